@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: a normal build (warnings are errors)
+# with all tests, then a build under the address and undefined-behaviour sanitizers with the
+# unit tests. Usage: scripts/test.sh [--quick]  (--quick skips the sanitizer build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DKERBSENTRY_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+if [ "${1:-}" != "--quick" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DKERBSENTRY_WERROR=ON \
+    -DKERBSENTRY_SANITIZE=ON -DKERBSENTRY_CORE_ONLY=ON -DKERBSENTRY_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build build-sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit --timeout 300
+fi

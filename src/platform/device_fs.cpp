@@ -1,0 +1,440 @@
+#include "platform/device_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/text.h"
+
+namespace ks {
+namespace {
+
+class HostFile final : public File {
+public:
+    explicit HostFile(int fd) : fd_(fd) {}
+    ~HostFile() override { ::close(fd_); }
+    std::int64_t Read(void* buffer, std::size_t n) override {
+        ssize_t got;
+        do {
+            got = ::read(fd_, buffer, n);
+        } while (got < 0 && errno == EINTR);
+        return got;
+    }
+    std::int64_t Write(const void* buffer, std::size_t n) override {
+        std::size_t done = 0;
+        const char* p = static_cast<const char*>(buffer);
+        while (done < n) {
+            ssize_t put = ::write(fd_, p + done, n - done);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                return done > 0 ? static_cast<std::int64_t>(done) : -1;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        return static_cast<std::int64_t>(done);
+    }
+    std::int64_t Seek(std::int64_t offset, SeekFrom from) override {
+        int whence = from == SeekFrom::kBegin ? SEEK_SET : from == SeekFrom::kCurrent ? SEEK_CUR
+                                                                                        : SEEK_END;
+        return ::lseek(fd_, offset, whence);
+    }
+    std::int64_t Size() override {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    }
+
+private:
+    int fd_;
+};
+
+struct Mount {
+    std::vector<std::u16string> device;  // path elements of the device folder
+    std::string host;
+    bool readOnly;
+};
+
+std::vector<std::u16string> SplitElements(std::u16string_view path, bool& valid) {
+    std::vector<std::u16string> parts;
+    valid = true;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) {
+            end = path.size();
+        }
+        std::u16string_view element = path.substr(start, end - start);
+        if (element == u"..") {
+            if (parts.empty()) {
+                valid = false;  // would leave the device root
+                return {};
+            }
+            parts.pop_back();
+        } else if (!element.empty() && element != u".") {
+            if (element.find(u'/') != std::u16string_view::npos ||
+                element.find(u'\0') != std::u16string_view::npos) {
+                valid = false;
+                return {};
+            }
+            parts.emplace_back(element);
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The host name of element inside hostFolder: exact, else the first case-insensitive match,
+// else the element itself (a name about to be created).
+std::string ResolveElement(const std::string& hostFolder, const std::u16string& element) {
+    std::string exact = Utf16ToUtf8(element);
+    struct stat st {};
+    if (::lstat((hostFolder + "/" + exact).c_str(), &st) == 0) {
+        return exact;
+    }
+    DIR* dir = ::opendir(hostFolder.c_str());
+    if (dir == nullptr) {
+        return exact;
+    }
+    std::string found = exact;
+    while (dirent* entry = ::readdir(dir)) {
+        if (EqualsNoCase(Utf8ToUtf16(entry->d_name), element)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool IsWildcard(std::u16string_view s) {
+    return s.find_first_of(u"*?") != std::u16string_view::npos;
+}
+
+FindData MakeFindData(const std::string& hostPath, std::u16string name) {
+    FindData data;
+    data.name = std::move(name);
+    struct stat st {};
+    if (::lstat(hostPath.c_str(), &st) == 0) {
+        data.isLink = S_ISLNK(st.st_mode);
+        if (data.isLink) {
+            struct stat target {};
+            if (::stat(hostPath.c_str(), &target) == 0) {
+                st = target;
+            }
+        }
+        data.isDirectory = S_ISDIR(st.st_mode);
+        data.size = static_cast<std::uint64_t>(st.st_size);
+        data.modified = st.st_mtime;
+    }
+    return data;
+}
+
+bool MakeHostDirectories(const std::string& path) {
+    std::string partial;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || (path[i] == '/' && i > 0)) {
+            partial = path.substr(0, i);
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+FileSystem* g_installed = nullptr;
+std::unique_ptr<HostFileSystem> g_default;
+
+}  // namespace
+
+struct HostFileSystem::Impl {
+    std::string root;
+    std::vector<Mount> mounts;
+};
+
+HostFileSystem::HostFileSystem(std::string deviceRoot) : impl_(std::make_unique<Impl>()) {
+    while (deviceRoot.size() > 1 && deviceRoot.back() == '/') {
+        deviceRoot.pop_back();
+    }
+    impl_->root = std::move(deviceRoot);
+}
+
+HostFileSystem::~HostFileSystem() = default;
+
+const std::string& HostFileSystem::DeviceRoot() const { return impl_->root; }
+
+void HostFileSystem::AddMount(std::u16string_view deviceFolder, std::string hostFolder,
+                              bool readOnly) {
+    bool valid = false;
+    auto elements = SplitElements(deviceFolder, valid);
+    if (!valid || elements.empty()) {
+        return;
+    }
+    while (hostFolder.size() > 1 && hostFolder.back() == '/') {
+        hostFolder.pop_back();
+    }
+    impl_->mounts.push_back(Mount{std::move(elements), std::move(hostFolder), readOnly});
+    // Longest device folder first, so nested mounts win.
+    std::stable_sort(impl_->mounts.begin(), impl_->mounts.end(),
+                     [](const Mount& a, const Mount& b) { return a.device.size() > b.device.size(); });
+}
+
+std::optional<HostFileSystem::Resolved> HostFileSystem::Resolve(std::u16string_view path) {
+    bool valid = false;
+    auto elements = SplitElements(path, valid);
+    if (!valid) {
+        return std::nullopt;
+    }
+    Resolved result{impl_->root, false};
+    std::size_t first = 0;
+    for (const Mount& mount : impl_->mounts) {
+        if (mount.device.size() > elements.size()) {
+            continue;
+        }
+        bool matches = true;
+        for (std::size_t i = 0; i < mount.device.size() && matches; ++i) {
+            matches = EqualsNoCase(mount.device[i], elements[i]);
+        }
+        if (matches) {
+            result.host = mount.host;
+            result.readOnly = mount.readOnly;
+            first = mount.device.size();
+            break;
+        }
+    }
+    for (std::size_t i = first; i < elements.size(); ++i) {
+        result.host += "/" + ResolveElement(result.host, elements[i]);
+    }
+    return result;
+}
+
+std::optional<std::string> HostFileSystem::HostPath(std::u16string_view path) {
+    auto resolved = Resolve(path);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return resolved->host;
+}
+
+std::unique_ptr<File> HostFileSystem::Open(std::u16string_view path, OpenMode mode) {
+    auto resolved = Resolve(path);
+    if (!resolved) {
+        return nullptr;
+    }
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::kRead:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::kReadOrCreate:
+            flags |= resolved->readOnly ? O_RDONLY : (O_RDONLY | O_CREAT);
+            break;
+        case OpenMode::kWriteOrCreate:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case OpenMode::kCreateTruncate:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
+    }
+    if (resolved->readOnly && (flags & (O_RDWR | O_WRONLY)) != 0) {
+        return nullptr;
+    }
+    int fd = ::open(resolved->host.c_str(), flags, 0644);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<HostFile>(fd);
+}
+
+bool HostFileSystem::Delete(std::u16string_view path) {
+    auto resolved = Resolve(path);
+    return resolved && !resolved->readOnly && ::unlink(resolved->host.c_str()) == 0;
+}
+
+bool HostFileSystem::Rename(std::u16string_view from, std::u16string_view to) {
+    auto a = Resolve(from);
+    auto b = Resolve(to);
+    return a && b && !a->readOnly && !b->readOnly && ::rename(a->host.c_str(), b->host.c_str()) == 0;
+}
+
+bool HostFileSystem::Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) {
+    if (failIfExists && Attributes(to)) {
+        return false;
+    }
+    std::string bytes;
+    if (!ReadWholeFile(from, bytes)) {
+        return false;
+    }
+    return WriteWholeFileAtomically(to, bytes);
+}
+
+bool HostFileSystem::CreateDirectory(std::u16string_view path) {
+    auto resolved = Resolve(path);
+    return resolved && !resolved->readOnly && ::mkdir(resolved->host.c_str(), 0755) == 0;
+}
+
+bool HostFileSystem::RemoveDirectory(std::u16string_view path) {
+    auto resolved = Resolve(path);
+    return resolved && !resolved->readOnly && ::rmdir(resolved->host.c_str()) == 0;
+}
+
+std::optional<FindData> HostFileSystem::Attributes(std::u16string_view path) {
+    auto resolved = Resolve(path);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::lstat(resolved->host.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    std::size_t slash = resolved->host.rfind('/');
+    return MakeFindData(resolved->host, Utf8ToUtf16(resolved->host.substr(slash + 1)));
+}
+
+std::vector<FindData> HostFileSystem::Find(std::u16string_view pathPattern) {
+    std::size_t cut = pathPattern.rfind(u'\\');
+    std::u16string_view folder = cut == std::u16string_view::npos ? u"" : pathPattern.substr(0, cut);
+    std::u16string_view pattern =
+        cut == std::u16string_view::npos ? pathPattern : pathPattern.substr(cut + 1);
+    std::vector<FindData> found;
+    if (pattern.empty()) {
+        return found;
+    }
+    auto resolved = Resolve(folder);
+    if (!resolved) {
+        return found;
+    }
+    if (!IsWildcard(pattern)) {
+        if (auto one = Attributes(pathPattern)) {
+            found.push_back(*one);
+        }
+        return found;
+    }
+    DIR* dir = ::opendir(resolved->host.c_str());
+    if (dir == nullptr) {
+        return found;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        std::u16string name16 = Utf8ToUtf16(name);
+        if (MatchesWildcard(name16, pattern)) {
+            found.push_back(MakeFindData(resolved->host + "/" + name, std::move(name16)));
+        }
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(),
+              [](const FindData& a, const FindData& b) { return a.name < b.name; });
+    return found;
+}
+
+FileSystem& Fs() {
+    if (g_installed != nullptr) {
+        return *g_installed;
+    }
+    if (!g_default) {
+        g_default = std::make_unique<HostFileSystem>(DefaultDeviceRoot());
+    }
+    return *g_default;
+}
+
+void SetFileSystem(FileSystem* fs) { g_installed = fs; }
+
+std::string DefaultDeviceRoot() {
+    if (const char* env = std::getenv("KERBSENTRY_DEVICE_ROOT"); env != nullptr && *env != 0) {
+        return env;
+    }
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != 0) {
+        return std::string(xdg) + "/kerbsentry/device";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.local/share/kerbsentry/device";
+}
+
+std::string TakeDeviceRootArgument(int& argc, char** argv) {
+    std::string root;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--device-root" && i + 1 < argc) {
+            root = argv[++i];
+        } else if (arg.starts_with("--device-root=")) {
+            root = std::string(arg.substr(14));
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    argc = out;
+    argv[argc] = nullptr;
+    return root.empty() ? DefaultDeviceRoot() : root;
+}
+
+HostFileSystem& ConfigureDeviceRoot(const std::string& hostRoot, const std::string& dataDir) {
+    MakeHostDirectories(hostRoot);
+    g_default = std::make_unique<HostFileSystem>(hostRoot);
+    std::string data = dataDir;
+    if (const char* env = std::getenv("KERBSENTRY_DATA_DIR"); env != nullptr && *env != 0) {
+        data = env;
+    }
+    if (!data.empty()) {
+        g_default->AddMount(kProgramFolder, data, true);
+    }
+    g_installed = nullptr;
+    return *g_default;
+}
+
+bool FileExists(std::u16string_view path) { return Fs().Attributes(path).has_value(); }
+
+bool ReadWholeFile(std::u16string_view path, std::string& out) {
+    auto file = Fs().Open(path, OpenMode::kRead);
+    if (!file) {
+        return false;
+    }
+    out.clear();
+    char chunk[16384];
+    for (;;) {
+        std::int64_t got = file->Read(chunk, sizeof chunk);
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+bool WriteWholeFileAtomically(std::u16string_view path, std::string_view bytes) {
+    std::u16string temp = std::u16string(path) + u".tmp";
+    {
+        auto file = Fs().Open(temp, OpenMode::kCreateTruncate);
+        if (!file) {
+            return false;
+        }
+        if (file->Write(bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) {
+            file.reset();
+            Fs().Delete(temp);
+            return false;
+        }
+    }
+    if (!Fs().Rename(temp, path)) {
+        Fs().Delete(temp);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ks

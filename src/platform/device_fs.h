@@ -1,0 +1,117 @@
+#pragma once
+// The device file system. Device paths are UTF-16 with backslashes, rooted at "\", and map onto
+// a host folder, the device root. Each path element is looked up exactly first, then without
+// regard to case, as on the device. A small mount table maps device folders elsewhere.
+// Paths that would leave the device root are refused.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ks {
+
+enum class OpenMode {
+    kRead,            // must exist
+    kReadOrCreate,    // read; an empty file is created when missing
+    kWriteOrCreate,   // read and write, created when missing, not truncated
+    kCreateTruncate,  // read and write, created or truncated
+};
+
+enum class SeekFrom { kBegin, kCurrent, kEnd };
+
+class File {
+public:
+    virtual ~File() = default;
+    // Bytes transferred, or -1 on failure.
+    virtual std::int64_t Read(void* buffer, std::size_t n) = 0;
+    virtual std::int64_t Write(const void* buffer, std::size_t n) = 0;
+    // The new position, or -1 on failure.
+    virtual std::int64_t Seek(std::int64_t offset, SeekFrom from) = 0;
+    virtual std::int64_t Size() = 0;
+};
+
+struct FindData {
+    std::u16string name;  // the element's own name as the host spells it
+    bool isDirectory = false;
+    bool isLink = false;  // a symbolic link: whole-tree walks do not follow it
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // seconds since 1970
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) = 0;
+    virtual bool Delete(std::u16string_view path) = 0;
+    // Replaces an existing target in one step.
+    virtual bool Rename(std::u16string_view from, std::u16string_view to) = 0;
+    virtual bool Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) = 0;
+    virtual bool CreateDirectory(std::u16string_view path) = 0;
+    virtual bool RemoveDirectory(std::u16string_view path) = 0;
+    virtual std::optional<FindData> Attributes(std::u16string_view path) = 0;
+    // The entries of a folder whose names match the last element of pathPattern ("*.ov2",
+    // "*.*", or a plain name), without regard to case, sorted by name. "." and ".." never.
+    virtual std::vector<FindData> Find(std::u16string_view pathPattern) = 0;
+    // The host path a device path stands for, when it is valid.
+    virtual std::optional<std::string> HostPath(std::u16string_view path) = 0;
+};
+
+// The real backend over a host folder.
+class HostFileSystem final : public FileSystem {
+public:
+    explicit HostFileSystem(std::string deviceRoot);
+    ~HostFileSystem() override;
+
+    // Maps the device folder deviceFolder (e.g. "\Program Files\Kerbsentry") onto hostFolder.
+    void AddMount(std::u16string_view deviceFolder, std::string hostFolder, bool readOnly);
+    const std::string& DeviceRoot() const;
+
+    std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) override;
+    bool Delete(std::u16string_view path) override;
+    bool Rename(std::u16string_view from, std::u16string_view to) override;
+    bool Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) override;
+    bool CreateDirectory(std::u16string_view path) override;
+    bool RemoveDirectory(std::u16string_view path) override;
+    std::optional<FindData> Attributes(std::u16string_view path) override;
+    std::vector<FindData> Find(std::u16string_view pathPattern) override;
+    std::optional<std::string> HostPath(std::u16string_view path) override;
+
+private:
+    struct Resolved {
+        std::string host;
+        bool readOnly = false;
+    };
+    std::optional<Resolved> Resolve(std::u16string_view path);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The file system the system uses. Until one is installed it is a HostFileSystem on
+// DefaultDeviceRoot().
+FileSystem& Fs();
+// Installs fs (not owned); nullptr restores the default.
+void SetFileSystem(FileSystem* fs);
+
+// $KERBSENTRY_DEVICE_ROOT, else $XDG_DATA_HOME/kerbsentry/device, else
+// ~/.local/share/kerbsentry/device.
+std::string DefaultDeviceRoot();
+// Takes "--device-root DIR" (or "--device-root=DIR") out of argv when present; returns DIR or
+// DefaultDeviceRoot().
+std::string TakeDeviceRootArgument(int& argc, char** argv);
+// Creates the host folder when missing and makes a HostFileSystem on it the default; the
+// installed data folder ($KERBSENTRY_DATA_DIR, else dataDir) is mounted read-only as
+// "\Program Files\Kerbsentry".
+HostFileSystem& ConfigureDeviceRoot(const std::string& hostRoot, const std::string& dataDir = {});
+
+inline constexpr std::u16string_view kDocumentsFolder = u"\\My Documents";
+inline constexpr std::u16string_view kProgramFolder = u"\\Program Files\\Kerbsentry";
+
+// Convenience over Fs().
+bool FileExists(std::u16string_view path);
+bool ReadWholeFile(std::u16string_view path, std::string& out);
+bool WriteWholeFileAtomically(std::u16string_view path, std::string_view bytes);
+
+}  // namespace ks

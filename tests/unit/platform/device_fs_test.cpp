@@ -1,0 +1,128 @@
+#include "platform/device_fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/temp_device_root.h"
+
+namespace ks {
+namespace {
+
+TEST(DeviceFs, LooksUpEachElementWithoutRegardToCase) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\TomTom\\Maps\\Zurich\\Cameras.OV2", "abc");
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(u"\\tomtom\\MAPS\\zurich\\cameras.ov2", bytes));
+    EXPECT_EQ(bytes, "abc");
+    // A new file is created under the existing spelling of its folders.
+    auto file = Fs().Open(u"\\TOMTOM\\maps\\New.ov2", OpenMode::kCreateTruncate);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(std::filesystem::exists(root.HostRoot() + "/TomTom/Maps/New.ov2"));
+}
+
+TEST(DeviceFs, FindsByWildcardSortedAndWithoutDots) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\Map\\b.OV2", "1");
+    root.Put(u"\\Map\\a.ov2", "22");
+    root.Put(u"\\Map\\a.bmp", "");
+    root.Put(u"\\Map\\noext", "");
+    auto found = Fs().Find(u"\\map\\*.ov2");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, u"a.ov2");
+    EXPECT_EQ(found[0].size, 2u);
+    EXPECT_EQ(found[1].name, u"b.OV2");
+    EXPECT_EQ(Fs().Find(u"\\Map\\*.*").size(), 4u);
+    EXPECT_EQ(Fs().Find(u"\\Map\\A.BMP").size(), 1u);
+    EXPECT_TRUE(Fs().Find(u"\\Missing\\*.*").empty());
+}
+
+TEST(DeviceFs, RefusesPathsThatLeaveTheDeviceRoot) {
+    test::TempDeviceRoot root;
+    std::string outside = root.HostRoot() + "/../ks-outside-probe";
+    for (std::u16string_view path :
+         {u"\\..\\ks-outside-probe", u"..\\x", u"\\a\\..\\..\\x", u"\\a/..\\..\\x"}) {
+        EXPECT_FALSE(Fs().HostPath(path).has_value()) << std::string(path.begin(), path.end());
+        EXPECT_FALSE(Fs().Open(path, OpenMode::kCreateTruncate));
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    // Going down and up again inside the root is fine.
+    EXPECT_EQ(*Fs().HostPath(u"\\a\\..\\b"), root.HostRoot() + "/b");
+}
+
+TEST(DeviceFs, MountsMapFoldersElsewhereAndKeepReadOnlyOnes) {
+    test::TempDeviceRoot root;
+    std::string data = root.HostRoot() + "-data";
+    std::filesystem::create_directories(data);
+    {
+        std::FILE* f = std::fopen((data + "/Kerbsentry.bmp").c_str(), "wb");
+        std::fputs("BM", f);
+        std::fclose(f);
+    }
+    root.Fs().AddMount(u"\\Program Files\\Kerbsentry", data, true);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(u"\\program files\\KERBSENTRY\\kerbsentry.BMP", bytes));
+    EXPECT_EQ(bytes, "BM");
+    EXPECT_FALSE(Fs().Open(u"\\Program Files\\Kerbsentry\\x", OpenMode::kWriteOrCreate));
+    EXPECT_FALSE(Fs().Delete(u"\\Program Files\\Kerbsentry\\Kerbsentry.bmp"));
+    std::filesystem::remove_all(data);
+}
+
+TEST(DeviceFs, FileOperations) {
+    test::TempDeviceRoot root;
+    ASSERT_TRUE(Fs().CreateDirectory(u"\\Folder"));
+    {
+        auto f = Fs().Open(u"\\Folder\\x.bin", OpenMode::kWriteOrCreate);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->Write("hello", 5), 5);
+        EXPECT_EQ(f->Seek(1, SeekFrom::kBegin), 1);
+        char c[2];
+        EXPECT_EQ(f->Read(c, 2), 2);
+        EXPECT_EQ(std::string(c, 2), "el");
+        EXPECT_EQ(f->Size(), 5);
+    }
+    EXPECT_FALSE(Fs().Open(u"\\Folder\\missing", OpenMode::kRead));
+    EXPECT_FALSE(Fs().Open(u"\\Folder", OpenMode::kRead)) << "a folder is not a file";
+    ASSERT_TRUE(Fs().Copy(u"\\Folder\\x.bin", u"\\Folder\\y.bin", true));
+    EXPECT_FALSE(Fs().Copy(u"\\Folder\\x.bin", u"\\Folder\\y.bin", true));
+    ASSERT_TRUE(Fs().Rename(u"\\Folder\\y.bin", u"\\Folder\\X.BIN"));  // replaces x.bin
+    EXPECT_EQ(root.Get(u"\\Folder\\x.bin"), "hello");
+    EXPECT_FALSE(root.Exists(u"\\Folder\\y.bin"));
+    auto attrs = Fs().Attributes(u"\\folder");
+    ASSERT_TRUE(attrs);
+    EXPECT_TRUE(attrs->isDirectory);
+    EXPECT_TRUE(Fs().Delete(u"\\Folder\\x.bin"));
+    EXPECT_TRUE(Fs().RemoveDirectory(u"\\Folder"));
+    EXPECT_FALSE(FileExists(u"\\Folder"));
+}
+
+TEST(DeviceFs, ReportsSymbolicLinks) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\A\\f", "x");
+    ASSERT_EQ(::symlink(root.Host(u"\\A").c_str(), (root.HostRoot() + "/A/loop").c_str()), 0);
+    auto found = Fs().Find(u"\\A\\*.*");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_TRUE(found[1].isLink);
+    EXPECT_TRUE(found[1].isDirectory);
+}
+
+TEST(DeviceFs, DeviceRootArgumentAndDefaults) {
+    char a0[] = "prog", a1[] = "--device-root", a2[] = "/tmp/dr", a3[] = "dump";
+    char* argv[] = {a0, a1, a2, a3, nullptr};
+    int argc = 4;
+    EXPECT_EQ(TakeDeviceRootArgument(argc, argv), "/tmp/dr");
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "dump");
+
+    ::setenv("KERBSENTRY_DEVICE_ROOT", "/tmp/env-root", 1);
+    EXPECT_EQ(DefaultDeviceRoot(), "/tmp/env-root");
+    ::unsetenv("KERBSENTRY_DEVICE_ROOT");
+    ::setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(DefaultDeviceRoot(), "/tmp/xdg/kerbsentry/device");
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace ks
