@@ -25,16 +25,10 @@ double Bearing(const GeoPoint& a, const GeoPoint& b);
 double MetresToLatitudeDegrees(double metres);
 double MetresToLongitudeDegrees(double metres, double latitude);
 
-inline double MicroDegreesToDegrees(std::int32_t v) {
-    return static_cast<double>(v) * 1e-6;
-}
-inline double OverlayUnitsToDegrees(std::int32_t v) {
-    return static_cast<double>(v) * 1e-5;
-}
+inline double MicroDegreesToDegrees(std::int32_t v) { return static_cast<double>(v) * 1e-6; }
+inline double OverlayUnitsToDegrees(std::int32_t v) { return static_cast<double>(v) * 1e-5; }
 // Integer division truncates toward zero, as the conversion must.
-inline std::int32_t MicroDegreesToOverlayUnits(std::int32_t v) {
-    return v / 10;
-}
+inline std::int32_t MicroDegreesToOverlayUnits(std::int32_t v) { return v / 10; }
 inline std::int32_t DegreesToOverlayUnits(double degrees) {
     return static_cast<std::int32_t>(degrees * 100000.0);
 }
