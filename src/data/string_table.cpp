@@ -293,6 +293,4 @@ bool IsShortText(int id) {
     return std::binary_search(std::begin(kShortTexts), std::end(kShortTexts), id);
 }
 
-const char16_t* EnglishDialogText(int /*templateId*/, int /*controlId*/) { return nullptr; }
-
 }  // namespace ks
