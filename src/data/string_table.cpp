@@ -24,4 +24,6 @@ const char16_t* EnglishText(int id) {
     return nullptr;
 }
 
+const char16_t* EnglishDialogText(int /*templateId*/, int /*controlId*/) { return nullptr; }
+
 }  // namespace ks
