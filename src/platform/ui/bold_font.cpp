@@ -1,5 +1,7 @@
 #include "platform/ui/bold_font.h"
 
+#include <QFontMetrics>
+#include <QStringList>
 #include <memory>
 
 namespace ks {
@@ -13,9 +15,20 @@ std::unique_ptr<QFont>& Slot() {
 }
 
 std::unique_ptr<QFont> MakeBoldFont() {
+    // The device's "System" face is narrow; without it a condensed face keeps the menu texts
+    // inside their buttons.
+    QFont::insertSubstitutions(
+        QStringLiteral("System"),
+        QStringList{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                    QStringLiteral("Liberation Sans Narrow")});
     auto font = std::make_unique<QFont>(QStringLiteral("System"));
-    font->setPixelSize(kBoldFontPixels);
     font->setWeight(QFont::Bold);  // 700
+    // The height is the whole character cell, as the device measures fonts.
+    int pixels = kBoldFontPixels;
+    font->setPixelSize(pixels);
+    while (pixels > 6 && QFontMetrics(*font).height() > kBoldFontPixels) {
+        font->setPixelSize(--pixels);
+    }
     return font;
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/temp_device_root.h"
@@ -24,9 +25,15 @@ class AppFixture {
         root_.Fs().AddMount(kProgramFolder, programDir_, true);
     }
     // A solid icon resource id (32 x 32 when scaled) and a solid bitmap resource of w x h.
-    void PutIcon(int id) { Solid(64, 64, kIconColour).save(Path("icons", id, "png")); }
+    void PutIcon(int id, QColor colour = kIconColour) {
+        Solid(64, 64, colour).save(Path("icons", id, "png"));
+    }
     void PutBitmap(int id, int w, int h, QColor colour = kBitmapColour) {
         Solid(w, h, colour).save(Path("bitmaps", id, "bmp"));
+    }
+    // A file in the program folder (language modules, ...).
+    void PutProgramFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(programDir_ + "/" + name, std::ios::binary) << bytes;
     }
     TempDeviceRoot& Root() { return root_; }
 
