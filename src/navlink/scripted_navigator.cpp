@@ -74,6 +74,12 @@ void ScriptedNavigator::SetFault(const std::string& request, ScriptedFault fault
     rule.faultTimes = times;
 }
 
+void ScriptedNavigator::SetRawAnswer(const std::string& request, std::string bytes, int times) {
+    Rule& rule = rules_[request];
+    rule.raw = std::move(bytes);
+    rule.rawTimes = times;
+}
+
 std::int32_t ScriptedNavigator::TakeResult(const std::string& request) {
     auto it = rules_.find(request);
     if (it == rules_.end() || it->second.resultTimes == 0) {
@@ -107,6 +113,12 @@ int ScriptedNavigator::CallCount(const std::string& request) const {
 std::optional<std::string> ScriptedNavigator::Answer(const std::vector<std::string>& fields) {
     calls_.push_back(fields);
     const std::string request = fields.empty() ? std::string() : fields[0];
+    if (auto it = rules_.find(request); it != rules_.end() && it->second.rawTimes != 0) {
+        if (it->second.rawTimes > 0) {
+            --it->second.rawTimes;
+        }
+        return it->second.raw;
+    }
     const ScriptedFault fault = TakeFault(request);
     std::int32_t result = TakeResult(request);
     if (fault == ScriptedFault::kNoAnswer) {
