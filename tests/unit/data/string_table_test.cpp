@@ -369,7 +369,8 @@ TEST_P(LanguageModuleFile, TextsFitTheirBuffers) {
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageModuleFile,
                          ::testing::Values(LanguageRow{"Kerbsentry_D.lng", 7},
                                            LanguageRow{"Kerbsentry_FR.lng", 12},
-                                           LanguageRow{"Kerbsentry_IT.lng", 16}),
+                                           LanguageRow{"Kerbsentry_IT.lng", 16},
+                                           LanguageRow{"Kerbsentry_NL.lng", 19}),
                          [](const ::testing::TestParamInfo<LanguageRow>& row) {
                              return "Language" + std::to_string(row.param.language);
                          });
