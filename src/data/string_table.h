@@ -8,7 +8,6 @@ namespace ks {
 
 // The English text of string id, or nullptr when the program has no such string.
 const char16_t* EnglishText(int id);
-
 // The built-in English text of one item of dialog template templateId: controlId is the item's
 // control id, or dialog_item::kCaption for the dialog's caption. nullptr when the template has
 // no such text item (pictures, lists, fields and texts filled at run time have none).
