@@ -302,8 +302,10 @@ class LanguageModuleFile : public ::testing::TestWithParam<LanguageRow> {
         ASSERT_TRUE(in) << "cannot open " << path;
         std::ostringstream content;
         content << in.rdbuf();
-        module_ = ParseModule(content.str());
+        content_ = content.str();
+        module_ = ParseModule(content_);
     }
+    std::string content_;
     Module module_;
 };
 
@@ -311,6 +313,30 @@ TEST_P(LanguageModuleFile, IsWellFormedAndForItsLanguage) {
     EXPECT_EQ(module_.language, GetParam().language);
     for (const std::string& problem : module_.problems) {
         ADD_FAILURE() << problem;
+    }
+}
+
+// The program must find the file under this name and read it as the documented format says.
+TEST_P(LanguageModuleFile, ReadsTheSameThroughTheProgram) {
+    EXPECT_EQ(Utf16ToUtf8(LanguageModuleFileName(GetParam().language)), GetParam().file);
+    const TextModule program = ParseTextModule(content_);
+    EXPECT_EQ(program.strings.size(), module_.strings.size());
+    for (const auto& [id, text] : module_.strings) {
+        auto found = program.strings.find(id);
+        ASSERT_NE(found, program.strings.end()) << "string " << id;
+        EXPECT_EQ(found->second, text) << "string " << id;
+    }
+    std::size_t programItems = 0;
+    for (const auto& [templateId, items] : program.dialogs) {
+        programItems += items.size();
+    }
+    EXPECT_EQ(programItems, module_.dialogs.size());
+    for (const auto& [key, text] : module_.dialogs) {
+        auto dialog = program.dialogs.find(key.first);
+        ASSERT_NE(dialog, program.dialogs.end()) << "dialog " << key.first;
+        auto item = dialog->second.find(key.second);
+        ASSERT_NE(item, dialog->second.end()) << "dialog " << key.first << " item " << key.second;
+        EXPECT_EQ(item->second, text) << "dialog " << key.first << " item " << key.second;
     }
 }
 
