@@ -1,23 +1,299 @@
 #include "data/language_module.h"
 
+#include <charconv>
+
 #include "data/string_table.h"
+#include "platform/device_fs.h"
 #include "platform/text.h"
 
 namespace ks {
 namespace {
 
+// A language module is a few hundred texts; anything much larger is not one.
+constexpr std::size_t kMaxModuleFileBytes = 4u << 20;
+
 char16_t g_text[kTextBufferChars];
 char16_t g_shortText[kShortTextBufferChars];
 
+// Before the first load the program speaks its own English, so that a message shown early
+// still has words; after a release it stays silent until the next load.
+struct ModuleState {
+    TextModule loaded;
+    bool libraryLoaded = false;
+    const TextModule* ownModule = OwnTextModule();
+    const TextModule* languageModule = OwnTextModule();
+};
+
+ModuleState& State() {
+    static ModuleState state;
+    return state;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool ParseNumber(std::string_view s, int& out) {
+    s = TrimBlanks(s);
+    if (s.empty()) {
+        return false;
+    }
+    int value = 0;
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || value < 0) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+std::u16string Unescape(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c != '\\' || i + 1 == raw.size()) {
+            out += c;
+            continue;
+        }
+        char next = raw[i + 1];
+        switch (next) {
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 's':
+                out += ' ';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:  // not an escape: both characters stand
+                out += c;
+                out += next;
+                break;
+        }
+        ++i;
+    }
+    return Utf8ToUtf16(out);
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char16_t* ModuleText(const TextModule* module, int id) {
+    if (module == nullptr) {
+        return nullptr;
+    }
+    if (module->builtIn) {
+        return EnglishText(id);
+    }
+    auto found = module->strings.find(id);
+    return found != module->strings.end() ? found->second.c_str() : nullptr;
+}
+
 const char16_t* Fill(char16_t* buffer, int chars, int id) {
-    const char16_t* text = EnglishText(id);
-    CopyCut(buffer, static_cast<std::size_t>(chars), text != nullptr ? text : u"");
+    const ModuleState& state = State();
+    buffer[0] = u'\0';
+    const char16_t* text = ModuleText(state.languageModule, id);
+    if (text == nullptr || text[0] == u'\0') {
+        text = ModuleText(state.ownModule, id);
+    }
+    if (text != nullptr) {
+        CopyCut(buffer, static_cast<std::size_t>(chars), text);
+    }
     return buffer;
 }
 
 }  // namespace
 
-const char16_t* LoadText(int id) { return Fill(g_text, kTextBufferChars, id); }
-const char16_t* LoadShortText(int id) { return Fill(g_shortText, kShortTextBufferChars, id); }
+const TextModule* OwnTextModule() {
+    static const TextModule own{true, {}, {}};
+    return &own;
+}
+
+TextModule ParseTextModule(std::string_view utf8) {
+    TextModule module;
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") {
+        utf8.remove_prefix(3);
+    }
+    enum class Section { kNone, kStrings, kDialog };
+    Section section = Section::kNone;
+    std::unordered_map<int, std::u16string>* dialog = nullptr;
+    while (!utf8.empty()) {
+        std::size_t end = utf8.find('\n');
+        std::string_view line = utf8.substr(0, end);
+        utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
+
+        std::string_view trimmed = TrimBlanks(line);
+        if (trimmed.empty() || trimmed.front() == '#') {
+            continue;
+        }
+        if (trimmed.front() == '[') {
+            section = Section::kNone;
+            dialog = nullptr;
+            if (trimmed.back() != ']') {
+                continue;
+            }
+            std::string_view name = TrimBlanks(trimmed.substr(1, trimmed.size() - 2));
+            int templateId = 0;
+            if (EqualsAsciiNoCase(name, "strings")) {
+                section = Section::kStrings;
+            } else if (name.size() > 6 && EqualsAsciiNoCase(name.substr(0, 6), "dialog") &&
+                       (name[6] == ' ' || name[6] == '\t') &&
+                       ParseNumber(name.substr(7), templateId)) {
+                section = Section::kDialog;
+                dialog = &module.dialogs[templateId];
+            }
+            continue;
+        }
+        std::size_t equals = trimmed.find('=');
+        if (section == Section::kNone || equals == std::string_view::npos) {
+            continue;
+        }
+        std::string_view key = TrimBlanks(trimmed.substr(0, equals));
+        std::u16string text = Unescape(TrimBlanks(trimmed.substr(equals + 1)));
+        int number = 0;
+        if (section == Section::kStrings) {
+            if (ParseNumber(key, number)) {
+                module.strings[number] = std::move(text);
+            }
+        } else if (EqualsAsciiNoCase(key, "caption")) {
+            (*dialog)[kDialogCaption] = std::move(text);
+        } else if (ParseNumber(key, number) && number != kDialogCaption) {
+            (*dialog)[number] = std::move(text);
+        }
+    }
+    return module;
+}
+
+std::u16string LanguageModuleFileName(std::int32_t language) {
+    const char16_t* suffix = u"";
+    switch (language & 0xFFFF) {
+        case 7:
+            suffix = u"D";
+            break;
+        case 12:
+            suffix = u"FR";
+            break;
+        case 16:
+            suffix = u"IT";
+            break;
+        case 19:
+            suffix = u"NL";
+            break;
+        default:
+            break;
+    }
+    return std::u16string(u"Kerbsentry_") + suffix + u".lng";
+}
+
+int LoadLanguageModule(std::int32_t language, const TextModule* ownModule) {
+    ModuleState& state = State();
+    if (state.libraryLoaded) {
+        ReleaseLanguageModule();
+    }
+    state.ownModule = ownModule;
+    state.languageModule = ownModule;
+    if ((language & 0xFFFF) == 9) {
+        return 1;
+    }
+    std::u16string path = std::u16string(kProgramFolder) + u"\\" + LanguageModuleFileName(language);
+    auto file = Fs().Open(path, OpenMode::kRead);
+    if (!file) {
+        return 0;
+    }
+    std::int64_t size = file->Size();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxModuleFileBytes) {
+        return 0;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        std::int64_t read = file->Read(bytes.data() + filled, bytes.size() - filled);
+        if (read < 0) {
+            return 0;
+        }
+        if (read == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(read);
+    }
+    bytes.resize(filled);
+    state.loaded = ParseTextModule(bytes);
+    state.libraryLoaded = true;
+    state.languageModule = &state.loaded;
+    return 1;
+}
+
+void ReleaseLanguageModule() {
+    ModuleState& state = State();
+    state.loaded = TextModule{};
+    state.libraryLoaded = false;
+    state.ownModule = nullptr;
+    state.languageModule = nullptr;
+}
+
+const TextModule* LanguageModule() {
+    return State().languageModule;
+}
+
+bool LanguageLibraryLoaded() {
+    return State().libraryLoaded;
+}
+
+const char16_t* LoadText(int id) {
+    return Fill(g_text, kTextBufferChars, id);
+}
+const char16_t* LoadShortText(int id) {
+    return Fill(g_shortText, kShortTextBufferChars, id);
+}
+
+bool FindLanguageDialog(int templateId, DialogTexts& out) {
+    const TextModule* module = LanguageModule();
+    if (module == nullptr) {
+        return false;
+    }
+    // The program's own resources hold every template.
+    if (!module->builtIn && module->dialogs.find(templateId) == module->dialogs.end()) {
+        return false;
+    }
+    out.module = module;
+    out.templateId = templateId;
+    return true;
+}
+
+const char16_t* DialogText(const DialogTexts& dialog, int controlId) {
+    if (dialog.module == nullptr) {
+        return nullptr;
+    }
+    if (dialog.module->builtIn) {
+        return EnglishDialogText(dialog.templateId, controlId);
+    }
+    auto found = dialog.module->dialogs.find(dialog.templateId);
+    if (found == dialog.module->dialogs.end()) {
+        return nullptr;
+    }
+    auto text = found->second.find(controlId);
+    return text != found->second.end() ? text->second.c_str() : nullptr;
+}
 
 }  // namespace ks

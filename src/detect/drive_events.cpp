@@ -1,0 +1,114 @@
+#include "detect/drive_events.h"
+
+#include <cinttypes>
+#include <cstdlib>
+
+#include "platform/text.h"
+
+namespace ks {
+
+namespace {
+DetectionTrace* g_trace = nullptr;
+}  // namespace
+
+DetectionTrace* CurrentDetectionTrace() {
+    return g_trace;
+}
+void SetDetectionTrace(DetectionTrace* trace) {
+    g_trace = trace;
+}
+
+std::string JsonString(std::u16string_view text) {
+    std::string utf8 = Utf16ToUtf8(text);
+    std::string out = "\"";
+    for (char c : utf8) {
+        auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string OverlayUnitsAsDegrees(std::int32_t value) {
+    std::int64_t v = value;
+    std::int64_t magnitude = v < 0 ? -v : v;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%" PRId64 ".%05" PRId64, v < 0 ? "-" : "",
+                  magnitude / 100000, magnitude % 100000);
+    return text;
+}
+
+JsonLinesTrace::JsonLinesTrace(Sink sink, std::uint32_t startTick)
+    : sink_(std::move(sink)), startTick_(startTick) {}
+
+JsonLinesTrace::JsonLinesTrace(std::FILE* out, std::uint32_t startTick)
+    : JsonLinesTrace(
+          [out](const std::string& line) {
+              std::fputs(line.c_str(), out);
+              std::fputc('\n', out);
+              std::fflush(out);
+          },
+          startTick) {}
+
+std::string JsonLinesTrace::Head(std::uint32_t tick, std::string_view event) const {
+    std::uint32_t elapsed = tick - startTick_;
+    std::string line = "{\"t\":" + std::to_string(elapsed) + ",\"event\":\"";
+    line += event;
+    line += '"';
+    return line;
+}
+
+void JsonLinesTrace::Sound(std::uint32_t tick, std::u16string_view file) {
+    sink_(Head(tick, "sound") + ",\"file\":" + JsonString(file) + "}");
+}
+
+void JsonLinesTrace::Show(std::uint32_t tick, WarningWindow window) {
+    sink_(Head(tick, "show") + ",\"window\":\"" + std::string(WarningWindowName(window)) + "\"}");
+}
+
+void JsonLinesTrace::Hide(std::uint32_t tick, WarningWindow window) {
+    sink_(Head(tick, "hide") + ",\"window\":\"" + std::string(WarningWindowName(window)) + "\"}");
+}
+
+void JsonLinesTrace::Section(std::uint32_t tick, int state) {
+    sink_(Head(tick, "section") + ",\"state\":" + std::to_string(state) + "}");
+}
+
+void JsonLinesTrace::Nearest(std::uint32_t tick, const Poi& poi, double distance,
+                             std::optional<int> percent) {
+    char metres[64];
+    std::snprintf(metres, sizeof metres, "%.1f", distance);
+    std::string line = Head(tick, "nearest") + ",\"lon\":" + OverlayUnitsAsDegrees(poi.longitude) +
+                       ",\"lat\":" + OverlayUnitsAsDegrees(poi.latitude) +
+                       ",\"distance\":" + metres;
+    if (percent) {
+        line += ",\"percent\":" + std::to_string(*percent);
+    }
+    sink_(line + "}");
+}
+
+}  // namespace ks

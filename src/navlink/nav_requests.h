@@ -1,0 +1,61 @@
+#pragma once
+// The six requests the program makes of the navigator, each one call through NavChannel().
+// Results: 0 success, the navigator's own non-zero code, or one of the NavErr codes below.
+// Outputs are written only on the outcomes each request documents; otherwise they keep what
+// they held.
+
+#include <cstdint>
+#include <string_view>
+
+namespace ks {
+
+class CallTicket;
+
+inline constexpr int NavErrNoLink = -1;      // no channel, nothing sent, or ensure step gave -1
+inline constexpr int NavErrBadAnswer = -2;   // the answer has a field count the request refuses
+inline constexpr int NavErrNotRunning = -5;  // the navigator is not running and cannot be started
+inline constexpr int NavErrTimeout = -9999;  // no answer in time
+
+// The bounded wait of the position and map requests.
+inline constexpr std::uint32_t kNavAnswerWaitMs = 1500;
+inline constexpr std::uint32_t kNavAnswerPollMs = 5;
+
+// The navigator's position: micro-degrees, degrees clockwise from north, km/h.
+struct NavPosition {
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t heading;
+    std::int32_t speed;
+};
+
+struct NavVersion {
+    char text[16];  // e.g. "5.21"; its first character is the major version digit
+    std::int32_t build;
+};
+
+struct NavDataSet {
+    char16_t name[128];  // the map in use
+    char16_t path[128];  // its folder
+    std::int32_t firstValue;
+    std::int32_t secondValue;
+};
+
+// Accepts 1 or 3 answer fields; version filled on result 0 with 3 fields. Ensure step.
+int NavGetApplicationVersion(NavVersion& version);
+// Accepts 1 or 5 fields; bounded wait. Filled on result 0 with 5 fields; untouched on a missing
+// channel and on NavErrTimeout; otherwise name and path emptied and secondValue 0.
+int NavGetDataSetInfo(NavDataSet& dataSet);
+// Accepts 1 or 6 fields; bounded wait. status (answer field 1; the position is usable when it
+// is 0 or more) and position written only on result 0 with 6 fields.
+int NavGetCurrentPosition(std::int32_t& status, NavPosition& position);
+// x, y in 1/100000 degree. Exactly 1 answer field. Ensure step.
+int NavAddPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y);
+// As NavAddPoi; a non-zero result sends the request once more and gives the second result.
+int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y);
+int NavBringToForeground();
+
+// Polls for the ticket's answer marker every 5 ms for up to 1500 ms on the platform clock;
+// 1 when it appeared, else 0.
+int WaitForAnswer(const CallTicket& ticket);
+
+}  // namespace ks

@@ -1,0 +1,181 @@
+#pragma once
+// A navigator inside the test process: answers the six requests the program makes from a model
+// the test sets, like the real navigator would, and records what it was asked. Two ways in:
+//
+// - ScriptedCallChannel, a CallChannel installed as NavChannel (ReplaceNavChannel): no files,
+//   no real waiting; answer delays and missing answers are measured on the platform clock, so
+//   with a FakeClock a 1500 ms time-out costs no real time.
+// - FileExchangeAnswerer, which serves the real file exchange of the current device root: call
+//   ServePending() yourself, from a thread, or from a FakeClock's sleep hook (AttachTo).
+//
+//   ks::FakeClock clock; ks::SetCurrentClock(&clock);
+//   ks::FakeWindowSystem windows;
+//   ks::ScriptedNavigator nav;
+//   nav.ShowWindows(windows);                       // "MunichWinClass" / "TomTom Navigator"
+//   ks::ReplaceNavChannel(nav.MakeChannel());
+//   nav.Model().longitude = 1234567;                // 1/100000 degree, as the navigator answers
+//   ks::NavGetCurrentPosition(status, position);    // position.x == 12345670
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "navlink/call_channel.h"
+#include "platform/window_system.h"
+
+namespace ks {
+
+class FakeClock;
+class FakeWindowSystem;
+
+struct ScriptedNavigatorModel {
+    // GetCurrentPositionV01: status, longitude, latitude (1/100000 degree), speed (km/h),
+    // heading (degrees clockwise from north).
+    std::int32_t positionStatus = 0;
+    std::int32_t longitude = 0;
+    std::int32_t latitude = 0;
+    std::int32_t speed = 0;
+    std::int32_t heading = 0;
+    // GetDataSetInfoV01: map name, map folder (ending with a backslash), two further values.
+    std::string dataSetName = "Demo";
+    std::string dataSetPath = "\\Maps\\Demo\\";
+    std::int32_t dataSetFirst = 0;
+    std::int32_t dataSetSecond = 0;
+    // GetApplicationVersionV01: the version text (its first character the major digit), build.
+    std::string versionText = "5.0";
+    std::int32_t build = 1000;
+};
+
+// What the navigator does with a request.
+enum class ScriptedFault {
+    kNone,
+    kNoAnswer,     // never writes an answer
+    kBareResult,   // answers only the result field ("0|", or the set result)
+    kWrongCount,   // answers one field too many
+    kNoSeparator,  // answers text without any separator
+};
+
+struct ScriptedPoiRequest {
+    std::string overlayName;
+    std::int32_t x;
+    std::int32_t y;
+};
+
+class ScriptedNavigator {
+  public:
+    ScriptedNavigator();
+    ~ScriptedNavigator();
+    ScriptedNavigator(const ScriptedNavigator&) = delete;
+    ScriptedNavigator& operator=(const ScriptedNavigator&) = delete;
+
+    ScriptedNavigatorModel& Model() { return model_; }
+    // Called with the current tick just before a position is answered: lets a drive move on.
+    void SetPositionHook(std::function<void(ScriptedNavigatorModel&, std::uint32_t tick)> hook) {
+        positionHook_ = std::move(hook);
+    }
+
+    // The result field for a request name (e.g. "AddPoiV01"); times < 0: for good, else for
+    // the next `times` requests of that name, then back to 0.
+    void SetResult(const std::string& request, std::int32_t result, int times = -1);
+    void SetFault(const std::string& request, ScriptedFault fault, int times = -1);
+    // Every request from now on answers only after delayMs on the platform clock.
+    void SetAnswerDelayMs(std::uint32_t delayMs) { delayMs_ = delayMs; }
+    std::uint32_t AnswerDelayMs() const { return delayMs_; }
+
+    // The answer line for a call's fields, or nullopt when no answer is to be written.
+    // Unknown requests get result 1.
+    std::optional<std::string> Answer(const std::vector<std::string>& fields);
+
+    // What was asked, in order.
+    const std::vector<std::vector<std::string>>& Calls() const { return calls_; }
+    int CallCount(const std::string& request) const;
+    const std::vector<ScriptedPoiRequest>& AddedPois() const { return added_; }
+    const std::vector<ScriptedPoiRequest>& DeletedPois() const { return deleted_; }
+    int ForegroundRequests() const { return CallCount("BringNavigatorToForegroundV01"); }
+
+    // Adds the navigator's main window (class "MunichWinClass", title "TomTom Navigator") to
+    // a fake desktop; returns its handle.
+    WindowHandle ShowWindows(FakeWindowSystem& windows, ScreenRect client = {0, 0, 480, 640});
+
+    // A channel that talks to this navigator without files. The navigator must outlive it.
+    std::unique_ptr<CallChannel> MakeChannel();
+
+  private:
+    struct Rule {
+        std::int32_t result = 0;
+        ScriptedFault fault = ScriptedFault::kNone;
+        int resultTimes = 0;
+        int faultTimes = 0;
+    };
+    std::int32_t TakeResult(const std::string& request);
+    ScriptedFault TakeFault(const std::string& request);
+
+    ScriptedNavigatorModel model_;
+    std::function<void(ScriptedNavigatorModel&, std::uint32_t)> positionHook_;
+    std::map<std::string, Rule> rules_;
+    std::uint32_t delayMs_ = 0;
+    std::vector<std::vector<std::string>> calls_;
+    std::vector<ScriptedPoiRequest> added_;
+    std::vector<ScriptedPoiRequest> deleted_;
+};
+
+// The in-process channel of ScriptedNavigator::MakeChannel.
+class ScriptedCallChannel final : public CallChannel {
+  public:
+    explicit ScriptedCallChannel(ScriptedNavigator& navigator);
+    ~ScriptedCallChannel() override;
+
+    void BeginCall() override;
+    void BeginReply(const CallTicket& incoming) override;
+    bool AddField(const char* text) override;
+    std::unique_ptr<CallTicket> Send() override;
+    int IsReplyReady(const CallTicket& ticket) override;
+    ReplyStatus ReceiveReply(std::unique_ptr<CallTicket> ticket) override;
+    Arguments& Fields() override { return *arguments_; }
+
+    // Makes the next `count` Sends fail (no ticket), consuming their numbers.
+    void FailNextSends(int count) { failSends_ = count; }
+    void SetReplyLimitMs(std::uint32_t ms) { replyLimitMs_ = ms; }
+    std::uint32_t SequenceCounter() const { return sequence_; }
+
+  private:
+    struct Pending {
+        std::optional<std::string> answer;
+        std::uint32_t sentAt = 0;
+    };
+    ScriptedNavigator& navigator_;
+    std::unique_ptr<DelimitedArguments> arguments_;
+    std::vector<std::string> composing_;
+    std::map<std::uint32_t, Pending> pending_;
+    std::uint32_t sequence_ = 0;
+    bool replying_ = false;
+    int failSends_ = 0;
+    std::uint32_t replyLimitMs_ = FileCallChannel::kDefaultReplyLimitMs;
+};
+
+// Serves calls addressed to "TomTomNavigationServer" in FileCallsFolder() of the current file
+// system, as the navigator does: reads and removes a call once its marker exists, then writes
+// the answer text and the answer marker.
+class FileExchangeAnswerer {
+  public:
+    explicit FileExchangeAnswerer(ScriptedNavigator& navigator);
+    ~FileExchangeAnswerer();
+    FileExchangeAnswerer(const FileExchangeAnswerer&) = delete;
+    FileExchangeAnswerer& operator=(const FileExchangeAnswerer&) = delete;
+
+    // Answers every complete call whose delay has passed; returns how many were answered.
+    int ServePending();
+    // Serves on every sleep of clock (replacing its sleep hook) until destroyed.
+    void AttachTo(FakeClock& clock);
+
+  private:
+    ScriptedNavigator& navigator_;
+    std::map<std::string, std::uint32_t> firstSeen_;  // call marker name -> tick
+    FakeClock* clock_ = nullptr;
+};
+
+}  // namespace ks

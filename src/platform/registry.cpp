@@ -1,0 +1,734 @@
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/device_fs.h"
+#include "platform/text.h"
+
+namespace ks {
+namespace {
+
+constexpr std::uint32_t kMaxValueBytes = 1u << 20;
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::int64_t kNoKeyId = -1;
+
+constexpr std::u16string_view kCurrentUserName = u"HKEY_CURRENT_USER";
+constexpr std::u16string_view kLocalMachineName = u"HKEY_LOCAL_MACHINE";
+
+// Database ids of the two root keys.
+std::int64_t RootId(RegKey root) {
+    return root == kHkeyCurrentUser ? 1 : 2;
+}
+
+bool IsRoot(RegKey key) {
+    return key == kHkeyCurrentUser || key == kHkeyLocalMachine;
+}
+
+std::string Folded(std::u16string_view name) {
+    std::u16string folded(name);
+    for (char16_t& c : folded) {
+        c = FoldCase(c);
+    }
+    return Utf16ToUtf8(folded);
+}
+
+std::vector<std::u16string> SplitPath(std::u16string_view path) {
+    std::vector<std::u16string> elements;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            elements.emplace_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return elements;
+}
+
+struct PendingValue {
+    std::u16string name;
+    bool erase = false;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct Handle {
+    RegKey root = kHkeyCurrentUser;
+    std::vector<std::u16string> path;
+    bool write = false;
+    bool create = false;
+    std::int64_t keyId = kNoKeyId;  // read handles: the key as opened
+    std::vector<PendingValue> pending;
+};
+
+struct ValueRow {
+    std::u16string name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return stmt_ != nullptr; }
+    Statement& Bind(int i, std::int64_t v) {
+        if (stmt_)
+            sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, const std::string& s) {
+        if (stmt_)
+            sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& BindBlob(int i, const std::vector<std::uint8_t>& b) {
+        // A zero-length blob must not bind as NULL.
+        static const std::uint8_t kEmpty = 0;
+        if (stmt_)
+            sqlite3_bind_blob(stmt_, i, b.empty() ? &kEmpty : b.data(), static_cast<int>(b.size()),
+                              SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    bool Run() { return Step() == SQLITE_DONE; }
+    std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+    std::u16string Text(int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? Utf8ToUtf16(std::string_view(
+                       p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))))
+                 : std::u16string();
+    }
+    std::vector<std::uint8_t> Blob(int col) {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, col));
+        int n = sqlite3_column_bytes(stmt_, col);
+        return p ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
+    " UNIQUE(parent, folded));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL, type INTEGER NOT NULL,"
+    " data BLOB NOT NULL, PRIMARY KEY(key, folded));"
+    "INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES"
+    " (1, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
+    " (2, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');";
+
+class Registry {
+  public:
+    std::mutex mu;
+
+    ~Registry() { Close(); }
+
+    void Close() {
+        if (db_ != nullptr) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+        }
+        openPath_.clear();
+        handles_.clear();
+    }
+
+    std::string Path() {
+        if (!fixedPath_.empty()) {
+            return fixedPath_;
+        }
+        auto root = Fs().HostPath(u"\\");
+        return root ? *root + "/registry.db" : std::string();
+    }
+
+    void SetFixedPath(std::string path) {
+        fixedPath_ = std::move(path);
+        if (handles_.empty()) {
+            Close();
+        }
+    }
+
+    // The connection for the current device root, opened when needed.
+    sqlite3* Db() {
+        std::string path = Path();
+        if (db_ != nullptr && path != openPath_ && handles_.empty()) {
+            Close();
+        }
+        if (db_ == nullptr && !path.empty()) {
+            Open(path);
+        }
+        return db_;
+    }
+
+    Handle* Find(RegKey key) {
+        auto it = handles_.find(key);
+        return it == handles_.end() ? nullptr : &it->second;
+    }
+
+    RegKey Add(Handle h) {
+        do {
+            ++nextHandle_;
+            if (nextHandle_ >= 0x80000000u) {
+                nextHandle_ = 1;
+            }
+        } while (handles_.count(nextHandle_) != 0);
+        handles_.emplace(nextHandle_, std::move(h));
+        return nextHandle_;
+    }
+
+    void Remove(RegKey key) { handles_.erase(key); }
+
+    // The id of the key at path below root, or kNoKeyId.
+    std::int64_t Lookup(RegKey root, const std::vector<std::u16string>& path) {
+        std::int64_t id = RootId(root);
+        for (const auto& element : path) {
+            Statement s(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+            s.Bind(1, id).Bind(2, Folded(element));
+            if (s.Step() != SQLITE_ROW) {
+                return kNoKeyId;
+            }
+            id = s.Int(0);
+        }
+        return id;
+    }
+
+    // Creates the keys on the way; inside a transaction.
+    std::int64_t Ensure(RegKey root, const std::vector<std::u16string>& path) {
+        std::int64_t id = RootId(root);
+        for (const auto& element : path) {
+            std::string folded = Folded(element);
+            Statement s(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+            s.Bind(1, id).Bind(2, folded);
+            if (s.Step() == SQLITE_ROW) {
+                id = s.Int(0);
+                continue;
+            }
+            Statement ins(db_, "INSERT INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)");
+            ins.Bind(1, id).Bind(2, Utf16ToUtf8(element)).Bind(3, folded);
+            if (!ins.Run()) {
+                return kNoKeyId;
+            }
+            id = sqlite3_last_insert_rowid(db_);
+        }
+        return id;
+    }
+
+    bool DeleteTree(std::int64_t id) {
+        static constexpr const char* kSub =
+            "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+            " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) ";
+        Statement v(db_, (std::string(kSub) + "DELETE FROM vals WHERE key IN sub").c_str());
+        v.Bind(1, id);
+        Statement k(db_, (std::string(kSub) + "DELETE FROM keys WHERE id IN sub").c_str());
+        k.Bind(1, id);
+        return v.Run() && k.Run();
+    }
+
+    bool SetValue(std::int64_t key, const std::u16string& name, std::uint32_t type,
+                  const std::vector<std::uint8_t>& data) {
+        Statement s(db_,
+                    "INSERT INTO vals(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+                    " ON CONFLICT(key, folded) DO UPDATE SET name = excluded.name,"
+                    " type = excluded.type, data = excluded.data");
+        s.Bind(1, key)
+            .Bind(2, Utf16ToUtf8(name))
+            .Bind(3, Folded(name))
+            .Bind(4, type)
+            .BindBlob(5, data);
+        return s.Run();
+    }
+
+    bool DeleteValue(std::int64_t key, const std::u16string& name) {
+        Statement s(db_, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+        s.Bind(1, key).Bind(2, Folded(name));
+        return s.Run();
+    }
+
+    std::optional<ValueRow> GetValue(std::int64_t key, std::u16string_view name) {
+        Statement s(db_, "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
+        s.Bind(1, key).Bind(2, Folded(name));
+        if (s.Step() != SQLITE_ROW) {
+            return std::nullopt;
+        }
+        return ValueRow{s.Text(0), static_cast<std::uint32_t>(s.Int(1)), s.Blob(2)};
+    }
+
+    std::vector<ValueRow> Values(std::int64_t key) {
+        std::vector<ValueRow> rows;
+        Statement s(db_, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded");
+        s.Bind(1, key);
+        while (s.Step() == SQLITE_ROW) {
+            rows.push_back({s.Text(0), static_cast<std::uint32_t>(s.Int(1)), s.Blob(2)});
+        }
+        return rows;
+    }
+
+    bool Exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // Runs body inside one write transaction; all or nothing.
+    template <typename Body>
+    long Transaction(Body body) {
+        if (!Exec("BEGIN IMMEDIATE")) {
+            return kRegStorageFailed;
+        }
+        long result = body();
+        if (result == kRegOk && !Exec("COMMIT")) {
+            result = kRegStorageFailed;
+        }
+        if (result != kRegOk) {
+            Exec("ROLLBACK");
+        }
+        return result;
+    }
+
+  private:
+    void Open(const std::string& path) {
+        // Created owner-only before SQLite sees it; SQLite gives its -wal and -shm files the
+        // database's own mode.
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return;
+        }
+        ::fchmod(fd, 0600);
+        ::close(fd);
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            ::chmod((path + suffix).c_str(), 0600);
+        }
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        db_ = db;
+        // WAL with full syncs: a committed transaction is on disk before the commit returns.
+        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
+            !Exec(kSchema)) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return;
+        }
+        openPath_ = path;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::string openPath_;
+    std::string fixedPath_;
+    std::map<RegKey, Handle> handles_;
+    RegKey nextHandle_ = 0;
+};
+
+Registry& Reg() {
+    static Registry registry;
+    return registry;
+}
+
+// The root and path that parent + subkey stand for.
+bool Target(Registry& reg, RegKey parent, std::u16string_view subkey, RegKey& root,
+            std::vector<std::u16string>& path) {
+    if (IsRoot(parent)) {
+        root = parent;
+        path.clear();
+    } else if (Handle* h = reg.Find(parent)) {
+        root = h->root;
+        path = h->path;
+    } else {
+        return false;
+    }
+    for (auto& element : SplitPath(subkey)) {
+        path.push_back(std::move(element));
+    }
+    return true;
+}
+
+// The key id a handle reads from now (write handles follow their path).
+std::int64_t ReadId(Registry& reg, RegKey key, const Handle* h) {
+    if (h == nullptr) {
+        return RootId(key);
+    }
+    return h->write ? reg.Lookup(h->root, h->path) : h->keyId;
+}
+
+const PendingValue* PendingFor(const Handle* h, std::u16string_view name) {
+    if (h == nullptr) {
+        return nullptr;
+    }
+    for (auto it = h->pending.rbegin(); it != h->pending.rend(); ++it) {
+        if (EqualsNoCase(it->name, name)) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+long ValidValue(std::uint32_t type, std::uint32_t size) {
+    if (size > kMaxValueBytes || (type == kRegDword && size != 4)) {
+        return kRegInvalidArgument;
+    }
+    return kRegOk;
+}
+
+long OpenImpl(RegKey parent, std::u16string_view subkey, bool write, bool create, RegKey* result) {
+    if (result == nullptr) {
+        return kRegInvalidArgument;
+    }
+    *result = kRegNoKey;
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    Handle h;
+    if (!Target(reg, parent, subkey, h.root, h.path)) {
+        return kRegInvalidHandle;
+    }
+    if (reg.Db() == nullptr) {
+        return kRegStorageFailed;
+    }
+    h.write = write;
+    h.create = create;
+    if (!create) {
+        h.keyId = reg.Lookup(h.root, h.path);
+        if (h.keyId == kNoKeyId) {
+            return kRegNotFound;
+        }
+    }
+    *result = reg.Add(std::move(h));
+    return kRegOk;
+}
+
+}  // namespace
+
+long RegOpenKey(RegKey parent, std::u16string_view subkey, RegAccess access, RegKey* result) {
+    return OpenImpl(parent, subkey, access == RegAccess::kWrite, false, result);
+}
+
+long RegCreateKey(RegKey parent, std::u16string_view subkey, RegKey* result) {
+    return OpenImpl(parent, subkey, true, true, result);
+}
+
+long RegCloseKey(RegKey key) {
+    if (IsRoot(key)) {
+        return kRegOk;
+    }
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    Handle* found = reg.Find(key);
+    if (found == nullptr) {
+        return kRegInvalidHandle;
+    }
+    Handle h = std::move(*found);
+    reg.Remove(key);
+    if (!h.write || (!h.create && h.pending.empty())) {
+        return kRegOk;
+    }
+    if (reg.Db() == nullptr) {
+        return kRegStorageFailed;
+    }
+    return reg.Transaction([&]() -> long {
+        std::int64_t id = reg.Ensure(h.root, h.path);
+        if (id == kNoKeyId) {
+            return kRegStorageFailed;
+        }
+        for (const PendingValue& v : h.pending) {
+            bool ok =
+                v.erase ? reg.DeleteValue(id, v.name) : reg.SetValue(id, v.name, v.type, v.data);
+            if (!ok) {
+                return kRegStorageFailed;
+            }
+        }
+        return kRegOk;
+    });
+}
+
+long RegQueryValue(RegKey key, std::u16string_view name, std::uint32_t* type, void* data,
+                   std::uint32_t* size) {
+    if (data != nullptr && size == nullptr) {
+        return kRegInvalidArgument;
+    }
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    const Handle* h = reg.Find(key);
+    if (h == nullptr && !IsRoot(key)) {
+        return kRegInvalidHandle;
+    }
+    if (reg.Db() == nullptr) {
+        return kRegStorageFailed;
+    }
+    std::optional<ValueRow> row;
+    if (const PendingValue* p = PendingFor(h, name)) {
+        if (!p->erase) {
+            row = ValueRow{p->name, p->type, p->data};
+        }
+    } else if (std::int64_t id = ReadId(reg, key, h); id != kNoKeyId) {
+        row = reg.GetValue(id, name);
+    }
+    if (!row) {
+        return kRegNotFound;
+    }
+    if (type != nullptr) {
+        *type = row->type;
+    }
+    auto needed = static_cast<std::uint32_t>(row->data.size());
+    if (data != nullptr) {
+        if (*size < needed) {
+            *size = needed;
+            return kRegMoreData;
+        }
+        if (needed > 0) {
+            std::memcpy(data, row->data.data(), needed);
+        }
+    }
+    if (size != nullptr) {
+        *size = needed;
+    }
+    return kRegOk;
+}
+
+long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type, const void* data,
+                 std::uint32_t size) {
+    if ((data == nullptr && size != 0) || ValidValue(type, size) != kRegOk) {
+        return kRegInvalidArgument;
+    }
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    Handle* h = reg.Find(key);
+    if (h == nullptr) {
+        return IsRoot(key) ? kRegAccessDenied : kRegInvalidHandle;
+    }
+    if (!h->write) {
+        return kRegAccessDenied;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    h->pending.push_back(
+        {std::u16string(name), false, type, std::vector<std::uint8_t>(bytes, bytes + size)});
+    return kRegOk;
+}
+
+long RegDeleteValue(RegKey key, std::u16string_view name) {
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    Handle* h = reg.Find(key);
+    if (h == nullptr) {
+        return IsRoot(key) ? kRegAccessDenied : kRegInvalidHandle;
+    }
+    if (!h->write) {
+        return kRegAccessDenied;
+    }
+    bool exists = false;
+    if (const PendingValue* p = PendingFor(h, name)) {
+        exists = !p->erase;
+    } else if (reg.Db() != nullptr) {
+        std::int64_t id = reg.Lookup(h->root, h->path);
+        exists = id != kNoKeyId && reg.GetValue(id, name).has_value();
+    }
+    if (!exists) {
+        return kRegNotFound;
+    }
+    h->pending.push_back({std::u16string(name), true, 0, {}});
+    return kRegOk;
+}
+
+long RegDeleteKey(RegKey parent, std::u16string_view subkey) {
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    RegKey root = kRegNoKey;
+    std::vector<std::u16string> path;
+    if (!Target(reg, parent, subkey, root, path)) {
+        return kRegInvalidHandle;
+    }
+    if (path.empty() || SplitPath(subkey).empty()) {
+        return kRegInvalidArgument;
+    }
+    if (reg.Db() == nullptr) {
+        return kRegStorageFailed;
+    }
+    return reg.Transaction([&]() -> long {
+        std::int64_t id = reg.Lookup(root, path);
+        if (id == kNoKeyId) {
+            return kRegNotFound;
+        }
+        return reg.DeleteTree(id) ? kRegOk : kRegStorageFailed;
+    });
+}
+
+long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name) {
+    if (name == nullptr) {
+        return kRegInvalidArgument;
+    }
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    const Handle* h = reg.Find(key);
+    if (h == nullptr && !IsRoot(key)) {
+        return kRegInvalidHandle;
+    }
+    if (reg.Db() == nullptr) {
+        return kRegStorageFailed;
+    }
+    std::int64_t id = ReadId(reg, key, h);
+    if (id == kNoKeyId) {
+        return kRegNoMoreItems;
+    }
+    Statement s(reg.Db(),
+                "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
+    s.Bind(1, id).Bind(2, static_cast<std::int64_t>(index));
+    if (s.Step() != SQLITE_ROW) {
+        return kRegNoMoreItems;
+    }
+    *name = s.Text(0);
+    return kRegOk;
+}
+
+long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name, std::uint32_t* type) {
+    if (name == nullptr) {
+        return kRegInvalidArgument;
+    }
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    const Handle* h = reg.Find(key);
+    if (h == nullptr && !IsRoot(key)) {
+        return kRegInvalidHandle;
+    }
+    if (reg.Db() == nullptr) {
+        return kRegStorageFailed;
+    }
+    std::int64_t id = ReadId(reg, key, h);
+    std::map<std::string, ValueRow> merged;
+    if (id != kNoKeyId) {
+        for (auto& row : reg.Values(id)) {
+            std::string folded = Folded(row.name);
+            merged.emplace(std::move(folded), std::move(row));
+        }
+    }
+    if (h != nullptr) {
+        for (const PendingValue& p : h->pending) {
+            if (p.erase) {
+                merged.erase(Folded(p.name));
+            } else {
+                merged[Folded(p.name)] = ValueRow{p.name, p.type, {}};
+            }
+        }
+    }
+    if (index >= merged.size()) {
+        return kRegNoMoreItems;
+    }
+    auto it = std::next(merged.begin(), static_cast<std::ptrdiff_t>(index));
+    *name = it->second.name;
+    if (type != nullptr) {
+        *type = it->second.type;
+    }
+    return kRegOk;
+}
+
+long RegApplyChanges(const std::vector<RegChange>& changes) {
+    for (const RegChange& c : changes) {
+        if (!IsRoot(c.root)) {
+            return kRegInvalidArgument;
+        }
+        if (c.kind == RegChange::Kind::kSetValue &&
+            ValidValue(c.type, static_cast<std::uint32_t>(std::min<std::size_t>(
+                                   c.data.size(), kMaxValueBytes + 1u))) != kRegOk) {
+            return kRegInvalidArgument;
+        }
+        if (c.kind == RegChange::Kind::kDeleteKey && SplitPath(c.path).empty()) {
+            return kRegInvalidArgument;
+        }
+    }
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    if (reg.Db() == nullptr) {
+        return kRegStorageFailed;
+    }
+    return reg.Transaction([&]() -> long {
+        for (const RegChange& c : changes) {
+            auto path = SplitPath(c.path);
+            bool ok = true;
+            switch (c.kind) {
+                case RegChange::Kind::kCreateKey:
+                    ok = reg.Ensure(c.root, path) != kNoKeyId;
+                    break;
+                case RegChange::Kind::kDeleteKey:
+                    if (std::int64_t id = reg.Lookup(c.root, path); id != kNoKeyId) {
+                        ok = reg.DeleteTree(id);
+                    }
+                    break;
+                case RegChange::Kind::kSetValue: {
+                    std::int64_t id = reg.Ensure(c.root, path);
+                    ok = id != kNoKeyId && reg.SetValue(id, c.name, c.type, c.data);
+                    break;
+                }
+                case RegChange::Kind::kDeleteValue:
+                    if (std::int64_t id = reg.Lookup(c.root, path); id != kNoKeyId) {
+                        ok = reg.DeleteValue(id, c.name);
+                    }
+                    break;
+            }
+            if (!ok) {
+                return kRegStorageFailed;
+            }
+        }
+        return kRegOk;
+    });
+}
+
+void SetRegistryDatabase(std::string hostPath) {
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    reg.SetFixedPath(std::move(hostPath));
+}
+
+std::string RegistryDatabasePath() {
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    return reg.Path();
+}
+
+void CloseRegistry() {
+    Registry& reg = Reg();
+    std::lock_guard lock(reg.mu);
+    reg.Close();
+}
+
+std::u16string_view RegRootName(RegKey root) {
+    if (root == kHkeyCurrentUser) {
+        return kCurrentUserName;
+    }
+    if (root == kHkeyLocalMachine) {
+        return kLocalMachineName;
+    }
+    return {};
+}
+
+RegKey RegRootByName(std::u16string_view name) {
+    if (EqualsNoCase(name, kCurrentUserName)) {
+        return kHkeyCurrentUser;
+    }
+    if (EqualsNoCase(name, kLocalMachineName)) {
+        return kHkeyLocalMachine;
+    }
+    return kRegNoKey;
+}
+
+}  // namespace ks
