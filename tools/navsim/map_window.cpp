@@ -1,5 +1,6 @@
 #include "map_window.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -214,6 +215,9 @@ std::unique_ptr<MapWindow> MapWindow::Open(const Geometry& g, const std::string&
                         titleLength, kWindowTitle);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, m.window, Intern(c, "_NET_WM_NAME"),
                         Intern(c, "UTF8_STRING"), 8, titleLength, kWindowTitle);
+    const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m.window, Intern(c, "_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
     m.wmProtocols = Intern(c, "WM_PROTOCOLS");
     m.wmDelete = Intern(c, "WM_DELETE_WINDOW");
     m.netActive = Intern(c, "_NET_ACTIVE_WINDOW");

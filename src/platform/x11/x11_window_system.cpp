@@ -12,6 +12,7 @@ namespace {
 // Keysyms (X11/keysymdef.h).
 constexpr std::uint32_t kXkF1 = 0xFFBE;
 constexpr std::uint32_t kXkF13 = 0xFFCA;
+constexpr std::uint32_t kXkLaunch5 = 0x1008FF45;
 constexpr std::uint32_t kXkNumLock = 0xFF7F;
 constexpr std::uint32_t kXkSuperL = 0xFFEB;
 constexpr std::uint32_t kXkSuperR = 0xFFEC;
@@ -30,7 +31,6 @@ constexpr std::uint32_t kActivationByPager = 2;
 // A frame of a reparenting manager holds its client a level or two down.
 constexpr int kClientSearchDepth = 3;
 constexpr std::uint32_t kMaxPropertyWords = 1u << 16;
-
 
 template <typename T>
 std::unique_ptr<T, decltype(&std::free)> Owned(T* p) {
@@ -372,20 +372,20 @@ CursorShape X11WindowSystem::SetCursor(CursorShape shape) {
     return previous;
 }
 
-std::uint32_t X11WindowSystem::KeysymOfVirtualKey(unsigned key) {
+std::vector<std::uint32_t> X11WindowSystem::KeysymsOfVirtualKey(unsigned key) {
     if (key >= '0' && key <= '9') {
-        return key;
+        return {key};
     }
     if (key >= 'A' && key <= 'Z') {
-        return key - 'A' + 'a';
+        return {key - 'A' + 'a'};
     }
     if (key >= kVkF1 && key <= kVkF24) {
-        return kXkF1 + (key - kVkF1);
+        return {kXkF1 + (key - kVkF1)};
     }
     if (key >= kVkApplication1 && key <= kVkApplication4) {
-        return kXkF13 + (key - kVkApplication1);
+        return {kXkLaunch5 + (key - kVkApplication1), kXkF13 + (key - kVkApplication1)};
     }
-    return 0;
+    return {};
 }
 
 void X11WindowSystem::ReadModifiers() {
@@ -440,8 +440,8 @@ std::vector<std::uint16_t> X11WindowSystem::GrabVariants(std::uint16_t modifiers
 }
 
 HotKeyResult X11WindowSystem::RegisterHotKey(int id, unsigned modifiers, unsigned key) {
-    const std::uint32_t keysym = KeysymOfVirtualKey(key);
-    if (grabs_.count(id) != 0 || keysym == 0) {
+    const std::vector<std::uint32_t> keysyms = KeysymsOfVirtualKey(key);
+    if (grabs_.count(id) != 0 || keysyms.empty()) {
         return HotKeyResult::kFailed;
     }
     const xcb_setup_t* setup = xcb_get_setup(c_);
@@ -455,12 +455,17 @@ HotKeyResult X11WindowSystem::RegisterHotKey(int id, unsigned modifiers, unsigne
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int perCode = map->keysyms_per_keycode;
     xcb_keycode_t keycode = 0;
-    for (int i = 0; i < count && keycode == 0; ++i) {
-        for (int s = 0; s < perCode; ++s) {
-            if (syms[i * perCode + s] == keysym) {
-                keycode = static_cast<xcb_keycode_t>(first + i);
-                break;
+    for (std::uint32_t keysym : keysyms) {
+        for (int i = 0; i < count && keycode == 0; ++i) {
+            for (int s = 0; s < perCode; ++s) {
+                if (syms[i * perCode + s] == keysym) {
+                    keycode = static_cast<xcb_keycode_t>(first + i);
+                    break;
+                }
             }
+        }
+        if (keycode != 0) {
+            break;
         }
     }
     if (keycode == 0) {

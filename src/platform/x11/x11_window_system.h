@@ -15,8 +15,10 @@
 
 namespace ks {
 
-// The device's virtual-key codes of the four application buttons, and the X keys they are
-// grabbed as: F13 to F16 (xdotool key super+F13 presses the first one with its modifier).
+// The device's virtual-key codes of the four application buttons. They are grabbed as the X keys
+// XF86Launch5 to XF86Launch8 (the usual keyboard maps, Xvfb's among them, have these), or F13 to
+// F16 where the map lacks those: "xdotool key super+XF86Launch5" presses the first application
+// button with the Windows key.
 inline constexpr unsigned kVkApplication1 = 193;
 inline constexpr unsigned kVkApplication4 = 196;
 
@@ -35,8 +37,8 @@ class X11WindowSystem final : public WindowSystem {
     // True when event was a hot-key press or a private message of ours (it is then queued for
     // TakeHotKeyPress / TakePrivateMessage). Call it for every event of a shared connection.
     bool HandleEvent(const xcb_generic_event_t* event);
-    // The X keysym a virtual-key code is grabbed as; 0 when it has none.
-    static std::uint32_t KeysymOfVirtualKey(unsigned key);
+    // The X keysyms a virtual-key code may be grabbed as, the first one mapped winning.
+    static std::vector<std::uint32_t> KeysymsOfVirtualKey(unsigned key);
 
     WindowHandle FindTopLevelWindow(std::optional<std::u16string_view> className,
                                     std::optional<std::u16string_view> title) override;
