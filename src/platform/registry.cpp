@@ -146,6 +146,13 @@ class Registry {
 
     ~Registry() { Close(); }
 
+    // Locks, and follows a change of the device root first: handles of the old one end.
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock lock(mu);
+        Db();
+        return lock;
+    }
+
     void Close() {
         if (db_ != nullptr) {
             sqlite3_close_v2(db_);
@@ -165,15 +172,13 @@ class Registry {
 
     void SetFixedPath(std::string path) {
         fixedPath_ = std::move(path);
-        if (handles_.empty()) {
-            Close();
-        }
+        Close();
     }
 
     // The connection for the current device root, opened when needed.
     sqlite3* Db() {
         std::string path = Path();
-        if (db_ != nullptr && path != openPath_ && handles_.empty()) {
+        if (db_ != nullptr && path != openPath_) {
             Close();
         }
         if (db_ == nullptr && !path.empty()) {
@@ -399,7 +404,7 @@ long OpenImpl(RegKey parent, std::u16string_view subkey, bool write, bool create
     }
     *result = kRegNoKey;
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle h;
     if (!Target(reg, parent, subkey, h.root, h.path)) {
         return kRegInvalidHandle;
@@ -434,7 +439,7 @@ long RegCloseKey(RegKey key) {
         return kRegOk;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle* found = reg.Find(key);
     if (found == nullptr) {
         return kRegInvalidHandle;
@@ -469,7 +474,7 @@ long RegQueryValue(RegKey key, std::u16string_view name, std::uint32_t* type, vo
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     const Handle* h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
@@ -513,7 +518,7 @@ long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type, const
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle* h = reg.Find(key);
     if (h == nullptr) {
         return IsRoot(key) ? kRegAccessDenied : kRegInvalidHandle;
@@ -529,7 +534,7 @@ long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type, const
 
 long RegDeleteValue(RegKey key, std::u16string_view name) {
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle* h = reg.Find(key);
     if (h == nullptr) {
         return IsRoot(key) ? kRegAccessDenied : kRegInvalidHandle;
@@ -553,7 +558,7 @@ long RegDeleteValue(RegKey key, std::u16string_view name) {
 
 long RegDeleteKey(RegKey parent, std::u16string_view subkey) {
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     RegKey root = kRegNoKey;
     std::vector<std::u16string> path;
     if (!Target(reg, parent, subkey, root, path)) {
@@ -579,7 +584,7 @@ long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name) {
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     const Handle* h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
@@ -606,7 +611,7 @@ long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name, std::ui
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     const Handle* h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
@@ -657,7 +662,7 @@ long RegApplyChanges(const std::vector<RegChange>& changes) {
         }
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     if (reg.Db() == nullptr) {
         return kRegStorageFailed;
     }
