@@ -118,7 +118,17 @@ clock() {
   local s=$(($(date +%s) - start))
   printf '%02d:%02d' $((s / 60)) $((s % 60))
 }
-say() { printf '[%s] %s\n' "$(clock)" "$*"; }
+# The time of the line being described: the wall clock, or the trace's own (virtual) time.
+trace_time=""
+say() {
+  local at
+  if [ -n "$trace_time" ]; then
+    at=$(printf '%02d:%02d' $((trace_time / 60000)) $((trace_time / 1000 % 60)))
+  else
+    at=$(clock)
+  fi
+  printf '[%s] %s\n' "$at" "$*"
+}
 shot_count=0
 shoot() {  # what
   shot_count=$((shot_count + 1))
@@ -233,9 +243,13 @@ if [ -n "$kerbsentry" ]; then
   exec 3<&-
   kill -0 "$ks_pid" 2>/dev/null && shoot "end"
 elif [ -n "$drive" ]; then
-  say "kerbsentry (the window program) is not built yet: kerbsentry-drive plays the drive without screens"
-  "$drive" --device-root "$root" >"$out/trace.jsonl" 2>"$out/drive.log" || true
-  while IFS= read -r line; do describe "$line"; done <"$out/trace.jsonl"
+  say "kerbsentry (the window program) is not built yet: kerbsentry-drive plays the drive in virtual time, without screens"
+  "$drive" --device-root "$root" --map "$map_name" --folder "$map_folder" --gpx "$demo/route.gpx" \
+    >"$out/trace.jsonl" 2>"$out/drive.log" || true
+  while IFS= read -r line; do
+    case "$line" in '{"t":'*) trace_time=$(json_field "$line" t); describe "$line" ;; esac
+  done <"$out/trace.jsonl"
+  trace_time=""
 else
   echo "demo.sh: neither kerbsentry nor kerbsentry-drive is built; what the drive should give:" >&2
   sed 's/^/  /' "$demo/expected.txt" >&2
