@@ -82,6 +82,9 @@ class ScriptedNavigator {
     // the next `times` requests of that name, then back to 0.
     void SetResult(const std::string& request, std::int32_t result, int times = -1);
     void SetFault(const std::string& request, ScriptedFault fault, int times = -1);
+    // Answers a request with exactly these bytes (e.g. "0|1|2|\n"); times as above. Takes
+    // precedence over result and fault.
+    void SetRawAnswer(const std::string& request, std::string bytes, int times = -1);
     // Every request from now on answers only after delayMs on the platform clock.
     void SetAnswerDelayMs(std::uint32_t delayMs) { delayMs_ = delayMs; }
     std::uint32_t AnswerDelayMs() const { return delayMs_; }
@@ -110,6 +113,8 @@ class ScriptedNavigator {
         ScriptedFault fault = ScriptedFault::kNone;
         int resultTimes = 0;
         int faultTimes = 0;
+        std::string raw;
+        int rawTimes = 0;
     };
     std::int32_t TakeResult(const std::string& request);
     ScriptedFault TakeFault(const std::string& request);

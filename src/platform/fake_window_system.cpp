@@ -7,13 +7,14 @@ namespace ks {
 
 FakeWindowSystem::FakeWindowSystem(bool install) : installed_(install) {
     if (installed_) {
+        previous_ = &CurrentWindowSystem();
         SetCurrentWindowSystem(this);
     }
 }
 
 FakeWindowSystem::~FakeWindowSystem() {
     if (installed_ && &CurrentWindowSystem() == this) {
-        SetCurrentWindowSystem(nullptr);
+        SetCurrentWindowSystem(previous_);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory desktop for tests: windows are added, moved and removed by the test; the calls
 // the system makes (foreground, cursor, hot keys, posted messages) are recorded. Installs
-// itself as the current window system for its lifetime when asked to.
+// itself as the current window system for its lifetime when asked to, restoring the one before.
 
 #include <deque>
 #include <functional>
@@ -80,6 +80,7 @@ class FakeWindowSystem final : public WindowSystem {
     void NoteLookup();
 
     bool installed_;
+    WindowSystem* previous_ = nullptr;
     std::vector<Window> windows_;
     WindowHandle nextHandle_ = 0x400001;
     WindowHandle foreground_ = 0;

@@ -1,0 +1,195 @@
+#include "navlink/call_channel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "navlink/exchange_folder.h"
+#include "navlink/fixed_text.h"
+#include "platform/clock.h"
+#include "platform/device_fs.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+
+namespace ks {
+namespace {
+
+void CopyName(char (&field)[FileCallChannel::kPartyNameBytes], std::string_view name) {
+    std::size_t n = std::min(name.size(), FileCallChannel::kPartyNameBytes - 1);
+    std::memcpy(field, name.data(), n);
+    field[n] = '\0';
+    // A name is NUL-terminated text: anything after an embedded NUL is not part of it.
+}
+
+std::string FormatName(const char* writer, const char* reader, std::uint32_t pid,
+                       std::uint32_t sequence, const char* kind) {
+    FixedText text;
+    if (!text.Format("%s.%s.%u.%u.%s", writer, reader, pid, sequence, kind)) {
+        return {};
+    }
+    return std::string(text.Buffer(), text.Length());
+}
+
+std::unique_ptr<File> CreateExchangeFile(const std::string& name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    return Fs().Open(PrepareExchangePath(name), OpenMode::kCreateTruncate);
+}
+
+std::unique_ptr<File> OpenExchangeFile(const std::string& name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    return Fs().Open(PrepareExchangePath(name), OpenMode::kRead);
+}
+
+void DeleteExchangeFile(const std::string& name) {
+    if (!name.empty()) {
+        Fs().Delete(ExchangePath(name));
+    }
+}
+
+}  // namespace
+
+FileCallChannel::FileCallChannel(std::unique_ptr<Arguments> arguments, std::string_view ownName,
+                                 std::string_view peerName, std::uint32_t processId)
+    : iArguments(std::move(arguments)), processId_(processId) {
+    CopyName(ownName_, ownName);
+    CopyName(peerName_, peerName);
+}
+
+FileCallChannel::~FileCallChannel() = default;
+
+std::unique_ptr<FileCallChannel> FileCallChannel::Create(std::string_view ownName,
+                                                         std::string_view peerName,
+                                                         std::uint32_t processId) {
+    std::unique_ptr<Arguments> arguments(new (std::nothrow) DelimitedArguments('|'));
+    if (!arguments) {
+        return nullptr;
+    }
+    return std::unique_ptr<FileCallChannel>(
+        new (std::nothrow) FileCallChannel(std::move(arguments), ownName, peerName, processId));
+}
+
+std::unique_ptr<FileCallChannel> FileCallChannel::Create(std::string_view ownName,
+                                                         std::string_view peerName) {
+    return Create(ownName, peerName, CurrentProcessId());
+}
+
+std::string FileCallChannel::CallTextName(std::uint32_t sequence) const {
+    return FormatName(ownName_, peerName_, processId_, sequence, "message");
+}
+std::string FileCallChannel::CallMarkerName(std::uint32_t sequence) const {
+    return FormatName(ownName_, peerName_, processId_, sequence, "finished");
+}
+std::string FileCallChannel::AnswerTextName(std::uint32_t sequence) const {
+    return FormatName(peerName_, ownName_, processId_, sequence, "message");
+}
+std::string FileCallChannel::AnswerMarkerName(std::uint32_t sequence) const {
+    return FormatName(peerName_, ownName_, processId_, sequence, "finished");
+}
+
+void FileCallChannel::BeginCall() {
+    replying_ = 0;
+    iArguments->Clear();
+}
+
+void FileCallChannel::BeginReply(const CallTicket& incoming) {
+    replying_ = 1;
+    iArguments->Clear();
+    sequence_ = incoming.Sequence() - 1;
+}
+
+bool FileCallChannel::AddField(const char* text) {
+    return iArguments->Append(text);
+}
+
+std::unique_ptr<CallTicket> FileCallChannel::Send() {
+    const std::uint32_t sequence = ++sequence_;
+
+    std::unique_ptr<File> text = CreateExchangeFile(CallTextName(sequence));
+    if (!text) {
+        return nullptr;
+    }
+    const char* data = iArguments->Data();
+    text->Write(data, std::strlen(data) + 1);
+    text.reset();
+
+    std::unique_ptr<File> marker = CreateExchangeFile(CallMarkerName(sequence));
+    if (!marker) {
+        return nullptr;
+    }
+    marker->Write(kCompletionMarker.data(), kCompletionMarker.size());
+    marker.reset();
+
+    if (replying_ != 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<CallTicket>(new (std::nothrow) CallTicket(sequence));
+}
+
+int FileCallChannel::IsReplyReady(const CallTicket& ticket) {
+    return OpenExchangeFile(AnswerMarkerName(ticket.Sequence())) ? 1 : 0;
+}
+
+ReplyStatus FileCallChannel::ReceiveReply(std::unique_ptr<CallTicket> ticket) {
+    if (!ticket) {
+        iArguments->Clear();
+        return ReplyStatus::kNoTicket;
+    }
+    const std::uint32_t sequence = ticket->Sequence();
+    const std::uint32_t start = GetTickCount();
+    while (IsReplyReady(*ticket) == 0) {
+        if (GetTickCount() - start >= replyLimitMs_) {
+            // Abandoned like a call whose bounded wait ran out: later answer files stay until
+            // the exchange folder is cleared, and the next call has its own number.
+            iArguments->Clear();
+            return ReplyStatus::kTimedOut;
+        }
+        SleepMs(kReplyPollMs);
+    }
+
+    std::unique_ptr<File> file = OpenExchangeFile(AnswerTextName(sequence));
+    if (!file) {
+        return ReplyStatus::kUnreadable;
+    }
+    std::int64_t fileSize = std::max<std::int64_t>(file->Size(), 0);
+    std::size_t size =
+        static_cast<std::size_t>(std::min<std::int64_t>(fileSize, kMaxAnswerBytes)) + 1;
+    std::size_t limit = DelimitedArguments::kInlineText;
+    if (size >= DelimitedArguments::kInlineText && iArguments->Reserve(size) == 1) {
+        limit = size;
+    }
+    // Whatever happened above, never read past the buffer we hold.
+    limit = std::min(limit, iArguments->DataCapacity());
+    char* buffer = iArguments->Data();
+
+    // Read one byte less than the buffer so that the terminator always fits.
+    std::size_t got = 0;
+    while (got + 1 < limit) {
+        std::int64_t n = file->Read(buffer + got, limit - 1 - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    file.reset();
+    const void* lineFeed = std::memchr(buffer, '\n', got);
+    std::size_t length =
+        lineFeed != nullptr
+            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer) + 1
+            : got;
+    buffer[length] = '\0';
+    buffer[limit - 1] = '\0';
+
+    iArguments->Split();
+    if (iArguments->NrReceiveFields() < 1) {
+        ShowMessageBox(0, u"iArguments->NrReceiveFields ()>0", u"SDK ERROR!", kMbIconError | kMbOk);
+    }
+    DeleteExchangeFile(AnswerMarkerName(sequence));
+    DeleteExchangeFile(AnswerTextName(sequence));
+    return ReplyStatus::kRead;
+}
+
+}  // namespace ks

@@ -1,0 +1,252 @@
+#include "navlink/nav_presence.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/device_fs.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace ks {
+namespace {
+
+std::unique_ptr<CallChannel> g_channel;
+WindowHandle g_mainWindow = 0;
+WindowHandle g_titleWindow = 0;
+std::u16string g_programPath;
+
+// The device's path limit: no program path, and so no folder worth searching, is longer.
+constexpr std::size_t kMaxPathChars = 259;
+constexpr std::size_t kMaxProgramFileChars = 1024;
+
+constexpr std::u16string_view kNavigatorProgramNames[] = {
+    u"TomTom Navigator.exe", u"GPS Navigation.exe", u"TomTom Mobile.exe"};
+
+bool IsNavigatorProgramName(std::u16string_view name) {
+    for (std::u16string_view candidate : kNavigatorProgramNames) {
+        if (EqualsNoCase(name, candidate)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string WithBackslash(std::u16string folder) {
+    if (folder.empty() || folder.back() != u'\\') {
+        folder += u'\\';
+    }
+    return folder;
+}
+
+struct ProgramSearch {
+    int exeFiles = 0;
+    bool stopped = false;
+
+    void Search(const std::u16string& folder) {
+        const std::u16string prefix = WithBackslash(folder);
+        for (const FindData& entry : Fs().Find(prefix + u"*.exe")) {
+            if (entry.isDirectory) {
+                continue;
+            }
+            ++exeFiles;
+            if (!IsNavigatorProgramName(entry.name)) {
+                continue;
+            }
+            std::u16string path = prefix + entry.name;
+            if (path.size() > kMaxPathChars) {
+                continue;
+            }
+            g_programPath = path;
+            if (Fs().Attributes(path)) {
+                stopped = true;
+                return;
+            }
+        }
+        for (const FindData& entry : Fs().Find(prefix + u"*.*")) {
+            // A linked folder may lead back up the tree: whole-tree walks never follow one.
+            if (!entry.isDirectory || entry.isLink) {
+                continue;
+            }
+            std::u16string sub = prefix + entry.name;
+            if (sub.size() + 1 >= kMaxPathChars) {
+                continue;
+            }
+            Search(sub);
+            if (stopped) {
+                return;
+            }
+        }
+    }
+};
+
+std::string RegistrationText(const std::string& programFolder) {
+    std::string text;
+    text += "Version|100|\r\n";
+    text += "AppName|Kerbsentry.exe|\r\n";
+    text += "AppPath|" + programFolder + "|\r\n";
+    text += "AppbmpnFile|Kerbsentry.bmp|\r\n";
+    text += "AppMainTitle|Kerbsentry|\r\n";
+    text += "AppPort|2001|\r\n";
+    text += "COMMAND|CMD||Kerbsentry.bmp|Kerbsentry|\r\n";
+    return text;
+}
+
+}  // namespace
+
+CallChannel* NavChannel() {
+    return g_channel.get();
+}
+
+std::unique_ptr<CallChannel> ReplaceNavChannel(std::unique_ptr<CallChannel> channel) {
+    std::swap(g_channel, channel);
+    return channel;
+}
+
+int ConnectNavigator() {
+    if (!g_channel) {
+        g_channel = FileCallChannel::Create(kOwnPartyName, kNavigatorPartyName);
+    }
+    RegisterWithNavigator();
+    return g_channel ? 1 : 0;
+}
+
+void DisconnectNavigator() {
+    g_channel.reset();
+    ClearFileCalls();
+}
+
+void ClearFileCalls() {
+    const std::u16string folder(kFixedFileCallsFolder);
+    for (const FindData& entry : Fs().Find(folder + u"*.*")) {
+        Fs().Delete(folder + entry.name);
+    }
+}
+
+void RegisterWithNavigator() {
+    std::u16string program = ProgramFilePath();
+    if (program.size() > kMaxProgramFileChars) {
+        program.resize(kMaxProgramFileChars);
+    }
+    std::size_t slash = program.rfind(u'\\');
+    std::u16string folder = slash == std::u16string::npos ? u"" : program.substr(0, slash + 1);
+
+    Fs().CreateDirectory(u"\\TomTom");
+    Fs().CreateDirectory(u"\\TomTom\\SdkRegistry");
+    // Replaced in one step, so the navigator never reads half a registration.
+    WriteWholeFileAtomically(kRegistrationFile, RegistrationText(Utf16ToCp1252(folder)));
+    Fs().Copy(folder + u"Kerbsentry.bmp", kRegistrationBitmap, false);
+}
+
+int FindNavigatorMainWindow() {
+    g_mainWindow = CurrentWindowSystem().FindTopLevelWindow(kNavigatorWindowClass, std::nullopt);
+    return g_mainWindow != 0 ? 0 : -5;
+}
+
+WindowHandle NavigatorMainWindow() {
+    return g_mainWindow;
+}
+
+int IsNavigatorPresent() {
+    if (!g_channel) {
+        return 0;
+    }
+    if (FindNavigatorMainWindow() != 0) {
+        g_titleWindow = 0;
+        return 0;
+    }
+    WindowSystem& ws = CurrentWindowSystem();
+    // The cached title window is kept while the main window lives, unless it has itself gone:
+    // a dead handle would make a poor owner for the warning windows.
+    if (g_titleWindow != 0 && ws.WindowExists(g_titleWindow)) {
+        return 1;
+    }
+    g_titleWindow = 0;
+    for (const TopLevelWindow& w : ws.TopLevelWindows()) {
+        if (w.title == kNavigatorWindowTitle) {
+            g_titleWindow = w.handle;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+WindowHandle NavigatorWindow() {
+    return g_channel ? g_titleWindow : 0;
+}
+
+int FindNavigatorProgram() {
+    ProgramSearch search;
+    search.Search(u"\\");
+    return search.exeFiles > 0 ? 1 : 0;
+}
+
+const std::u16string& NavigatorProgramPath() {
+    return g_programPath;
+}
+
+int StartNavigatorProgram() {
+    if (g_programPath.empty()) {
+        return 0;
+    }
+    return StartProgram(g_programPath) ? 1 : 0;
+}
+
+int EnsureNavigatorRunning() {
+    WindowSystem& ws = CurrentWindowSystem();
+    const WindowHandle foreground = ws.ForegroundWindow();
+    if (FindNavigatorMainWindow() == 0) {
+        return 0;
+    }
+    const CursorShape previous = ws.SetCursor(CursorShape::kWait);
+    auto finish = [&](int result) {
+        ws.SetCursor(previous);
+        return result;
+    };
+
+    if (FindNavigatorProgram() == 0 || StartNavigatorProgram() == 0) {
+        return finish(-5);
+    }
+    int checks = 0;
+    while (FindNavigatorMainWindow() != 0 && checks < kEnsureChecks) {
+        SleepMs(kEnsurePollMs);
+        ++checks;
+    }
+    if (g_mainWindow == 0) {
+        return finish(-5);
+    }
+
+    CallChannel* channel = NavChannel();
+    if (channel == nullptr) {
+        return finish(-1);
+    }
+    channel->BeginCall();
+    channel->AddField("BringNavigatorToForegroundV01");
+    std::unique_ptr<CallTicket> ticket = channel->Send();
+    if (!ticket) {
+        return finish(-1);
+    }
+    int ready = channel->IsReplyReady(*ticket);
+    for (checks = 0; ready == 0 && checks < kEnsureChecks; ++checks) {
+        SleepMs(kEnsurePollMs);
+        ready = channel->IsReplyReady(*ticket);
+    }
+    // The answer is not examined; one that has not come within the checks is abandoned rather
+    // than waited for, so starting the navigator is bounded by the two series of checks.
+    if (ready != 0) {
+        channel->ReceiveReply(std::move(ticket));
+    }
+
+    if (foreground != 0) {
+        ws.SetForegroundWindow(foreground, true);
+    }
+    return finish(g_mainWindow != 0 ? 0 : -5);
+}
+
+void ResetNavigatorState() {
+    g_mainWindow = 0;
+    g_titleWindow = 0;
+    g_programPath.clear();
+}
+
+}  // namespace ks

@@ -1,0 +1,155 @@
+// kerbsentry-nav: sends one request to the navigator through the file exchange of a device
+// root, the way the program does, and prints the outcome as name=value lines.
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "navlink/call_channel.h"
+#include "navlink/nav_presence.h"
+#include "navlink/nav_requests.h"
+#include "platform/device_fs.h"
+#include "platform/fake_window_system.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kerbsentry-nav [--device-root DIR] REQUEST [ARGS]\n"
+    "\n"
+    "Sends one request to the navigator through the SDK exchange folder of the device root\n"
+    "and prints result=CODE, then, on result 0, the request's outputs as name=value lines.\n"
+    "\n"
+    "requests:\n"
+    "  version                    version=TEXT build=N\n"
+    "  dataset                    name=MAP path=FOLDER\n"
+    "  position                   x=MICRODEG y=MICRODEG heading=DEG speed=KMH status=N\n"
+    "  add-poi NAME X Y           add a POI to overlay NAME (X, Y in 1/100000 degree)\n"
+    "  delete-poi NAME X Y        delete the POI of overlay NAME closest to X, Y\n"
+    "  foreground                 bring the navigator to the front\n"
+    "  register                   write the program's registration for the navigator\n"
+    "  clear                      delete every file of the exchange folder\n"
+    "\n"
+    "Codes: 0 success, -1 no link, -2 malformed answer, -5 navigator not running,\n"
+    "-9999 no answer in time, other values the navigator's own. The navigator is taken to\n"
+    "be running: its window is not looked up and it is never started from here.\n"
+    "The device root defaults to $KERBSENTRY_DEVICE_ROOT, else\n"
+    "~/.local/share/kerbsentry/device. Exit status: 0 on result 0, 1 otherwise, 2 on misuse.\n";
+
+int Usage(const char* problem) {
+    if (problem != nullptr) {
+        std::fprintf(stderr, "kerbsentry-nav: %s\n\n", problem);
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool ParseInt(const char* text, std::int32_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
+        return false;
+    }
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+void Print(const char* name, long long value) {
+    std::printf("%s=%lld\n", name, value);
+}
+void Print(const char* name, std::string_view value) {
+    std::printf("%s=%.*s\n", name, static_cast<int>(value.size()), value.data());
+}
+
+int Finish(int result) {
+    Print("result", result);
+    return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    const std::string root = ks::TakeDeviceRootArgument(argc, argv);
+    if (argc < 2) {
+        return Usage("no request given");
+    }
+    const std::string request = argv[1];
+    const int nargs = argc - 2;
+    char** args = argv + 2;
+
+    ks::ConfigureDeviceRoot(root, KERBSENTRY_BUILD_DATA_DIR);
+    // A desktop on which the navigator runs: requests go straight to the exchange.
+    ks::FakeWindowSystem desktop;
+    desktop.AddWindow(std::u16string(ks::kNavigatorWindowClass),
+                      std::u16string(ks::kNavigatorWindowTitle));
+    ks::ReplaceNavChannel(ks::FileCallChannel::Create(ks::kOwnPartyName, ks::kNavigatorPartyName));
+    if (ks::NavChannel() == nullptr) {
+        return Finish(ks::NavErrNoLink);
+    }
+
+    auto expect = [&](int n) { return nargs == n; };
+    int code = 0;
+    if (request == "version" && expect(0)) {
+        ks::NavVersion v{};
+        int result = ks::NavGetApplicationVersion(v);
+        code = Finish(result);
+        if (result == 0) {
+            Print("version", v.text);
+            Print("build", v.build);
+        }
+    } else if (request == "dataset" && expect(0)) {
+        ks::NavDataSet ds{};
+        int result = ks::NavGetDataSetInfo(ds);
+        code = Finish(result);
+        if (result == 0) {
+            Print("name", ks::Utf16ToUtf8(ks::FieldView(ds.name)));
+            Print("path", ks::Utf16ToUtf8(ks::FieldView(ds.path)));
+        }
+    } else if (request == "position" && expect(0)) {
+        std::int32_t status = 0;
+        ks::NavPosition pos{};
+        int result = ks::NavGetCurrentPosition(status, pos);
+        code = Finish(result);
+        if (result == 0) {
+            Print("x", pos.x);
+            Print("y", pos.y);
+            Print("heading", pos.heading);
+            Print("speed", pos.speed);
+            Print("status", status);
+        }
+    } else if ((request == "add-poi" || request == "delete-poi") && expect(3)) {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        if (!ParseInt(args[1], x) || !ParseInt(args[2], y)) {
+            return Usage("X and Y must be whole numbers");
+        }
+        std::u16string name = ks::Utf8ToUtf16(args[0]);
+        code = Finish(request == "add-poi" ? ks::NavAddPoi(name, x, y)
+                                           : ks::NavDeleteClosestPoi(name, x, y));
+    } else if (request == "foreground" && expect(0)) {
+        code = Finish(ks::NavBringToForeground());
+    } else if (request == "register" && expect(0)) {
+        ks::RegisterWithNavigator();
+        code = Finish(ks::FileExists(ks::kRegistrationFile) ? 0 : ks::NavErrNoLink);
+    } else if (request == "clear" && expect(0)) {
+        ks::ClearFileCalls();
+        code = Finish(0);
+    } else {
+        return Usage(("unknown request or wrong arguments: " + request).c_str());
+    }
+    std::fflush(stdout);
+    ks::ReplaceNavChannel(nullptr);
+    return code;
+}
