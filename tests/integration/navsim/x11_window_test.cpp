@@ -138,7 +138,8 @@ TEST_F(X11Test, PrivateMessageReachesTheClientOfTheWindow) {
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, receiver->Root(), 0, 0, 10, 10, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_flush(c);
+    // A round trip: the window exists at the server before another client names it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
     const PrivateMessage sent{window, 2025, 9999, 514};
     ASSERT_TRUE(ws->PostPrivateMessage(sent));
