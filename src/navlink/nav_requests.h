@@ -14,7 +14,9 @@ class CallTicket;
 inline constexpr int NavErrNoLink = -1;      // no channel, nothing sent, or ensure step gave -1
 inline constexpr int NavErrBadAnswer = -2;   // the answer has a field count the request refuses
 inline constexpr int NavErrNotRunning = -5;  // the navigator is not running and cannot be started
-inline constexpr int NavErrTimeout = -9999;  // no answer in time
+// No answer within the bounded wait (1500 ms), or, for the requests that wait for the answer
+// itself, within the channel's reply limit (FileCallChannel::kDefaultReplyLimitMs).
+inline constexpr int NavErrTimeout = -9999;
 
 // The bounded wait of the position and map requests.
 inline constexpr std::uint32_t kNavAnswerWaitMs = 1500;
