@@ -79,14 +79,69 @@ struct ValueRow {
     std::vector<std::uint8_t> data;
 };
 
+// Prepared statements are kept per connection and reused: preparing costs far more than
+// running the small statements of the registry. Used under the registry's lock only.
+struct CachedStatement {
+    sqlite3* db;
+    std::string sql;
+    sqlite3_stmt* stmt;
+    bool busy;
+};
+
+// Never destroyed: the registry closes its connection from its own static destructor.
+std::vector<CachedStatement>& StatementCache() {
+    static auto* cache = new std::vector<CachedStatement>();
+    return *cache;
+}
+
+// Finalizes the cached statements of db; before the connection closes.
+void ForgetStatements(sqlite3* db) {
+    auto& cache = StatementCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->db == db) {
+            sqlite3_finalize(it->stmt);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 class Statement {
   public:
     Statement(sqlite3* db, const char* sql) {
+        auto& cache = StatementCache();
+        bool known = false;
+        for (std::size_t i = 0; i < cache.size(); ++i) {
+            if (cache[i].db == db && cache[i].sql == sql) {
+                known = true;
+                if (!cache[i].busy) {
+                    cache[i].busy = true;
+                    stmt_ = cache[i].stmt;
+                    cached_ = static_cast<int>(i);
+                    return;
+                }
+            }
+        }
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
             stmt_ = nullptr;
+            return;
+        }
+        if (!known) {
+            cache.push_back({db, sql, stmt_, true});
+            cached_ = static_cast<int>(cache.size() - 1);
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (cached_ < 0) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        StatementCache()[static_cast<std::size_t>(cached_)].busy = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -127,6 +182,7 @@ class Statement {
 
   private:
     sqlite3_stmt* stmt_ = nullptr;
+    int cached_ = -1;
 };
 
 constexpr const char* kSchema =
@@ -146,8 +202,16 @@ class Registry {
 
     ~Registry() { Close(); }
 
+    // Locks, and follows a change of the device root first: handles of the old one end.
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock lock(mu);
+        Db();
+        return lock;
+    }
+
     void Close() {
         if (db_ != nullptr) {
+            ForgetStatements(db_);
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
@@ -165,15 +229,13 @@ class Registry {
 
     void SetFixedPath(std::string path) {
         fixedPath_ = std::move(path);
-        if (handles_.empty()) {
-            Close();
-        }
+        Close();
     }
 
     // The connection for the current device root, opened when needed.
     sqlite3* Db() {
         std::string path = Path();
-        if (db_ != nullptr && path != openPath_ && handles_.empty()) {
+        if (db_ != nullptr && path != openPath_) {
             Close();
         }
         if (db_ == nullptr && !path.empty()) {
@@ -399,7 +461,7 @@ long OpenImpl(RegKey parent, std::u16string_view subkey, bool write, bool create
     }
     *result = kRegNoKey;
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle h;
     if (!Target(reg, parent, subkey, h.root, h.path)) {
         return kRegInvalidHandle;
@@ -434,7 +496,7 @@ long RegCloseKey(RegKey key) {
         return kRegOk;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle* found = reg.Find(key);
     if (found == nullptr) {
         return kRegInvalidHandle;
@@ -469,7 +531,7 @@ long RegQueryValue(RegKey key, std::u16string_view name, std::uint32_t* type, vo
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     const Handle* h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
@@ -513,7 +575,7 @@ long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type, const
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle* h = reg.Find(key);
     if (h == nullptr) {
         return IsRoot(key) ? kRegAccessDenied : kRegInvalidHandle;
@@ -529,7 +591,7 @@ long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type, const
 
 long RegDeleteValue(RegKey key, std::u16string_view name) {
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     Handle* h = reg.Find(key);
     if (h == nullptr) {
         return IsRoot(key) ? kRegAccessDenied : kRegInvalidHandle;
@@ -553,7 +615,7 @@ long RegDeleteValue(RegKey key, std::u16string_view name) {
 
 long RegDeleteKey(RegKey parent, std::u16string_view subkey) {
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     RegKey root = kRegNoKey;
     std::vector<std::u16string> path;
     if (!Target(reg, parent, subkey, root, path)) {
@@ -579,7 +641,7 @@ long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name) {
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     const Handle* h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
@@ -606,7 +668,7 @@ long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name, std::ui
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     const Handle* h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
@@ -657,12 +719,24 @@ long RegApplyChanges(const std::vector<RegChange>& changes) {
         }
     }
     Registry& reg = Reg();
-    std::lock_guard lock(reg.mu);
+    auto lock = reg.Lock();
     if (reg.Db() == nullptr) {
         return kRegStorageFailed;
     }
     return reg.Transaction([&]() -> long {
+        // Consecutive values of one key find it once.
+        RegKey lastRoot = kRegNoKey;
+        std::u16string lastPath;
+        std::int64_t lastId = kNoKeyId;
         for (const RegChange& c : changes) {
+            if (c.kind == RegChange::Kind::kSetValue && lastId != kNoKeyId && c.root == lastRoot &&
+                c.path == lastPath) {
+                if (!reg.SetValue(lastId, c.name, c.type, c.data)) {
+                    return kRegStorageFailed;
+                }
+                continue;
+            }
+            lastId = kNoKeyId;
             auto path = SplitPath(c.path);
             bool ok = true;
             switch (c.kind) {
@@ -677,6 +751,11 @@ long RegApplyChanges(const std::vector<RegChange>& changes) {
                 case RegChange::Kind::kSetValue: {
                     std::int64_t id = reg.Ensure(c.root, path);
                     ok = id != kNoKeyId && reg.SetValue(id, c.name, c.type, c.data);
+                    if (ok) {
+                        lastRoot = c.root;
+                        lastPath = c.path;
+                        lastId = id;
+                    }
                     break;
                 }
                 case RegChange::Kind::kDeleteValue:

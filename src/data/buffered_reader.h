@@ -1,0 +1,31 @@
+#pragma once
+// The program's one buffered file reader. A reader owns a buffer (kBufferedReadBytes) for the
+// duration of one file: it calls BeginBufferedRead after opening the file and stops using the
+// reader when it closes the file. One buffered read at a time.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ks {
+
+class File;
+
+inline constexpr std::size_t kBufferedReadBytes = 0x4000;
+
+struct BufferedReader {
+    std::uint8_t* buffer = nullptr;  // caller-owned
+    std::size_t capacity = 0;
+    std::size_t position = 0;  // offset of the next byte to hand out
+    std::size_t buffered = 0;  // bytes buffered but not yet handed out
+};
+
+// The single instance.
+BufferedReader& TheBufferedReader();
+
+void BeginBufferedRead(void* buffer, std::size_t capacity);
+// Delivers up to n bytes of file into destination, refilling the buffer when it holds fewer.
+// *delivered (may be null) receives the count; 1 when exactly n bytes came, else 0. A request
+// larger than the buffer's capacity can never be met in full.
+int ReadBuffered(File& file, void* destination, std::size_t n, std::size_t* delivered);
+
+}  // namespace ks

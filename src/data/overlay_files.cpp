@@ -1,0 +1,309 @@
+#include "data/overlay_files.h"
+
+#include <cstring>
+#include <memory>
+
+#include "data/buffered_reader.h"
+#include "data/language_module.h"
+#include "platform/device_fs.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+
+namespace ks {
+namespace {
+
+constexpr std::size_t kPositionBytes = 8;
+constexpr std::size_t kRecordBufferBytes = kRecordHeaderBytes + kMaxRecordBodyBytes + 1;
+
+std::int32_t GetInt32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+void PutInt32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+enum class Next {
+    kRecord,   // a whole record is in the buffer
+    kEnd,      // end of data: fewer than 5 bytes left (kept in the buffer, size set)
+    kCut,      // the file ends inside a record
+    kDamaged,  // an undefined type or a length out of range
+};
+
+// One record, header and body together.
+struct Record {
+    std::uint8_t bytes[kRecordBufferBytes];
+    std::size_t size = 0;
+    std::uint8_t type = 0;
+    bool hasPosition = false;
+    std::int32_t longitude = 0;
+    std::int32_t latitude = 0;
+};
+
+// Reads the next record through the buffered reader. A POI record of length 5 to 12 is too
+// short to carry a position; its length still frames the file correctly, so it is taken as a
+// record without a position: the reader skips it, the rewriter copies it unchanged. Treating
+// it as damage would throw away every POI after it for no gain.
+Next ReadRecord(File& file, Record& r) {
+    std::size_t got = 0;
+    r.hasPosition = false;
+    if (!ReadBuffered(file, r.bytes, kRecordHeaderBytes, &got)) {
+        r.size = got;
+        return Next::kEnd;
+    }
+    r.type = r.bytes[0];
+    std::size_t body = 0;
+    if (r.type == kSkipperRecord) {
+        body = kSkipperBodyBytes;  // whatever its length field says
+    } else if (r.type == kDeletedPoiRecord || r.type == kSimplePoiRecord ||
+               r.type == kExtendedPoiRecord) {
+        // Unsigned, so a length below 5 wraps round and counts as damage too.
+        std::uint32_t length = static_cast<std::uint32_t>(GetInt32(r.bytes + 1));
+        std::uint32_t bodyLength = length - static_cast<std::uint32_t>(kRecordHeaderBytes);
+        if (bodyLength > kMaxRecordBodyBytes) {
+            return Next::kDamaged;
+        }
+        body = bodyLength;
+    } else {
+        return Next::kDamaged;
+    }
+    if (!ReadBuffered(file, r.bytes + kRecordHeaderBytes, body, &got)) {
+        return Next::kCut;
+    }
+    r.size = kRecordHeaderBytes + body;
+    if (r.type != kSkipperRecord && body >= kPositionBytes) {
+        r.hasPosition = true;
+        r.longitude = GetInt32(r.bytes + kRecordHeaderBytes);
+        r.latitude = GetInt32(r.bytes + kRecordHeaderBytes + 4);
+    }
+    return Next::kRecord;
+}
+
+bool WriteAll(File& file, const void* bytes, std::size_t n) {
+    return n == 0 || file.Write(bytes, n) == static_cast<std::int64_t>(n);
+}
+
+std::u16string NameWithExtension(std::u16string_view typeName, std::int32_t id,
+                                 std::u16string_view extension) {
+    std::u16string stem(typeName);
+    if (id > 0) {
+        MakeSafeFileName(stem, u'_');
+    }
+    return stem + std::u16string(extension);
+}
+
+char16_t* CopyInto(const std::u16string& text, char16_t* destination, std::size_t destChars) {
+    if (destination != nullptr && destChars > 0) {
+        CopyCut(destination, destChars, text);
+    }
+    return destination;
+}
+
+bool IsSafeChar(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+}  // namespace
+
+std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
+    std::u16string path(folder);
+    if (!path.empty() && path.back() != u'\\') {
+        path += u'\\';
+    }
+    path += name;
+    return path;
+}
+
+char16_t* JoinPath(std::u16string_view folder, std::u16string_view name, char16_t* destination,
+                   std::size_t destChars) {
+    return CopyInto(JoinPath(folder, name), destination, destChars);
+}
+
+void MakeSafeFileName(std::u16string& text, char16_t replacement) {
+    for (char16_t& c : text) {
+        if (!IsSafeChar(c)) {
+            c = replacement;
+        }
+    }
+}
+
+void MakeSafeFileName(char16_t* text, char16_t replacement) {
+    for (; text != nullptr && *text != 0; ++text) {
+        if (!IsSafeChar(*text)) {
+            *text = replacement;
+        }
+    }
+}
+
+std::u16string OverlayFileName(std::u16string_view typeName, std::int32_t id) {
+    return NameWithExtension(typeName, id, kOverlayExtension);
+}
+
+std::u16string OverlayImageName(std::u16string_view typeName, std::int32_t id) {
+    return NameWithExtension(typeName, id, kOverlayImageExtension);
+}
+
+char16_t* OverlayFileName(std::u16string_view typeName, std::int32_t id, char16_t* destination,
+                          std::size_t destChars) {
+    return CopyInto(OverlayFileName(typeName, id), destination, destChars);
+}
+
+char16_t* OverlayImageName(std::u16string_view typeName, std::int32_t id, char16_t* destination,
+                           std::size_t destChars) {
+    return CopyInto(OverlayImageName(typeName, id), destination, destChars);
+}
+
+std::u16string OwnFilesFolder() {
+    if (!Fs().Attributes(kDocumentsFolder)) {
+        Fs().CreateDirectory(kDocumentsFolder);
+    }
+    std::u16string folder = JoinPath(kDocumentsFolder, kOwnFilesFolderName);
+    if (!Fs().Attributes(folder)) {
+        Fs().CreateDirectory(folder);
+    }
+    return folder + u'\\';
+}
+
+char16_t* OwnFilesFolder(char16_t* destination, std::size_t destChars) {
+    return CopyInto(OwnFilesFolder(), destination, destChars);
+}
+
+std::uint32_t FileSizeOrZero(std::u16string_view path) {
+    auto found = Fs().Find(path);
+    if (found.empty()) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(found.front().size & 0xFFFFFFFFu);
+}
+
+int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::int32_t typeIndex,
+                    std::int32_t detect, ItemList<Poi>* list) {
+    auto file = Fs().Open(JoinPath(folder, name), OpenMode::kRead);
+    if (!file) {
+        return -1;
+    }
+    auto buffer = std::make_unique<std::uint8_t[]>(kBufferedReadBytes);
+    BeginBufferedRead(buffer.get(), kBufferedReadBytes);
+    auto record = std::make_unique<Record>();
+    Next next;
+    while ((next = ReadRecord(*file, *record)) == Next::kRecord) {
+        if (record->hasPosition &&
+            (record->type == kSimplePoiRecord || record->type == kExtendedPoiRecord)) {
+            ItemListAppend(list, Poi{record->longitude, record->latitude, typeIndex, detect});
+        }
+    }
+    file.reset();
+    BeginBufferedRead(nullptr, 0);
+    if (next == Next::kDamaged) {
+        std::u16string text = FormatText(LoadText(kTextOverlayDamaged), {name});
+        ShowMessageBox(0, text, LoadShortText(kShortTextError), kMbOk | kMbIconWarning);
+    }
+    return ItemListCount(list);
+}
+
+int WritePoiRecord(File& file, std::int32_t longitude, std::int32_t latitude) {
+    std::uint8_t record[kPoiRecordBytes];
+    record[0] = kSimplePoiRecord;
+    PutInt32(record + 1, static_cast<std::uint32_t>(kPoiRecordBytes));
+    PutInt32(record + 5, static_cast<std::uint32_t>(longitude));
+    PutInt32(record + 9, static_cast<std::uint32_t>(latitude));
+    record[13] = 0x20;  // the name is one blank
+    record[14] = 0x00;
+    return WriteAll(file, record, sizeof record) ? 1 : 0;
+}
+
+// The new overlay is written beside the old one and renamed over it, so that a write that
+// fails halfway (a full card) cannot leave a torn record that would misalign every record
+// appended after it.
+int AppendPoiRecord(std::u16string_view folder, std::u16string_view name, std::int32_t longitude,
+                    std::int32_t latitude) {
+    std::u16string path = JoinPath(folder, name);
+    std::u16string temporary = path + std::u16string(kRewriteSuffix);
+    auto overlay = Fs().Open(path, OpenMode::kRead);
+    if (!overlay && Fs().Attributes(path)) {
+        return 0;  // there, but not readable
+    }
+    auto out = Fs().Open(temporary, OpenMode::kCreateTruncate);
+    if (!out) {
+        Fs().Delete(temporary);
+        return 0;
+    }
+    bool ok = true;
+    if (overlay) {
+        auto buffer = std::make_unique<std::uint8_t[]>(kBufferedReadBytes);
+        for (;;) {
+            std::int64_t got = overlay->Read(buffer.get(), kBufferedReadBytes);
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            if (!WriteAll(*out, buffer.get(), static_cast<std::size_t>(got))) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ok = ok && WritePoiRecord(*out, longitude, latitude) == 1;
+    overlay.reset();
+    out.reset();
+    if (!ok || !Fs().Rename(temporary, path)) {
+        Fs().Delete(temporary);
+        return 0;
+    }
+    return 1;
+}
+
+int DeletePoiRecords(std::u16string_view folder, std::u16string_view name, std::int32_t longitude,
+                     std::int32_t latitude) {
+    std::u16string path = JoinPath(folder, name);
+    std::u16string temporary = path + std::u16string(kRewriteSuffix);
+    // A missing overlay is created empty; one that exists but cannot be read is a failure,
+    // not "nothing to delete".
+    const bool exists = Fs().Attributes(path).has_value();
+    auto overlay = Fs().Open(path, exists ? OpenMode::kRead : OpenMode::kReadOrCreate);
+    if (!overlay) {
+        return exists ? 0 : 1;
+    }
+    auto out = Fs().Open(temporary, OpenMode::kCreateTruncate);
+    if (!out) {
+        overlay.reset();
+        Fs().Delete(temporary);
+        return 0;
+    }
+    auto buffer = std::make_unique<std::uint8_t[]>(kBufferedReadBytes);
+    BeginBufferedRead(buffer.get(), kBufferedReadBytes);
+    auto record = std::make_unique<Record>();
+    bool complete = false;
+    for (;;) {
+        Next next = ReadRecord(*overlay, *record);
+        if (next == Next::kEnd) {
+            // A fragment shorter than a header is no record; it is kept as it was.
+            complete = WriteAll(*out, record->bytes, record->size);
+            break;
+        }
+        if (next != Next::kRecord) {
+            break;  // damaged or cut short: abandon
+        }
+        bool drop = record->type != kSkipperRecord && record->hasPosition &&
+                    record->longitude == longitude && record->latitude == latitude;
+        if (!drop && !WriteAll(*out, record->bytes, record->size)) {
+            break;
+        }
+    }
+    BeginBufferedRead(nullptr, 0);
+    overlay.reset();
+    out.reset();
+    // Renaming replaces the overlay in one step: there is never a moment without it.
+    if (!complete || !Fs().Rename(temporary, path)) {
+        Fs().Delete(temporary);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace ks

@@ -1,0 +1,449 @@
+#include "platform/registry_text.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/text.h"
+
+namespace ks {
+namespace {
+
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::size_t kMaxValueBytes = 1u << 20;
+
+std::string Escape(std::u16string_view text) {
+    std::string out;
+    for (char c : Utf16ToUtf8(text)) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string QuotedName(std::u16string_view name) {
+    return name.empty() ? std::string("@") : "\"" + Escape(name) + "\"";
+}
+
+// The text an SZ value holds when a quoted text renders it exactly.
+std::optional<std::u16string> PlainText(const std::vector<std::uint8_t>& data) {
+    if (data.size() < 2 || data.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::u16string text;
+    for (std::size_t i = 0; i + 2 < data.size(); i += 2) {
+        auto c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (c == 0 || c == u'\r' || c == u'\n') {
+            return std::nullopt;
+        }
+        text.push_back(c);
+    }
+    if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0 ||
+        Utf8ToUtf16(Utf16ToUtf8(text)) != text) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string HexList(const std::vector<std::uint8_t>& data) {
+    std::string out;
+    char byte[4];
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        std::snprintf(byte, sizeof byte, i == 0 ? "%02x" : ",%02x", data[i]);
+        out += byte;
+    }
+    return out;
+}
+
+std::string ValueText(std::uint32_t type, const std::vector<std::uint8_t>& data) {
+    if (type == kRegDword && data.size() == 4) {
+        char text[16];
+        std::uint32_t v = static_cast<std::uint32_t>(data[0]) | (data[1] << 8) | (data[2] << 16) |
+                          (static_cast<std::uint32_t>(data[3]) << 24);
+        std::snprintf(text, sizeof text, "dword:%08x", v);
+        return text;
+    }
+    if (type == kRegSz) {
+        if (auto plain = PlainText(data)) {
+            return "\"" + Escape(*plain) + "\"";
+        }
+    }
+    if (type == kRegBinary) {
+        return "hex:" + HexList(data);
+    }
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "hex(%x):", type);
+    return prefix + HexList(data);
+}
+
+bool ExportKey(RegKey key, const std::u16string& path, bool isRoot, std::string& out) {
+    std::string values;
+    std::u16string name;
+    std::uint32_t type = 0;
+    for (std::uint32_t i = 0; RegEnumValue(key, i, &name, &type) == kRegOk; ++i) {
+        std::uint32_t size = 0;
+        if (RegQueryValue(key, name, nullptr, nullptr, &size) != kRegOk) {
+            continue;  // gone since the enumeration began
+        }
+        std::vector<std::uint8_t> data(size);
+        if (RegQueryValue(key, name, &type, data.data(), &size) != kRegOk) {
+            continue;
+        }
+        data.resize(size);
+        values += QuotedName(name) + "=" + ValueText(type, data) + "\n";
+    }
+    if (!isRoot || !values.empty()) {
+        out += "[" + Utf16ToUtf8(path) + "]\n" + values + "\n";
+    }
+    for (std::uint32_t i = 0; RegEnumKey(key, i, &name) == kRegOk; ++i) {
+        RegKey child = kRegNoKey;
+        if (RegOpenKey(key, name, RegAccess::kRead, &child) != kRegOk) {
+            continue;
+        }
+        bool ok = ExportKey(child, path + u"\\" + name, false, out);
+        RegCloseKey(child);
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- parsing ---
+
+struct Line {
+    std::string text;
+    int number = 0;
+};
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ValidUtf8(std::string_view s) {
+    return Utf16ToUtf8(Utf8ToUtf16(s)) == s;
+}
+
+class Parser {
+  public:
+    Parser(std::vector<RegChange>& changes, std::string& error)
+        : changes_(changes), error_(error) {}
+
+    bool Run(std::string_view text) {
+        if (text.substr(0, kBom.size()) == kBom) {
+            text.remove_prefix(kBom.size());
+        }
+        SplitLines(text);
+        std::size_t i = 0;
+        while (i < lines_.size() && Trim(lines_[i].text).empty())
+            ++i;
+        if (i == lines_.size() || Trim(lines_[i].text) != kHeader) {
+            return Fail(i < lines_.size() ? lines_[i].number : 1,
+                        "the first line must be \"" + std::string(kHeader) + "\"");
+        }
+        for (++i; i < lines_.size(); ++i) {
+            std::string logical = lines_[i].text;
+            int number = lines_[i].number;
+            // A hex list may go on over several lines, each but the last ending with a backslash.
+            while (!Trim(logical).empty() && Trim(logical).back() == '\\' && IsHexValue(logical) &&
+                   i + 1 < lines_.size()) {
+                std::string_view t = Trim(logical);
+                logical =
+                    std::string(t.substr(0, t.size() - 1)) + std::string(Trim(lines_[++i].text));
+            }
+            if (!ParseLine(Trim(logical), number)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    void SplitLines(std::string_view text) {
+        int number = 1;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            lines_.push_back({std::string(line), number++});
+            start = end + 1;
+        }
+    }
+
+    static bool IsHexValue(std::string_view line) {
+        std::size_t eq = line.find("=hex");
+        return eq != std::string_view::npos;
+    }
+
+    bool Fail(int line, const std::string& message) {
+        error_ = "line " + std::to_string(line) + ": " + message;
+        return false;
+    }
+
+    bool ParseLine(std::string_view line, int number) {
+        if (line.empty() || line.front() == ';') {
+            return true;
+        }
+        if (!ValidUtf8(line)) {
+            return Fail(number, "not valid UTF-8");
+        }
+        if (line.front() == '[') {
+            return ParseKey(line, number);
+        }
+        if (!haveKey_) {
+            return Fail(number, "a value before the first [key]");
+        }
+        if (keyDeleted_) {
+            return Fail(number, "a value under a deleted key");
+        }
+        return ParseValue(line, number);
+    }
+
+    bool ParseKey(std::string_view line, int number) {
+        if (line.back() != ']') {
+            return Fail(number, "a key line must end with ']'");
+        }
+        std::string_view inner = line.substr(1, line.size() - 2);
+        keyDeleted_ = !inner.empty() && inner.front() == '-';
+        if (keyDeleted_)
+            inner.remove_prefix(1);
+        std::u16string path = Utf8ToUtf16(inner);
+        std::size_t slash = path.find(u'\\');
+        RegKey root = RegRootByName(std::u16string_view(path).substr(0, slash));
+        if (root == kRegNoKey) {
+            return Fail(number, "unknown root in [" + std::string(inner) +
+                                    "] (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE)");
+        }
+        std::u16string sub = slash == std::u16string::npos ? u"" : path.substr(slash + 1);
+        if ((slash != std::u16string::npos && sub.empty()) ||
+            (!sub.empty() && (sub.front() == u'\\' || sub.back() == u'\\' ||
+                              sub.find(u"\\\\") != std::u16string::npos))) {
+            return Fail(number, "empty key name in [" + std::string(inner) + "]");
+        }
+        if (keyDeleted_ && sub.empty()) {
+            return Fail(number, "a root cannot be deleted");
+        }
+        root_ = root;
+        path_ = sub;
+        haveKey_ = true;
+        RegChange change;
+        change.kind = keyDeleted_ ? RegChange::Kind::kDeleteKey : RegChange::Kind::kCreateKey;
+        change.root = root_;
+        change.path = path_;
+        changes_.push_back(std::move(change));
+        return true;
+    }
+
+    // A quoted text with \\ and \" escapes; pos is at the opening quote, left after the closing
+    // one.
+    bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out, int number) {
+        ++pos;
+        while (pos < line.size()) {
+            char c = line[pos++];
+            if (c == '"')
+                return true;
+            if (c == '\\') {
+                if (pos == line.size() || (line[pos] != '\\' && line[pos] != '"')) {
+                    return Fail(number, "only \\\\ and \\\" may follow a backslash in a text");
+                }
+                c = line[pos++];
+            }
+            out += c;
+        }
+        return Fail(number, "a text without its closing quote");
+    }
+
+    bool ParseValue(std::string_view line, int number) {
+        RegChange change;
+        change.root = root_;
+        change.path = path_;
+        std::size_t pos = 0;
+        if (line.front() == '@') {
+            pos = 1;
+        } else if (line.front() == '"') {
+            std::string name;
+            if (!ParseQuoted(line, pos, name, number))
+                return false;
+            change.name = Utf8ToUtf16(name);
+        } else {
+            return Fail(number, "expected [key], \"Name\"=value or @=value");
+        }
+        std::string_view rest = Trim(line.substr(pos));
+        if (rest.empty() || rest.front() != '=') {
+            return Fail(number, "expected '=' after the value name");
+        }
+        rest = Trim(rest.substr(1));
+        if (rest == "-") {
+            change.kind = RegChange::Kind::kDeleteValue;
+            changes_.push_back(std::move(change));
+            return true;
+        }
+        change.kind = RegChange::Kind::kSetValue;
+        if (!rest.empty() && rest.front() == '"') {
+            std::size_t p = 0;
+            std::string text;
+            if (!ParseQuoted(rest, p, text, number))
+                return false;
+            if (!Trim(rest.substr(p)).empty()) {
+                return Fail(number, "unexpected characters after the text");
+            }
+            std::u16string wide = Utf8ToUtf16(text);
+            wide.push_back(u'\0');
+            change.type = kRegSz;
+            for (char16_t c : wide) {
+                change.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+                change.data.push_back(static_cast<std::uint8_t>(c >> 8));
+            }
+        } else if (rest.substr(0, 6) == "dword:") {
+            std::string_view digits = rest.substr(6);
+            if (digits.empty() || digits.size() > 8) {
+                return Fail(number, "dword: needs 1 to 8 hexadecimal digits");
+            }
+            std::uint32_t v = 0;
+            for (char c : digits) {
+                int d = HexDigit(c);
+                if (d < 0)
+                    return Fail(number, "dword: needs 1 to 8 hexadecimal digits");
+                v = (v << 4) | static_cast<std::uint32_t>(d);
+            }
+            change.type = kRegDword;
+            for (int shift = 0; shift < 32; shift += 8) {
+                change.data.push_back(static_cast<std::uint8_t>(v >> shift));
+            }
+        } else if (rest.substr(0, 3) == "hex") {
+            rest.remove_prefix(3);
+            change.type = kRegBinary;
+            if (!rest.empty() && rest.front() == '(') {
+                std::size_t close = rest.find(')');
+                std::string_view digits =
+                    rest.substr(1, close == std::string_view::npos ? 0 : close - 1);
+                if (close == std::string_view::npos || digits.empty() || digits.size() > 8) {
+                    return Fail(number, "hex(N): needs a hexadecimal type number");
+                }
+                change.type = 0;
+                for (char c : digits) {
+                    int d = HexDigit(c);
+                    if (d < 0)
+                        return Fail(number, "hex(N): needs a hexadecimal type number");
+                    change.type = (change.type << 4) | static_cast<std::uint32_t>(d);
+                }
+                rest.remove_prefix(close + 1);
+            }
+            if (rest.empty() || rest.front() != ':') {
+                return Fail(number, "expected ':' after hex");
+            }
+            rest.remove_prefix(1);
+            if (!ParseHexList(rest, change.data, number))
+                return false;
+            if (change.type == kRegDword && change.data.size() != 4) {
+                return Fail(number, "a dword value must have 4 bytes");
+            }
+        } else {
+            return Fail(number, "unknown value form (expected \"text\", dword:, hex: or hex(N):)");
+        }
+        if (change.data.size() > kMaxValueBytes) {
+            return Fail(number, "value larger than 1 MiB");
+        }
+        changes_.push_back(std::move(change));
+        return true;
+    }
+
+    bool ParseHexList(std::string_view list, std::vector<std::uint8_t>& out, int number) {
+        list = Trim(list);
+        if (list.empty())
+            return true;
+        std::size_t pos = 0;
+        for (;;) {
+            while (pos < list.size() && IsSpace(list[pos]))
+                ++pos;
+            if (pos + 2 > list.size() || HexDigit(list[pos]) < 0 || HexDigit(list[pos + 1]) < 0) {
+                return Fail(number, "hex bytes must be two hexadecimal digits separated by commas");
+            }
+            out.push_back(
+                static_cast<std::uint8_t>(HexDigit(list[pos]) * 16 + HexDigit(list[pos + 1])));
+            pos += 2;
+            while (pos < list.size() && IsSpace(list[pos]))
+                ++pos;
+            if (pos == list.size())
+                return true;
+            if (list[pos] != ',') {
+                return Fail(number, "hex bytes must be two hexadecimal digits separated by commas");
+            }
+            ++pos;
+        }
+    }
+
+    std::vector<RegChange>& changes_;
+    std::string& error_;
+    std::vector<Line> lines_;
+    bool haveKey_ = false;
+    bool keyDeleted_ = false;
+    RegKey root_ = kRegNoKey;
+    std::u16string path_;
+};
+
+}  // namespace
+
+bool ExportRegistryText(std::string& out) {
+    out = std::string(kHeader) + "\n\n";
+    for (RegKey root : {kHkeyCurrentUser, kHkeyLocalMachine}) {
+        std::u16string probe;
+        // A root's enumeration fails only when the database cannot be opened.
+        if (long rc = RegEnumKey(root, 0, &probe); rc != kRegOk && rc != kRegNoMoreItems) {
+            return false;
+        }
+        if (!ExportKey(root, std::u16string(RegRootName(root)), true, out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseRegistryText(std::string_view text, std::vector<RegChange>& changes, std::string& error) {
+    changes.clear();
+    error.clear();
+    Parser parser(changes, error);
+    if (!parser.Run(text)) {
+        changes.clear();
+        return false;
+    }
+    return true;
+}
+
+long ImportRegistryText(std::string_view text, std::string& error) {
+    std::vector<RegChange> changes;
+    if (!ParseRegistryText(text, changes, error)) {
+        return kRegInvalidArgument;
+    }
+    long rc = RegApplyChanges(changes);
+    if (rc != kRegOk) {
+        error = "the registry could not be written";
+    }
+    return rc;
+}
+
+}  // namespace ks
