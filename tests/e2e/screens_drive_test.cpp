@@ -58,8 +58,8 @@ std::string Joined(const std::vector<std::string>& names) {
 class ScreensDrive : public ::testing::Test {
   protected:
     void SetUp() override {
-        kerbsentry_ = BuiltProgram({"src/app/kerbsentry", "tools/kerbsentry/kerbsentry",
-                                    "app/kerbsentry", "kerbsentry"});
+        kerbsentry_ = BuiltProgram(
+            {"src/app/kerbsentry", "tools/kerbsentry/kerbsentry", "app/kerbsentry", "kerbsentry"});
         navsim_ = BuiltProgram({"tools/navsim/navsim"});
         if (kerbsentry_.empty() || navsim_.empty()) {
             GTEST_SKIP() << "kerbsentry or navsim is not built";
@@ -96,8 +96,7 @@ class ScreensDrive : public ::testing::Test {
     unsigned long StartNavigator() {
         navsimProcess_ = Child({navsim_, "--device-root", root_, "--map", "Demo", "--map-folder",
                                 "\\TomTom\\Maps\\Demo\\", "--gpx", DataDir() + "/demo/route.gpx",
-                                "--speedup", std::to_string(kSpeedup), "--geometry",
-                                "480x640+0+0"},
+                                "--speedup", std::to_string(kSpeedup), "--geometry", "480x640+0+0"},
                                log_, Env());
         unsigned long window = 0;
         WaitFor([&] { return (window = look_->WindowOfClass("MunichWinClass")) != 0; }, 10s);
@@ -105,10 +104,9 @@ class ScreensDrive : public ::testing::Test {
     }
 
     void StartKerbsentry() {
-        kerbsentryProcess_ =
-            Child({kerbsentry_, "--device-root", root_, "--accept-disclaimer", "--navigate",
-                   "--sound-log", soundLog_},
-                  log_, Env());
+        kerbsentryProcess_ = Child({kerbsentry_, "--device-root", root_, "--accept-disclaimer",
+                                    "--navigate", "--sound-log", soundLog_},
+                                   log_, Env());
     }
 
     std::string kerbsentry_;

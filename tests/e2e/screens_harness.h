@@ -13,16 +13,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
-#include <chrono>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -144,7 +144,7 @@ inline std::string Quote(const std::string& text) {
 }
 
 inline Child::Child(const std::vector<std::string>& argv, const std::string& logFile,
-             const std::vector<std::string>& env) {
+                    const std::vector<std::string>& env) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
@@ -176,9 +176,13 @@ inline Child::Child(const std::vector<std::string>& argv, const std::string& log
     posix_spawn_file_actions_destroy(&actions);
 }
 
-inline Child::~Child() { Stop(); }
+inline Child::~Child() {
+    Stop();
+}
 
-inline Child::Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+inline Child::Child(Child&& other) noexcept : pid_(other.pid_) {
+    other.pid_ = -1;
+}
 
 inline Child& Child::operator=(Child&& other) noexcept {
     if (this != &other) {
@@ -227,8 +231,7 @@ inline PrivateDisplay::PrivateDisplay() {
         ++n;
     }
     name_ = ":" + std::to_string(n);
-    server_ = Child({"Xvfb", name_, "-screen", "0", "480x640x24", "-nolisten", "tcp"},
-                    "/dev/null");
+    server_ = Child({"Xvfb", name_, "-screen", "0", "480x640x24", "-nolisten", "tcp"}, "/dev/null");
     ready_ = WaitFor(
         [&] {
             return server_.Running() &&
@@ -259,7 +262,8 @@ inline unsigned long XLook::WindowOfClass(const std::string& className) const {
     std::string line;
     while (std::getline(lines, line)) {
         const unsigned long id = std::strtoul(line.c_str(), nullptr, 10);
-        if (id != 0 && Property(id, "WM_CLASS").find("\"" + className + "\"") != std::string::npos) {
+        if (id != 0 &&
+            Property(id, "WM_CLASS").find("\"" + className + "\"") != std::string::npos) {
             return id;
         }
     }
@@ -340,7 +344,9 @@ inline std::string BuiltProgram(const std::vector<std::string>& candidates) {
     return {};
 }
 
-inline std::string DataDir() { return std::string(KERBSENTRY_BINARY_DIR) + "/share/kerbsentry"; }
+inline std::string DataDir() {
+    return std::string(KERBSENTRY_BINARY_DIR) + "/share/kerbsentry";
+}
 
 inline std::string MakeDemoDeviceRoot(const std::string& extraRegistry) {
     char pattern[] = "/tmp/ks-screens-XXXXXX";
@@ -361,7 +367,8 @@ inline std::string MakeDemoDeviceRoot(const std::string& extraRegistry) {
     std::ifstream list(demo / "images.txt");
     std::string picture, stem;
     while (list >> picture >> stem) {
-        fs::copy_file(demo / "images" / picture, images / stem, fs::copy_options::overwrite_existing);
+        fs::copy_file(demo / "images" / picture, images / stem,
+                      fs::copy_options::overwrite_existing);
         fs::copy_file(demo / "images" / picture, map / stem, fs::copy_options::overwrite_existing);
     }
     const std::string reg = BuiltProgram({"tools/reg/kerbsentry-reg"});

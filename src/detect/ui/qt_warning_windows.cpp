@@ -33,7 +33,7 @@ QtWarningWindows::~QtWarningWindows() {
     }
 }
 
-void QtWarningWindows::Create(WarningWindow window, OwnerWindowId owner, const WindowPlace& place) {
+void QtWarningWindows::Create(WarningWindow window, WindowHandle owner, const WindowPlace& place) {
     Destroy(window);
     Slot& slot = SlotOf(window);
     switch (window) {
@@ -59,7 +59,7 @@ void QtWarningWindows::Create(WarningWindow window, OwnerWindowId owner, const W
     }
     WarningScreen& screen = *slot.screen;
     screen.setGeometry(ToRect(place));
-    screen.SetFocusOwner(static_cast<WindowHandle>(owner));
+    screen.SetFocusOwner(owner);
     // The native window exists from here on, hidden, so that its class and owner are set
     // before it is first mapped.
     screen.winId();

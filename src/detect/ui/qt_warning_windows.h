@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "detect/section_monitor.h"
 #include "detect/warning_windows.h"
 
 class QWindow;
@@ -29,7 +30,7 @@ class QtWarningWindows final : public WarningWindows {
     QtWarningWindows(const QtWarningWindows&) = delete;
     QtWarningWindows& operator=(const QtWarningWindows&) = delete;
 
-    void Create(WarningWindow window, OwnerWindowId owner, const WindowPlace& place) override;
+    void Create(WarningWindow window, WindowHandle owner, const WindowPlace& place) override;
     bool Exists(WarningWindow window) const override;
     void Destroy(WarningWindow window) override;
     void Move(WarningWindow window, const WindowPlace& place) override;
@@ -42,7 +43,8 @@ class QtWarningWindows final : public WarningWindows {
     void Invalidate(WarningWindow window) override;
     void RepaintNow(WarningWindow window) override;
 
-    // What a tap on the section screen does: ending the section.
+    // What a tap on the section screen does; ResetSection (the next detection tick then hides
+    // the screen with the end-of-section sound) unless a test says otherwise.
     void SetSectionTapHandler(std::function<void()> onTap) { onSectionTap_ = std::move(onTap); }
 
     // The widget of a window, or none (tests, screenshots).
@@ -64,7 +66,7 @@ class QtWarningWindows final : public WarningWindows {
     Slot slots_[kWarningWindowCount];
     InfoScreenData info_;
     SectionScreenData section_;
-    std::function<void()> onSectionTap_;
+    std::function<void()> onSectionTap_ = &ResetSection;
 };
 
 }  // namespace ks

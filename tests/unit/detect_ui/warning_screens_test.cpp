@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "detect/section_monitor.h"
 #include "detect/ui/qt_warning_windows.h"
 #include "qt_app.h"
 #include "support/temp_device_root.h"
@@ -335,6 +336,19 @@ TEST_F(WarningScreensTest, TapOnTheSectionScreenEndsTheSectionOnly) {
     EXPECT_EQ(taps, 0);
     tap(windows.Section());
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(WarningScreensTest, TapEndsTheSectionItself) {
+    QtWarningWindows windows{QImage()};
+    windows.Create(WarningWindow::kSection, 0, {3, 3, 42, 60});
+    SectionState().state = kSectionActive;
+    SectionEnd().state = kSectionEndTracking;
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, windows.Section()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(windows.Section(), &press);
+    EXPECT_EQ(SectionState().state, kSectionIdle);
+    EXPECT_EQ(SectionEnd().state, kSectionEndIdle);
 }
 
 TEST_F(WarningScreensTest, WindowsAreCreatedHiddenAtTheirPlacesAndNeverTakeFocus) {
