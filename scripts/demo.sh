@@ -5,8 +5,9 @@
 # else a hidden Xvfb), lets navsim drive the demo route and Kerbsentry warn, prints each warning
 # as it happens and saves screenshots of the warning windows over the navigator.
 #
-# Usage: scripts/demo.sh [--headless] [--speedup F] [--out DIR]
+# Usage: scripts/demo.sh [--headless] [--speedup F] [--out DIR] [--no-build [--build-dir DIR]]
 #   --headless    no window even when a display exists (the disclaimer is accepted for you)
+#   --no-build    use the programs already built in --build-dir (default build)
 #   --speedup F   drive F times faster than real time (default 2; 1 is real time)
 #   --out DIR     where the device root, the logs and the screenshots go
 #                 (default build/demo/<date-time>)
@@ -15,27 +16,33 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 headless=0
+build_first=1
+bin=build
 speedup=2
 out=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --headless) headless=1 ;;
+    --no-build) build_first=0 ;;
+    --build-dir) bin="$2"; shift ;;
     --speedup) speedup="$2"; shift ;;
     --out) out="$2"; shift ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
 
-bash scripts/install-deps.sh
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ "$build_first" = 1 ]; then
+  bash scripts/install-deps.sh
+  if [ ! -f "$bin/build.ninja" ]; then
+    cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$bin" -j "$(nproc)"
 fi
-cmake --build build -j "$(nproc)"
 
-bin=build
-data="$repo/build/share/kerbsentry"
+bin=$(cd "$bin" && pwd)
+data="$bin/share/kerbsentry"
 demo="$data/demo"
 navsim="$bin/tools/navsim/navsim"
 reg="$bin/tools/reg/kerbsentry-reg"
@@ -134,7 +141,8 @@ shoot() {  # what
   shot_count=$((shot_count + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$shots" "$shot_count" "$1")
-  import -display "$DISPLAY" -window root "$file" 2>/dev/null &
+  # A moment later, so that a window just shown has been painted.
+  (sleep 0.4; import -display "$DISPLAY" -window root "$file" 2>/dev/null) &
 }
 sound_words() {  # file name without folder and extension
   local name pitch words
