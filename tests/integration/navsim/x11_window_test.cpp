@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,6 +85,60 @@ TEST_F(X11Test, NavsimWindowIsFoundByClassAndTitleWithItsClientRect) {
     EXPECT_TRUE(WaitFor([&] { return !ws->WindowExists(byClass); }, kWaitMs));
     EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), 0u);
     EXPECT_EQ(ws->ClientRect(byClass), std::nullopt);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The colour of one pixel of a window (a 24-bit TrueColor screen, as the test's Xvfb has).
+std::optional<Rgb> PixelAt(xcb_connection_t* c, WindowHandle window, int x, int y) {
+    auto* image = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(window),
+                      static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, 1, ~0u),
+        nullptr);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<Rgb> rgb;
+    if (xcb_get_image_data_length(image) >= 4) {
+        const std::uint8_t* d = xcb_get_image_data(image);
+        rgb = Rgb{d[2], d[1], d[0]};
+    }
+    std::free(image);
+    return rgb;
+}
+
+bool Near(std::optional<Rgb> got, Rgb want) {
+    return got && std::abs(got->r - want.r) <= 8 && std::abs(got->g - want.g) <= 8 &&
+           std::abs(got->b - want.b) <= 8;
+}
+
+TEST_F(X11Test, MapShowsTheCarItsRouteAndThePois) {
+    // A POI 50 m east of the car; at 2 m a pixel it lies 25 pixels right of the middle.
+    const std::int32_t east = static_cast<std::int32_t>(std::lround(
+        (11.0 + 50.0 / (111319.49 * std::cos(48.0 * 3.14159265358979 / 180))) * 100000));
+    std::string record("\x02\x0f\x00\x00\x00", 5);
+    for (std::int32_t v : {east, 4800000}) {
+        for (int i = 0; i < 4; ++i) {
+            record.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+        }
+    }
+    record.append(" \0", 2);
+    root.Put(u"\\Maps\\Europe\\Cams.ov2", record);
+    ASSERT_TRUE(StartNavsim({"--geometry", "200x200+0+0", "--straight", "11,48,0,0", "--map",
+                             "Europe", "--zoom", "2"}));
+    const WindowHandle window = WaitForNavigatorWindow();
+    ASSERT_NE(window, 0u);
+    xcb_connection_t* c = ws->Connection();
+    const Rgb car{0x10, 0x90, 0x30}, poi{0xD0, 0x20, 0x20}, route{0x26, 0x4F, 0xA8},
+        land{0xEE, 0xE8, 0xD5};
+    ASSERT_TRUE(WaitFor([&] { return Near(PixelAt(c, window, 100, 100), car); }, kWaitMs));
+    EXPECT_TRUE(WaitFor([&] { return Near(PixelAt(c, window, 125, 100), poi); }, kWaitMs));
+    EXPECT_TRUE(Near(PixelAt(c, window, 100, 60), route)) << "the road ahead, north";
+    EXPECT_TRUE(Near(PixelAt(c, window, 100, 140), land)) << "nothing behind";
+    EXPECT_TRUE(Near(PixelAt(c, window, 75, 100), land)) << "no POI to the west";
 }
 
 TEST_F(X11Test, HeadlessNavsimShowsNoWindow) {
