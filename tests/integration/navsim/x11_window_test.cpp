@@ -141,6 +141,99 @@ TEST_F(X11Test, MapShowsTheCarItsRouteAndThePois) {
     EXPECT_TRUE(Near(PixelAt(c, window, 75, 100), land)) << "no POI to the west";
 }
 
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    auto* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r != nullptr ? r->atom : 0;
+    std::free(r);
+    return atom;
+}
+
+void RoundTrip(xcb_connection_t* c) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// With a window manager the top-level windows are the manager's list of clients, or, without
+// that list, the windows carrying WM_STATE, which a reparenting manager keeps inside frames.
+TEST_F(X11Test, UnderAWindowManagerItsClientsAreTheTopLevelWindows) {
+    auto managerWs = X11WindowSystem::Open(display.Name().c_str());
+    xcb_connection_t* m = managerWs->Connection();
+    const xcb_window_t rootWindow = managerWs->Root();
+    const std::uint32_t redirect =
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    ASSERT_EQ(xcb_request_check(m, xcb_change_window_attributes_checked(
+                                       m, rootWindow, XCB_CW_EVENT_MASK, &redirect)),
+              nullptr);
+
+    auto programWs = X11WindowSystem::Open(display.Name().c_str());
+    xcb_connection_t* p = programWs->Connection();
+    auto make = [&](xcb_window_t parent, const char* wmClass, std::size_t classLength) {
+        const xcb_window_t w = xcb_generate_id(p);
+        xcb_create_window(p, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 50, 50, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (wmClass != nullptr) {
+            xcb_change_property(p, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                static_cast<std::uint32_t>(classLength), wmClass);
+        }
+        return w;
+    };
+    const xcb_window_t navigator = make(rootWindow, "navsim\0MunichWinClass\0", 22);
+    const xcb_window_t other = make(rootWindow, "x\0Other\0", 8);
+    RoundTrip(p);
+
+    const xcb_atom_t clientList = Atom(m, "_NET_CLIENT_LIST");
+    auto setList = [&](std::vector<xcb_window_t> list) {
+        xcb_change_property(m, XCB_PROP_MODE_REPLACE, rootWindow, clientList, XCB_ATOM_WINDOW, 32,
+                            static_cast<std::uint32_t>(list.size()), list.data());
+        RoundTrip(m);
+    };
+    setList({other});
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), 0u) << "not a client";
+    ASSERT_EQ(ws->TopLevelWindows().size(), 1u);
+    EXPECT_EQ(ws->TopLevelWindows()[0].className, u"Other");
+    setList({other, navigator});
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), navigator);
+
+    // No list: clients are found by WM_STATE, also inside a frame.
+    xcb_delete_property(m, rootWindow, clientList);
+    const xcb_window_t frame = make(rootWindow, nullptr, 0);
+    const xcb_window_t framed = make(frame, "y\0Framed\0", 9);
+    const xcb_atom_t wmState = Atom(p, "WM_STATE");
+    const std::uint32_t normal[2] = {1, 0};
+    for (xcb_window_t w : {other, framed}) {
+        xcb_change_property(p, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, normal);
+    }
+    RoundTrip(p);
+    RoundTrip(m);
+    std::vector<std::u16string> classes;
+    for (const TopLevelWindow& w : ws->TopLevelWindows()) {
+        classes.push_back(w.className);
+    }
+    EXPECT_EQ(classes, (std::vector<std::u16string>{u"Other", u"Framed"}));
+
+    // The manager says which window is active, and is asked to activate one.
+    const xcb_atom_t active = Atom(m, "_NET_ACTIVE_WINDOW");
+    xcb_change_property(m, XCB_PROP_MODE_REPLACE, rootWindow, active, XCB_ATOM_WINDOW, 32, 1,
+                        &other);
+    RoundTrip(m);
+    EXPECT_EQ(ws->ForegroundWindow(), other);
+    EXPECT_TRUE(ws->SetForegroundWindow(navigator, false));
+    bool asked = false;
+    WaitFor(
+        [&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(m)) {
+                if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+                    auto* cm = reinterpret_cast<xcb_client_message_event_t*>(e);
+                    asked = asked || (cm->type == active && cm->window == navigator);
+                }
+                std::free(e);
+            }
+            return asked;
+        },
+        kWaitMs);
+    EXPECT_TRUE(asked);
+}
+
 TEST_F(X11Test, HeadlessNavsimShowsNoWindow) {
     ASSERT_TRUE(StartNavsim({"--headless"}));
     // The exchange folder appears once navsim is up; its window would come before that.
