@@ -144,6 +144,7 @@ constexpr DialogTextEntry kEnglishDialogs[] = {
     {118, di::kLongitudeLabel, u"Longitude"},
     {118, di::kLatitudeLabel, u"Latitude"},
     {118, di::kOverlayLabel, u"Overlay"},
+    {118, di::kNoOverlayHint, u"(choose an overlay)"},
     // Recorded POI's
     {119, di::kCaption, u"Recorded POI's"},
     {119, 1019, u"Remove"},

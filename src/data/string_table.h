@@ -68,6 +68,7 @@ inline constexpr int kDisclaimerParagraph1 = 3026;
 inline constexpr int kDisclaimerParagraph2 = 3027;
 inline constexpr int kDisclaimerParagraph3 = 3028;
 inline constexpr int kDisclaimerReminder = 3029;  // message when Done is pressed unchecked
+inline constexpr int kNoOverlayHint = 3030;       // overlay field of an entry whose overlay is gone
 
 }  // namespace dialog_item
 

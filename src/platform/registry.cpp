@@ -79,14 +79,69 @@ struct ValueRow {
     std::vector<std::uint8_t> data;
 };
 
+// Prepared statements are kept per connection and reused: preparing costs far more than
+// running the small statements of the registry. Used under the registry's lock only.
+struct CachedStatement {
+    sqlite3* db;
+    std::string sql;
+    sqlite3_stmt* stmt;
+    bool busy;
+};
+
+// Never destroyed: the registry closes its connection from its own static destructor.
+std::vector<CachedStatement>& StatementCache() {
+    static auto* cache = new std::vector<CachedStatement>();
+    return *cache;
+}
+
+// Finalizes the cached statements of db; before the connection closes.
+void ForgetStatements(sqlite3* db) {
+    auto& cache = StatementCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->db == db) {
+            sqlite3_finalize(it->stmt);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 class Statement {
   public:
     Statement(sqlite3* db, const char* sql) {
+        auto& cache = StatementCache();
+        bool known = false;
+        for (std::size_t i = 0; i < cache.size(); ++i) {
+            if (cache[i].db == db && cache[i].sql == sql) {
+                known = true;
+                if (!cache[i].busy) {
+                    cache[i].busy = true;
+                    stmt_ = cache[i].stmt;
+                    cached_ = static_cast<int>(i);
+                    return;
+                }
+            }
+        }
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
             stmt_ = nullptr;
+            return;
+        }
+        if (!known) {
+            cache.push_back({db, sql, stmt_, true});
+            cached_ = static_cast<int>(cache.size() - 1);
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (cached_ < 0) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        StatementCache()[static_cast<std::size_t>(cached_)].busy = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -127,6 +182,7 @@ class Statement {
 
   private:
     sqlite3_stmt* stmt_ = nullptr;
+    int cached_ = -1;
 };
 
 constexpr const char* kSchema =
@@ -155,6 +211,7 @@ class Registry {
 
     void Close() {
         if (db_ != nullptr) {
+            ForgetStatements(db_);
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
@@ -667,7 +724,19 @@ long RegApplyChanges(const std::vector<RegChange>& changes) {
         return kRegStorageFailed;
     }
     return reg.Transaction([&]() -> long {
+        // Consecutive values of one key find it once.
+        RegKey lastRoot = kRegNoKey;
+        std::u16string lastPath;
+        std::int64_t lastId = kNoKeyId;
         for (const RegChange& c : changes) {
+            if (c.kind == RegChange::Kind::kSetValue && lastId != kNoKeyId && c.root == lastRoot &&
+                c.path == lastPath) {
+                if (!reg.SetValue(lastId, c.name, c.type, c.data)) {
+                    return kRegStorageFailed;
+                }
+                continue;
+            }
+            lastId = kNoKeyId;
             auto path = SplitPath(c.path);
             bool ok = true;
             switch (c.kind) {
@@ -682,6 +751,11 @@ long RegApplyChanges(const std::vector<RegChange>& changes) {
                 case RegChange::Kind::kSetValue: {
                     std::int64_t id = reg.Ensure(c.root, path);
                     ok = id != kNoKeyId && reg.SetValue(id, c.name, c.type, c.data);
+                    if (ok) {
+                        lastRoot = c.root;
+                        lastPath = c.path;
+                        lastId = id;
+                    }
                     break;
                 }
                 case RegChange::Kind::kDeleteValue:

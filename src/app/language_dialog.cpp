@@ -1,0 +1,81 @@
+#include "app/language_dialog.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <map>
+
+#include "app/pic_button.h"
+#include "platform/ui/dialog_runner.h"
+
+namespace ks {
+namespace {
+
+std::map<int, DialogFactory>& Factories() {
+    static std::map<int, DialogFactory> factories;
+    return factories;
+}
+
+void SetWidgetText(QWidget* widget, const char16_t* text) {
+    const QString value = QString::fromUtf16(text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(value);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(value);
+    } else if (auto* pic = qobject_cast<PicButton*>(widget)) {
+        pic->SetText(text);
+    }
+}
+
+}  // namespace
+
+void RegisterDialogFactory(int templateId, DialogFactory factory) {
+    Factories()[templateId] = std::move(factory);
+}
+
+void UnregisterDialogFactory(int templateId) {
+    Factories().erase(templateId);
+}
+
+const DialogFactory* FindDialogFactory(int templateId) {
+    auto it = Factories().find(templateId);
+    return it == Factories().end() ? nullptr : &it->second;
+}
+
+void ApplyDialogTexts(QDialog& dialog, const DialogTexts& texts) {
+    if (const char16_t* caption = DialogText(texts, kDialogCaption)) {
+        dialog.setWindowTitle(QString::fromUtf16(caption));
+    }
+    for (QWidget* child : dialog.findChildren<QWidget*>()) {
+        bool numeric = false;
+        const int id = child->objectName().toInt(&numeric);
+        if (!numeric || id == kDialogCaption) {
+            continue;
+        }
+        if (const char16_t* text = DialogText(texts, id)) {
+            SetWidgetText(child, text);
+        }
+    }
+}
+
+int LanguageDialog(int templateId, QWidget* parent, const DialogFactory& factory) {
+    DialogTexts texts;
+    if (!factory || !FindLanguageDialog(templateId, texts)) {
+        return -1;
+    }
+    std::unique_ptr<QDialog> dialog = factory(parent);
+    if (!dialog) {
+        return -1;
+    }
+    ApplyDialogTexts(*dialog, texts);
+    return RunModalDialog(*dialog);
+}
+
+int LanguageDialog(int templateId, QWidget* parent) {
+    const DialogFactory* factory = FindDialogFactory(templateId);
+    return factory != nullptr ? LanguageDialog(templateId, parent, *factory) : -1;
+}
+
+}  // namespace ks

@@ -1,0 +1,277 @@
+#include "app/menus.h"
+
+#include <QPainter>
+
+#include "app/app_resources.h"
+#include "app/app_state.h"
+#include "app/language_dialog.h"
+#include "app/pic_button.h"
+#include "data/language_module.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "platform/ui/dialog_runner.h"
+#include "platform/ui/system_colours.h"
+
+namespace ks {
+namespace {
+
+bool g_reopened = false;
+QImage g_header;
+
+constexpr int kMenuWidthDlu = 180;
+constexpr int kMainMenuHeightDlu = 118;
+constexpr int kSettingsMenuHeightDlu = 122;
+constexpr int kButtonWidthDlu = 88;
+constexpr int kButtonHeightDlu = 20;
+constexpr int kColumnsDlu[2] = {2, 90};
+constexpr int kRowsDlu[3] = {26, 56, 86};
+constexpr int kButtonCorner = 10;
+const QRect kVersionTextRect(QPoint(138, 9), QPoint(199, 24));  // (138, 9) to (200, 25)
+constexpr int kVersionTextPixels = 11;
+
+constexpr int kMenuFlagsReopened = kShidifDoneButton | kShidifSipDown | kShidifFullScreenNoMenuBar;
+constexpr int kMenuFlags = kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;
+
+constexpr int kTextNavigate = 194;
+constexpr int kTextRecordedPois = 195;
+constexpr int kTextSynchronize = 196;
+constexpr int kTextSettings = 197;
+constexpr int kTextAbout = 198;
+constexpr int kTextExit = 154;
+constexpr int kTextBack = 136;
+constexpr int kTextGeneral = 199;
+constexpr int kTextInternational = 200;
+constexpr int kTextOverlay = 201;
+constexpr int kTextInternet = 202;
+constexpr int kTextSynchronization = 203;
+constexpr int kTextMapUnknown = 204;
+constexpr int kCaptionError = 115;
+
+constexpr int kIconNavigate = 212;
+constexpr int kIconRecordedPois = 213;
+constexpr int kIconSynchronize = 211;
+constexpr int kIconSettings = 216;
+constexpr int kIconAbout = 101;
+constexpr int kIconExit = 214;
+constexpr int kIconBack = 172;
+
+std::u16string CaptionOfProgram() {
+    return std::u16string(LoadShortText(1));
+}
+
+bool EMailAddressEmpty() {
+    return AppSettings().EMailAddress[0] == 0;
+}
+
+void SetEnabled(QWidget* dialog, int id, bool enabled) {
+    if (auto* button = dialog->findChild<PicButton*>(QString::number(id))) {
+        button->setEnabled(enabled);
+    }
+}
+
+}  // namespace
+
+bool ReopenedMenuFlag() {
+    return g_reopened;
+}
+
+const QImage& MenuHeaderBitmap() {
+    return g_header;
+}
+
+ButtonMenu::ButtonMenu(QWidget* parent, int templateId, int heightDlu)
+    : DeviceDialog(parent, templateId, CaptionOfProgram(), kMenuWidthDlu, heightDlu) {}
+
+void ButtonMenu::MakeButtons(const ButtonSpec (&buttons)[6]) {
+    for (int i = 0; i < 6; ++i) {
+        const QRect place = DialogUnitsToPixels(kColumnsDlu[i / 3], kRowsDlu[i % 3],
+                                                kButtonWidthDlu, kButtonHeightDlu);
+        PicButton* button = PicButton::Create(Client(), buttons[i].id, place);
+        if (button == nullptr) {
+            built_ = false;
+            return;
+        }
+        connect(button, &PicButton::Clicked, this, [this](int id) { SendCommand(id, 0); });
+    }
+    for (const ButtonSpec& b : buttons) {
+        SetUpButton(b.id, b.icon, b.text);
+    }
+}
+
+void ButtonMenu::SetUpButton(int id, int icon, int text) {
+    const std::u16string label(LoadText(text));
+    SetPicButton(this, id, PicImage::Resource(icon), kPicIcon, 0, label.c_str(), kPicLayoutBeside,
+                 kButtonCorner, SysColour(kColorWindow), 0);
+}
+
+void ButtonMenu::SetText(int id, int text) {
+    if (auto* button = findChild<PicButton*>(QString::number(id))) {
+        button->SetText(LoadText(text));
+    }
+}
+
+void ButtonMenu::PaintClient(QPainter& painter) {
+    if (!g_header.isNull()) {
+        painter.drawImage(QPoint(0, 0), g_header);
+    }
+    QFont font = painter.font();
+    font.setPixelSize(kVersionTextPixels);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.drawText(kVersionTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     QString::fromUtf16(SharedVersionText()));
+}
+
+MainMenu::MainMenu(std::intptr_t parameter)
+    : ButtonMenu(nullptr, kMainMenuTemplate, kMainMenuHeightDlu) {
+    g_reopened = parameter == kMenuFromSecondCopy;
+    ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
+    g_header = LoadBitmapResource(kHeaderBitmap);
+    const ButtonSpec buttons[6] = {
+        {kNavigateButton, kIconNavigate, kTextNavigate},
+        {kRecordedPoisButton, kIconRecordedPois, kTextRecordedPois},
+        {kSynchronizeButton, kIconSynchronize, kTextSynchronize},
+        {kSettingsButton, kIconSettings, kTextSettings},
+        {kAboutButton, kIconAbout, kTextAbout},
+        {kExitButton, g_reopened ? kIconBack : kIconExit, g_reopened ? kTextBack : kTextExit},
+    };
+    MakeButtons(buttons);
+    SendPrivateMessage(this, kReloadMessage);
+}
+
+MainMenu::~MainMenu() {
+    g_header = QImage();
+}
+
+void MainMenu::Reload() {
+    SetText(kNavigateButton, kTextNavigate);
+    SetText(kRecordedPoisButton, kTextRecordedPois);
+    SetText(kSynchronizeButton, kTextSynchronize);
+    SetText(kSettingsButton, kTextSettings);
+    SetText(kAboutButton, kTextAbout);
+    SetText(kExitButton, g_reopened ? kTextBack : kTextExit);
+    SetEnabled(this, kSynchronizeButton, !EMailAddressEmpty() && !g_reopened);
+}
+
+void MainMenu::OnMessage(const PrivateMessageEvent& message) {
+    if (message.message == kReloadMessage) {
+        Reload();
+    }
+}
+
+void MainMenu::OnCommand(int id, int code) {
+    if (code != 0) {
+        return;
+    }
+    switch (id) {
+        case kNavigateButton:
+            EndDialog(1);
+            break;
+        case kRecordedPoisButton:
+            LanguageDialog(kRecordedPoisDialog, this);
+            break;
+        case kSynchronizeButton:
+            if (AppSettings().MapFolder[0] == 0) {
+                const std::u16string text(LoadText(kTextMapUnknown));
+                ShowMessageBox(static_cast<WindowHandle>(winId()), text,
+                               LoadShortText(kCaptionError), kMbOk | kMbIconWarning);
+            } else {
+                LanguageDialog(kSynchronizeDialog, this);
+            }
+            break;
+        case kSettingsButton: {
+            SettingsMenu settings(this);
+            if (settings.Built()) {
+                RunModalDialog(settings);
+            }
+            break;
+        }
+        case kAboutButton:
+            LanguageDialog(kAboutDialog, this);
+            break;
+        case kExitButton:
+            EndDialog(g_reopened ? 1 : 0);
+            break;
+        default:
+            break;
+    }
+}
+
+SettingsMenu::SettingsMenu(QWidget* parent)
+    : ButtonMenu(parent, kSettingsMenuTemplate, kSettingsMenuHeightDlu) {
+    ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
+    const ButtonSpec buttons[6] = {
+        {kGeneralSettingsButton, 219, kTextGeneral},
+        {kInternationalSettingsButton, 220, kTextInternational},
+        {kOverlaySettingsButton, 221, kTextOverlay},
+        {kInternetSettingsButton, 222, kTextInternet},
+        {kSynchronizationSettingsButton, 218, kTextSynchronization},
+        {kSettingsBackButton, kIconBack, kTextBack},
+    };
+    MakeButtons(buttons);
+    SendPrivateMessage(this, kReloadMessage);
+}
+
+void SettingsMenu::Reload() {
+    SetText(kGeneralSettingsButton, kTextGeneral);
+    SetText(kInternationalSettingsButton, kTextInternational);
+    SetText(kOverlaySettingsButton, kTextOverlay);
+    SetText(kInternetSettingsButton, kTextInternet);
+    SetText(kSynchronizationSettingsButton, kTextSynchronization);
+    SetText(kSettingsBackButton, kTextBack);
+    SetEnabled(this, kSynchronizationSettingsButton, EMailAddressEmpty());
+}
+
+void SettingsMenu::OnMessage(const PrivateMessageEvent& message) {
+    if (message.message == kReloadMessage) {
+        Reload();
+    }
+}
+
+void SettingsMenu::RunPage(int templateId, bool reloadAfter) {
+    // The pages come from the language module and have no parent window.
+    LanguageDialog(templateId, nullptr);
+    if (reloadAfter) {
+        SendPrivateMessage(this, kReloadMessage);
+        SendPrivateMessage(parentWidget(), kReloadMessage);
+    }
+}
+
+void SettingsMenu::OnCommand(int id, int code) {
+    if (code != 0) {
+        return;
+    }
+    switch (id) {
+        case kGeneralSettingsButton:
+            RunPage(kGeneralSettingsDialog, false);
+            break;
+        case kInternationalSettingsButton:
+            RunPage(kInternationalSettingsDialog, true);
+            break;
+        case kOverlaySettingsButton:
+            RunPage(kOverlaySettingsDialog, false);
+            break;
+        case kInternetSettingsButton:
+            RunPage(kInternetSettingsDialog, false);
+            break;
+        case kSynchronizationSettingsButton:
+            RunPage(kSynchronizationSettingsDialog, true);
+            break;
+        case kSettingsBackButton:
+            EndDialog(0);
+            break;
+        default:
+            break;
+    }
+}
+
+int RunMainMenu(std::intptr_t parameter) {
+    MainMenu menu(parameter);
+    if (!menu.Built()) {
+        return -1;
+    }
+    return RunModalDialog(menu);
+}
+
+}  // namespace ks

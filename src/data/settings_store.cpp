@@ -1,0 +1,166 @@
+#include <string.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "data/registry_values.h"
+#include "data/scrambler.h"
+#include "data/settings.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace ks {
+namespace {
+
+// The credentials key below HKEY_LOCAL_MACHINE and its two value names are kept scrambled so
+// that they do not stand in the program as plain text. 22 bytes (10 characters and the
+// terminator) and 16 bytes (7 and the terminator), UTF-16 little-endian.
+constexpr int kCredentialsPathBytes = 22;
+constexpr int kCredentialsNameBytes = 16;
+constexpr int kCredentialsPathRow = 2;
+constexpr int kEMailNameRow = 1;
+constexpr int kSecurityCodeNameRow = 0;
+constexpr std::uint8_t kScrambledCredentialsPath[kCredentialsPathBytes] = {
+    0xD0, 0xE8, 0x7E, 0x1D, 0x92, 0x05, 0x47, 0xC0, 0xC3, 0x7A, 0xEE,
+    0x5F, 0x01, 0xEF, 0x62, 0xE0, 0x28, 0x1E, 0xAF, 0x30, 0x84, 0xC1};
+constexpr std::uint8_t kScrambledEMailName[kCredentialsNameBytes] = {
+    0xC0, 0x21, 0x3F, 0x94, 0xDB, 0x71, 0x4A, 0x99, 0x08, 0x37, 0x3B, 0x42, 0x59, 0x78, 0x37, 0xC9};
+constexpr std::uint8_t kScrambledSecurityCodeName[kCredentialsNameBytes] = {
+    0x50, 0xAF, 0x02, 0x3A, 0xFF, 0x17, 0xF2, 0x1E, 0x0B, 0x66, 0xF5, 0x61, 0x6B, 0x05, 0x56, 0x7C};
+
+// Rows with which the stored texts are scrambled.
+constexpr int kEMailValueRow = 2;
+constexpr int kSecurityCodeValueRow = 1;
+constexpr int kProxyPasswordRow = 3;
+
+// A scrambled constant made readable just before use.
+template <int Bytes>
+struct Unscrambled {
+    Unscrambled(const std::uint8_t (&scrambled)[Bytes], int row) {
+        std::memcpy(units, scrambled, Bytes);
+        Scramble(units, Bytes, row);
+        units[Bytes / 2 - 1] = u'\0';
+    }
+    ~Unscrambled() { explicit_bzero(units, sizeof units); }
+    std::u16string_view View() const {
+        return std::u16string_view(units, FieldLength(units, Bytes / 2));
+    }
+    char16_t units[Bytes / 2];
+};
+
+struct SettingsKeyHandle {
+    RegKey key = kRegNoKey;
+    ~SettingsKeyHandle() {
+        if (key != kRegNoKey) {
+            RegCloseKey(key);
+        }
+    }
+};
+
+// The password in either stored form: protected (binary) or, from older versions, plain.
+void ReadProxyPassword(RegKey key, char16_t (&destination)[kProxyFieldChars]) {
+    std::uint32_t type = 0;
+    if (RegQueryValue(key, u"ProxyPassword", &type, nullptr, nullptr) == kRegOk && type == kRegSz) {
+        ReadStringValue(key, u"ProxyPassword", u"", destination);
+        return;
+    }
+    ReadProtectedValue(key, u"ProxyPassword", kProxyPasswordRow, destination, kProxyFieldChars);
+}
+
+}  // namespace
+
+void LoadSettings(Settings& settings) {
+    SettingsKeyHandle handle;
+    if (RegOpenKey(kHkeyCurrentUser, kSettingsKeyPath, RegAccess::kRead, &handle.key) != kRegOk) {
+        handle.key = kRegNoKey;
+    }
+    RegKey key = handle.key;
+    settings.Language = ReadDwordValue(key, u"Language", kDefaultLanguage);
+    settings.DisclaimerRead = ReadDwordValue(key, u"DisclaimerRead", 0);
+    settings.ShowWarningInfo = ReadDwordValue(key, u"ShowWarningInfo", kDefaultShowWarningInfo);
+    settings.DetectionInterval =
+        ReadDwordValue(key, u"DetectionInterval", kDefaultDetectionInterval);
+    settings.RecordingHotkey = ReadDwordValue(key, u"RecordingHotkey", 0);
+    settings.SpeedUnit = ReadDwordValue(key, u"SpeedUnit", kSpeedUnitKmh);
+    settings.InternetConnection =
+        ReadDwordValue(key, u"InternetConnection", kConnectionPreconfigured);
+    ReadStringValue(key, u"ProxyServer", u"", settings.ProxyServer);
+    ReadStringValue(key, u"ProxyPort", u"", settings.ProxyPort);
+    ReadStringValue(key, u"ProxyUsername", u"", settings.ProxyUsername);
+    ReadProxyPassword(key, settings.ProxyPassword);
+    ReadStringValue(key, u"ProxyDomain", u"", settings.ProxyDomain);
+    LoadCredentials(settings.EMailAddress, settings.SecurityCode);
+}
+
+void SaveSettings(const Settings& settings) {
+    SettingsKeyHandle handle;
+    if (RegCreateKey(kHkeyCurrentUser, kSettingsKeyPath, &handle.key) != kRegOk) {
+        handle.key = kRegNoKey;
+        return;
+    }
+    RegKey key = handle.key;
+    WriteDwordValue(key, u"Language", settings.Language);
+    WriteDwordValue(key, u"DisclaimerRead", settings.DisclaimerRead);
+    WriteDwordValue(key, u"ShowWarningInfo", settings.ShowWarningInfo);
+    WriteDwordValue(key, u"DetectionInterval", settings.DetectionInterval);
+    WriteDwordValue(key, u"RecordingHotkey", settings.RecordingHotkey);
+    WriteDwordValue(key, u"SpeedUnit", settings.SpeedUnit);
+    WriteDwordValue(key, u"InternetConnection", settings.InternetConnection);
+    WriteStringValue(key, u"ProxyServer", FieldView(settings.ProxyServer));
+    WriteStringValue(key, u"ProxyPort", FieldView(settings.ProxyPort));
+    WriteStringValue(key, u"ProxyUsername", FieldView(settings.ProxyUsername));
+    WriteProtectedValue(key, u"ProxyPassword", kProxyPasswordRow,
+                        FieldView(settings.ProxyPassword));
+    WriteStringValue(key, u"ProxyDomain", FieldView(settings.ProxyDomain));
+}
+
+void LoadCredentials(char16_t (&eMailAddress)[kEMailAddressChars],
+                     char16_t (&securityCode)[kSecurityCodeChars]) {
+    eMailAddress[0] = u'\0';
+    securityCode[0] = u'\0';
+    SettingsKeyHandle handle;
+    {
+        Unscrambled<kCredentialsPathBytes> path(kScrambledCredentialsPath, kCredentialsPathRow);
+        if (RegOpenKey(kHkeyLocalMachine, path.View(), RegAccess::kRead, &handle.key) != kRegOk) {
+            handle.key = kRegNoKey;
+            return;
+        }
+    }
+    {
+        Unscrambled<kCredentialsNameBytes> name(kScrambledEMailName, kEMailNameRow);
+        ReadProtectedValue(handle.key, name.View(), kEMailValueRow, eMailAddress,
+                           kEMailAddressChars);
+    }
+    {
+        Unscrambled<kCredentialsNameBytes> name(kScrambledSecurityCodeName, kSecurityCodeNameRow);
+        ReadProtectedValue(handle.key, name.View(), kSecurityCodeValueRow, securityCode,
+                           kSecurityCodeChars);
+    }
+}
+
+void SaveCredentials(const char16_t* eMailAddress, const char16_t* securityCode) {
+    SettingsKeyHandle handle;
+    {
+        Unscrambled<kCredentialsPathBytes> path(kScrambledCredentialsPath, kCredentialsPathRow);
+        if (RegCreateKey(kHkeyLocalMachine, path.View(), &handle.key) != kRegOk) {
+            handle.key = kRegNoKey;
+            return;
+        }
+    }
+    {
+        char16_t field[kEMailAddressChars];
+        CopyCut(field, eMailAddress != nullptr ? eMailAddress : u"");
+        Unscrambled<kCredentialsNameBytes> name(kScrambledEMailName, kEMailNameRow);
+        WriteProtectedValue(handle.key, name.View(), kEMailValueRow, FieldView(field));
+        explicit_bzero(field, sizeof field);
+    }
+    {
+        char16_t field[kSecurityCodeChars];
+        CopyCut(field, securityCode != nullptr ? securityCode : u"");
+        Unscrambled<kCredentialsNameBytes> name(kScrambledSecurityCodeName, kSecurityCodeNameRow);
+        WriteProtectedValue(handle.key, name.View(), kSecurityCodeValueRow, FieldView(field));
+        explicit_bzero(field, sizeof field);
+    }
+}
+
+}  // namespace ks

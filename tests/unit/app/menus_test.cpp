@@ -1,0 +1,307 @@
+#include "app/menus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <cstdlib>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/language_dialog.h"
+#include "app/pic_button.h"
+#include "app_fixture.h"
+#include "data/language_module.h"
+#include "platform/text.h"
+#include "platform/ui/dialog_runner.h"
+#include "support/recording_message_boxes.h"
+
+namespace ks {
+namespace {
+
+const QColor kExitIconColour(200, 0, 0);
+const QColor kBackIconColour(0, 0, 200);
+const QColor kHeaderColour(10, 26, 51);
+
+PicButton* Button(QWidget* dialog, int id) {
+    return dialog->findChild<PicButton*>(QString::number(id));
+}
+
+std::u16string TextOf(QWidget* dialog, int id) {
+    PicButton* b = Button(dialog, id);
+    return b != nullptr ? b->Text() : u"<missing>";
+}
+
+// A tap on a picture button: down and up inside it.
+void Tap(QWidget* dialog, int id) {
+    PicButton* b = Button(dialog, id);
+    ASSERT_NE(b, nullptr) << id;
+    const QPointF at(b->width() / 2.0, b->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(b, &up);
+}
+
+QColor IconColourOf(QWidget* dialog, int id) {
+    const PicButtonData* d = Button(dialog, id)->Data();
+    return d->icon.isNull() ? QColor() : d->icon.toImage().pixelColor(16, 16);
+}
+
+class MenusTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppSettings() = Settings{};
+        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218}) {
+            files_.PutIcon(id);
+        }
+        files_.PutIcon(214, kExitIconColour);
+        files_.PutIcon(172, kBackIconColour);
+        files_.PutBitmap(kHeaderBitmap, 240, 34, kHeaderColour);
+        RegisterPicButtonClass();
+        LoadLanguageModule(kLanguageEnglish, OwnTextModule());
+        FillSharedVersionText();
+    }
+    void TearDown() override {
+        UnregisterPicButtonClass();
+        ReleaseLanguageModule();
+        for (int id : {119, 179, 103, 122, 145, 121, 197, 176}) {
+            UnregisterDialogFactory(id);
+        }
+        AppSettings() = Settings{};
+    }
+    // A stand-in for a dialog of a later part, named after its template.
+    static void RegisterStandIn(int templateId, QWidget** parentSeen = nullptr) {
+        RegisterDialogFactory(templateId, [templateId, parentSeen](QWidget* parent) {
+            if (parentSeen != nullptr) {
+                *parentSeen = parent;
+            }
+            auto dialog = std::make_unique<QDialog>(parent);
+            dialog->setObjectName(QString::number(templateId));
+            return dialog;
+        });
+    }
+
+    test::AppFixture files_;
+};
+
+TEST_F(MenusTest, MainMenuAtStartUpHasSixButtonsAndExit) {
+    {
+        MainMenu menu(kMenuFromStartUp);
+        ASSERT_TRUE(menu.Built());
+        EXPECT_EQ(OpenDialogCount(), 1);
+        EXPECT_FALSE(ReopenedMenuFlag());
+        EXPECT_EQ(menu.objectName(), "202");
+        EXPECT_EQ(menu.windowTitle(), "Kerbsentry");
+        EXPECT_EQ(menu.ShellFlags(), 0x1u | 0x4u | 0x8u);
+        EXPECT_EQ(TextOf(&menu, kNavigateButton), u"Navigate");
+        EXPECT_EQ(TextOf(&menu, kRecordedPoisButton), u"Recorded POI's");
+        EXPECT_EQ(TextOf(&menu, kSynchronizeButton), u"Synchronize");
+        EXPECT_EQ(TextOf(&menu, kSettingsButton), u"Settings");
+        EXPECT_EQ(TextOf(&menu, kAboutButton), u"About Kerbsentry");
+        EXPECT_EQ(TextOf(&menu, kExitButton), u"Exit");
+        EXPECT_EQ(IconColourOf(&menu, kExitButton), kExitIconColour);
+        for (int id : {kNavigateButton, kRecordedPoisButton, kSynchronizeButton, kSettingsButton,
+                       kAboutButton, kExitButton}) {
+            const PicButtonData* d = Button(&menu, id)->Data();
+            ASSERT_NE(d, nullptr) << id;
+            EXPECT_EQ(d->layout, 8);
+            EXPECT_EQ(d->corner, 10);
+            EXPECT_EQ(d->colour, SysColour(kColorWindow));
+            EXPECT_EQ(d->topLine, 0);
+            EXPECT_EQ(d->imageWidth, 32) << id;
+        }
+        EXPECT_FALSE(Button(&menu, kSynchronizeButton)->isEnabled()) << "no e-mail address";
+        EXPECT_FALSE(MenuHeaderBitmap().isNull());
+    }
+    EXPECT_EQ(OpenDialogCount(), 0);
+    EXPECT_TRUE(MenuHeaderBitmap().isNull()) << "deleted with the menu";
+}
+
+TEST_F(MenusTest, ReopenedMenuOffersBackAndNoSynchronize) {
+    CopyCut(AppSettings().EMailAddress, u"driver@example.org");
+    MainMenu menu(kMenuFromSecondCopy);
+    EXPECT_TRUE(ReopenedMenuFlag());
+    EXPECT_EQ(menu.ShellFlags(), 0x1u | 0x8u | 0x10u);
+    EXPECT_EQ(TextOf(&menu, kExitButton), u"Back");
+    EXPECT_EQ(IconColourOf(&menu, kExitButton), kBackIconColour);
+    EXPECT_FALSE(Button(&menu, kSynchronizeButton)->isEnabled());
+    {
+        SettingsMenu settings(&menu);
+        EXPECT_EQ(settings.ShellFlags(), 0x1u | 0x8u | 0x10u) << "follows the flag";
+        EXPECT_TRUE(ReopenedMenuFlag()) << "the settings menu leaves it alone";
+    }
+    MainMenu fromTray(kMenuFromTray);
+    EXPECT_FALSE(ReopenedMenuFlag());
+    EXPECT_EQ(TextOf(&fromTray, kExitButton), u"Exit");
+}
+
+TEST_F(MenusTest, EndCodesOfTheMenu) {
+    struct Case {
+        const char* legend;
+        std::intptr_t parameter;
+        int button;
+        int code;
+    };
+    const Case cases[] = {
+        {"Navigate goes on", kMenuFromStartUp, kNavigateButton, 1},
+        {"Exit ends the program", kMenuFromStartUp, kExitButton, 0},
+        {"Exit from the tray ends the program", kMenuFromTray, kExitButton, 0},
+        {"Back in reopened mode goes on", kMenuFromSecondCopy, kExitButton, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        ScriptedDialogRunner runner;
+        runner.Then([&](QDialog& d) { Tap(&d, c.button); });
+        EXPECT_EQ(RunMainMenu(c.parameter), c.code);
+        EXPECT_EQ(runner.Shown(), std::vector<QString>{"202"});
+        EXPECT_EQ(OpenDialogCount(), 0);
+    }
+}
+
+TEST_F(MenusTest, CommandsWithANotificationCodeAreIgnored) {
+    ScriptedDialogRunner runner;
+    runner.Then([](QDialog& d) {
+        auto& menu = static_cast<DeviceDialog&>(d);
+        menu.SendCommand(kNavigateButton, 1);
+        menu.SendCommand(kExitButton, 5);
+    });
+    EXPECT_EQ(RunMainMenu(kMenuFromStartUp), ScriptedDialogRunner::kUnfinished);
+}
+
+TEST_F(MenusTest, MenuCannotBeShownWithoutTheButtonClass) {
+    UnregisterPicButtonClass();
+    ScriptedDialogRunner runner;
+    EXPECT_EQ(RunMainMenu(kMenuFromStartUp), -1);
+    EXPECT_TRUE(runner.Shown().empty());
+    EXPECT_EQ(OpenDialogCount(), 0);
+}
+
+TEST_F(MenusTest, SynchronizeNeedsTheMapFirst) {
+    CopyCut(AppSettings().EMailAddress, u"driver@example.org");
+    RegisterStandIn(kSynchronizeDialog);
+    test::RecordingMessageBoxes boxes;
+    ScriptedDialogRunner runner;
+    boxes.Expect();
+    runner.Then([](QDialog& d) {
+        EXPECT_TRUE(Button(&d, kSynchronizeButton)->isEnabled());
+        Tap(&d, kSynchronizeButton);
+        Tap(&d, kNavigateButton);
+    });
+    EXPECT_EQ(RunMainMenu(kMenuFromStartUp), 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, LoadText(204));
+    EXPECT_EQ(boxes.Boxes()[0].caption, u"Error");
+    EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{kMbIconWarning});
+    EXPECT_EQ(runner.Shown(), std::vector<QString>{"202"}) << "nothing opened";
+
+    CopyCut(AppSettings().MapFolder, u"\\TomTom\\Maps\\Demo\\");
+    runner.Then([](QDialog& d) {
+        Tap(&d, kSynchronizeButton);
+        Tap(&d, kNavigateButton);
+    });
+    runner.Then([](QDialog& d) { d.done(1); });
+    EXPECT_EQ(RunMainMenu(kMenuFromStartUp), 1);
+    EXPECT_EQ(runner.Shown(), (std::vector<QString>{"202", "202", "179"}));
+}
+
+TEST_F(MenusTest, MenuButtonsOpenTheirDialogsWhenThereAreAny) {
+    QWidget* aboutParent = nullptr;
+    QWidget* pageParent = reinterpret_cast<QWidget*>(1);
+    RegisterStandIn(kAboutDialog, &aboutParent);
+    RegisterStandIn(kGeneralSettingsDialog, &pageParent);
+    ScriptedDialogRunner runner;
+    QWidget* menuSeen = nullptr;
+    runner.Then([&](QDialog& d) {
+        menuSeen = &d;
+        Tap(&d, kRecordedPoisButton);  // not built: opens nothing
+        Tap(&d, kAboutButton);
+        Tap(&d, kSettingsButton);
+        Tap(&d, kNavigateButton);
+    });
+    runner.Then([](QDialog& d) { d.done(1); });  // About
+    runner.Then([](QDialog& d) {                 // settings menu
+        Tap(&d, kOverlaySettingsButton);         // not built
+        Tap(&d, kGeneralSettingsButton);
+        Tap(&d, kSettingsBackButton);
+    });
+    runner.Then([](QDialog& d) { d.done(1); });  // General settings
+    EXPECT_EQ(RunMainMenu(kMenuFromStartUp), 1);
+    EXPECT_EQ(runner.Shown(), (std::vector<QString>{"202", "103", "120", "122"}));
+    EXPECT_EQ(aboutParent, menuSeen) << "About is owned by the menu";
+    EXPECT_EQ(pageParent, nullptr) << "settings pages have no parent";
+    EXPECT_EQ(runner.Unscripted(), 0);
+}
+
+TEST_F(MenusTest, EnableRulesFollowTheEMailAddress) {
+    MainMenu menu(kMenuFromStartUp);
+    SettingsMenu settings(&menu);
+    EXPECT_FALSE(Button(&menu, kSynchronizeButton)->isEnabled());
+    EXPECT_TRUE(Button(&settings, kSynchronizationSettingsButton)->isEnabled());
+    CopyCut(AppSettings().EMailAddress, u"driver@example.org");
+    SendPrivateMessage(&menu, kReloadMessage);
+    SendPrivateMessage(&settings, kReloadMessage);
+    EXPECT_TRUE(Button(&menu, kSynchronizeButton)->isEnabled());
+    EXPECT_FALSE(Button(&settings, kSynchronizationSettingsButton)->isEnabled());
+}
+
+TEST_F(MenusTest, LanguageChangeReloadsBothMenus) {
+    files_.PutProgramFile("Kerbsentry_D.lng",
+                          "[strings]\n194=Navigieren\n136=Zur\xc3\xbc"
+                          "ck\n199=Allgemein\n"
+                          "[dialog 145]\ncaption=Sprache\n");
+    RegisterDialogFactory(kInternationalSettingsDialog, [](QWidget* parent) {
+        auto page = std::make_unique<QDialog>(parent);
+        page->setObjectName("145");
+        return page;
+    });
+    ScriptedDialogRunner runner;
+    std::u16string mainAfter, backAfter, settingsAfter;
+    runner.Then([](QDialog& d) { Tap(&d, kSettingsButton); });
+    runner.Then([&](QDialog& d) {
+        Tap(&d, kInternationalSettingsButton);
+        settingsAfter = TextOf(&d, kGeneralSettingsButton);
+        mainAfter = TextOf(d.parentWidget(), kNavigateButton);
+        backAfter = TextOf(d.parentWidget(), kExitButton);
+        Tap(&d, kSettingsBackButton);
+    });
+    QString pageCaption;
+    runner.Then([&](QDialog& d) {
+        pageCaption = d.windowTitle();
+        AppSettings().Language = kLanguageGerman;
+        ReleaseLanguageModule();
+        LoadLanguageModule(kLanguageGerman, OwnTextModule());
+        d.done(1);
+    });
+    RunMainMenu(kMenuFromSecondCopy);
+    EXPECT_EQ(pageCaption, "International settings") << "texts of the module then in use";
+    EXPECT_EQ(settingsAfter, u"Allgemein");
+    EXPECT_EQ(mainAfter, u"Navigieren");
+    EXPECT_EQ(backAfter, u"Zur\u00fcck") << "still Back in reopened mode";
+}
+
+TEST_F(MenusTest, HeaderAndVersionTextArePainted) {
+    MainMenu menu(kMenuFromStartUp);
+    const QImage image = menu.Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const char* dump = std::getenv("KERBSENTRY_DUMP_MENU")) {
+        menu.grab().save(dump);
+    }
+    EXPECT_EQ(image.pixelColor(2, 2), kHeaderColour);
+    EXPECT_EQ(image.pixelColor(230, 30), kHeaderColour);
+    EXPECT_EQ(image.pixelColor(2, 40), QColor(255, 255, 255)) << "below the header";
+    int white = 0;
+    for (int y = 9; y < 25; ++y) {
+        for (int x = 138; x < 200; ++x) {
+            white += image.pixelColor(x, y).red() > 150 ? 1 : 0;  // anti-aliased white
+        }
+    }
+    EXPECT_GT(white, 5) << "the version text";
+    for (int x = 100; x < 138; ++x) {
+        ASSERT_EQ(image.pixelColor(x, 15), kHeaderColour) << "nothing left of the text at " << x;
+    }
+}
+
+}  // namespace
+}  // namespace ks
