@@ -170,6 +170,19 @@ const DriveCase kCameraCases[] = {
      {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
       "25 hide info", "26 show progress", "26 show info", "26 sound Cam-first.wav",
       "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress", "51 hide info"}},
+    {"an answer of the result field alone counts as no position",
+     72,
+     60,
+     [](DriveWorld& w) { w.AddOverlay(Camera(), {PoiOffset(kLon, kLat, 1010, 0)}); },
+     [](DriveWorld&, DriveSession& d) {
+         d.At(23500, [&d] {
+             d.Navigator().SetFault("GetCurrentPositionV01", ScriptedFault::kBareResult, 1);
+         });
+     },
+     kWarnings,
+     {"21 show progress", "21 show info", "21 sound Cam-first.wav", "24 hide progress",
+      "24 hide info", "25 show progress", "25 show info", "25 sound Cam-first.wav",
+      "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress", "51 hide info"}},
     {"ShowWarningInfo off: a lost position keeps the flags",
      72,
      60,
