@@ -137,7 +137,9 @@ say() {
   printf '[%s] %s\n' "$at" "$*"
 }
 shot_count=0
+shooting=1
 shoot() {  # what
+  [ "$shooting" = 1 ] || return 0
   shot_count=$((shot_count + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$shots" "$shot_count" "$1")
@@ -252,6 +254,7 @@ if [ -n "$kerbsentry" ]; then
   kill -0 "$ks_pid" 2>/dev/null && shoot "end"
 elif [ -n "$drive" ]; then
   say "kerbsentry (the window program) is not built yet: kerbsentry-drive plays the drive in virtual time, without screens"
+  shooting=0
   "$drive" --device-root "$root" --map "$map_name" --folder "$map_folder" --gpx "$demo/route.gpx" \
     >"$out/trace.jsonl" 2>"$out/drive.log" || true
   while IFS= read -r line; do
