@@ -1,0 +1,157 @@
+// navsim's window and the X11 window system under a real (virtual) X server.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "peers.h"
+#include "platform/x11/x11_window_system.h"
+#include "support/temp_device_root.h"
+
+namespace ks {
+namespace {
+
+using test::WaitFor;
+
+constexpr int kWaitMs = 10000;
+
+class X11Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string reason;
+        if (!display.Start(reason)) {
+            GTEST_SKIP() << "no X server for this test: " << reason;
+        }
+        ws = X11WindowSystem::Open(display.Name().c_str());
+        ASSERT_NE(ws, nullptr);
+    }
+
+    bool StartNavsim(const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--device-root", root.HostRoot()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return navsim.Start(test::NavsimPath(), args, {"DISPLAY=" + display.Name()});
+    }
+
+    WindowHandle WaitForNavigatorWindow() {
+        WindowHandle found = 0;
+        WaitFor(
+            [&] {
+                found = ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt);
+                return found != 0;
+            },
+            kWaitMs);
+        return found;
+    }
+
+    test::XvfbDisplay display;
+    test::TempDeviceRoot root;
+    test::ChildProcess navsim;
+    std::unique_ptr<X11WindowSystem> ws;
+};
+
+TEST_F(X11Test, NavsimWindowIsFoundByClassAndTitleWithItsClientRect) {
+    ASSERT_TRUE(StartNavsim({"--geometry", "300x400+20+30", "--straight", "11,48,0,50"}));
+    const WindowHandle byClass = WaitForNavigatorWindow();
+    ASSERT_NE(byClass, 0u);
+    EXPECT_EQ(ws->FindTopLevelWindow(std::nullopt, u"TomTom Navigator"), byClass);
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", u"TomTom Navigator"), byClass);
+    // Exact comparison: neither another case nor a part of the title matches.
+    EXPECT_EQ(ws->FindTopLevelWindow(u"munichwinclass", std::nullopt), 0u);
+    EXPECT_EQ(ws->FindTopLevelWindow(std::nullopt, u"TomTom"), 0u);
+    EXPECT_EQ(ws->FindTopLevelWindow(u"navsim", std::nullopt), 0u);  // the instance part
+
+    bool listed = false;
+    for (const TopLevelWindow& w : ws->TopLevelWindows()) {
+        listed = listed || (w.handle == byClass && w.className == u"MunichWinClass" &&
+                            w.title == u"TomTom Navigator");
+    }
+    EXPECT_TRUE(listed);
+
+    EXPECT_TRUE(ws->WindowExists(byClass));
+    EXPECT_EQ(ws->ClientRect(byClass), (ScreenRect{20, 30, 320, 430}));
+
+    EXPECT_TRUE(ws->SetForegroundWindow(byClass, true));
+    EXPECT_TRUE(WaitFor([&] { return ws->ForegroundWindow() == byClass; }, kWaitMs));
+
+    navsim.Stop();
+    EXPECT_TRUE(WaitFor([&] { return !ws->WindowExists(byClass); }, kWaitMs));
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), 0u);
+    EXPECT_EQ(ws->ClientRect(byClass), std::nullopt);
+}
+
+TEST_F(X11Test, HeadlessNavsimShowsNoWindow) {
+    ASSERT_TRUE(StartNavsim({"--headless"}));
+    // The exchange folder appears once navsim is up; its window would come before that.
+    ASSERT_TRUE(WaitFor([&] { return root.Exists(u"\\TomTom\\SdkFileCalls"); }, kWaitMs));
+    usleep(200 * 1000);
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), 0u);
+}
+
+TEST_F(X11Test, HotKeyIsGrabbedOnceAndReportedHeldToOthers) {
+    auto other = X11WindowSystem::Open(display.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(ws->RegisterHotKey(1, kModWin, kVkApplication1), HotKeyResult::kRegistered);
+    EXPECT_EQ(ws->RegisterHotKey(1, kModWin, kVkApplication1 + 1), HotKeyResult::kFailed)
+        << "an id in use";
+    EXPECT_EQ(other->RegisterHotKey(7, kModWin, kVkApplication1), HotKeyResult::kHeldByOther);
+    EXPECT_EQ(ws->RegisterHotKey(2, kModWin, 0xFF), HotKeyResult::kFailed) << "a key X lacks";
+
+    if (::access("/usr/bin/xdotool", X_OK) == 0) {
+        const std::string command =
+            "DISPLAY=" + display.Name() + " /usr/bin/xdotool key super+XF86Launch5 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        int id = 0;
+        EXPECT_TRUE(WaitFor([&] { return ws->TakeHotKeyPress(id); }, kWaitMs));
+        EXPECT_EQ(id, 1);
+        // The key without the Windows key is not the hot key.
+        const std::string plain =
+            "DISPLAY=" + display.Name() + " /usr/bin/xdotool key XF86Launch5 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(plain.c_str()), 0);
+        usleep(200 * 1000);
+        EXPECT_FALSE(ws->TakeHotKeyPress(id));
+        // With NumLock and CapsLock on, the lock modifiers do not hide the hot key.
+        const std::string locked = "DISPLAY=" + display.Name() +
+                                   " /usr/bin/xdotool key Num_Lock Caps_Lock super+XF86Launch5"
+                                   " Num_Lock Caps_Lock >/dev/null 2>&1";
+        ASSERT_EQ(std::system(locked.c_str()), 0);
+        id = 0;
+        EXPECT_TRUE(WaitFor([&] { return ws->TakeHotKeyPress(id); }, kWaitMs));
+        EXPECT_EQ(id, 1);
+    }
+
+    EXPECT_TRUE(ws->UnregisterHotKey(1));
+    EXPECT_FALSE(ws->UnregisterHotKey(1));
+    EXPECT_EQ(other->RegisterHotKey(7, kModWin, kVkApplication1), HotKeyResult::kRegistered);
+}
+
+TEST_F(X11Test, PrivateMessageReachesTheClientOfTheWindow) {
+    auto receiver = X11WindowSystem::Open(display.Name().c_str());
+    ASSERT_NE(receiver, nullptr);
+    xcb_connection_t* c = receiver->Connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, receiver->Root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(c);
+
+    const PrivateMessage sent{window, 2025, 9999, 514};
+    ASSERT_TRUE(ws->PostPrivateMessage(sent));
+    PrivateMessage got;
+    ASSERT_TRUE(WaitFor([&] { return receiver->TakePrivateMessage(window, got); }, kWaitMs));
+    EXPECT_EQ(got, sent);
+    EXPECT_FALSE(receiver->TakePrivateMessage(window, got));
+
+    EXPECT_FALSE(ws->PostPrivateMessage({0, 2025, 9999, 514}));
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    EXPECT_TRUE(WaitFor([&] { return !ws->PostPrivateMessage(sent); }, kWaitMs))
+        << "a window that is gone";
+}
+
+TEST_F(X11Test, WaitCursorComesAndGoes) {
+    EXPECT_EQ(ws->SetCursor(CursorShape::kWait), CursorShape::kArrow);
+    EXPECT_EQ(ws->SetCursor(CursorShape::kArrow), CursorShape::kWait);
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,111 @@
+#include "gpsd_source.h"
+
+#include <gps.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace ks::navsim {
+namespace {
+
+constexpr auto kRetryInterval = std::chrono::seconds(3);
+constexpr std::size_t kTrailPoints = 2000;
+constexpr double kKmhPerMetrePerSecond = 3.6;
+
+}  // namespace
+
+struct GpsdSource::Data {
+    gps_data_t gps{};
+};
+
+GpsdSource::GpsdSource(std::string host, std::string port)
+    : data_(std::make_unique<Data>()), host_(std::move(host)), port_(std::move(port)) {
+    Connect();
+}
+
+GpsdSource::~GpsdSource() {
+    Disconnect();
+}
+
+int GpsdSource::Fd() const {
+    return connected_ ? static_cast<int>(data_->gps.gps_fd) : -1;
+}
+
+void GpsdSource::Connect() {
+    nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
+    if (gps_open(host_.c_str(), port_.c_str(), &data_->gps) != 0) {
+        std::fprintf(stderr, "navsim: gpsd at %s:%s not reachable: %s\n", host_.c_str(),
+                     port_.c_str(), gps_errstr(errno));
+        return;
+    }
+    if (gps_stream(&data_->gps, WATCH_ENABLE | WATCH_JSON, nullptr) != 0) {
+        gps_close(&data_->gps);
+        return;
+    }
+    connected_ = true;
+}
+
+void GpsdSource::Disconnect() {
+    if (connected_) {
+        gps_stream(&data_->gps, WATCH_DISABLE, nullptr);
+        gps_close(&data_->gps);
+        connected_ = false;
+    }
+}
+
+int GpsdSource::MsUntilRetry() const {
+    if (connected_) {
+        return -1;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        nextTry_ - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+void GpsdSource::Service() {
+    if (!connected_) {
+        if (MsUntilRetry() == 0) {
+            Connect();
+        }
+        return;
+    }
+    while (gps_waiting(&data_->gps, 0)) {
+        if (gps_read(&data_->gps, nullptr, 0) < 0) {
+            std::fprintf(stderr, "navsim: gpsd connection lost\n");
+            Disconnect();
+            fix_.valid = false;
+            nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
+            return;
+        }
+        const gps_fix_t& f = data_->gps.fix;
+        if (!(data_->gps.set & MODE_SET)) {
+            continue;
+        }
+        if (f.mode < MODE_2D || !std::isfinite(f.latitude) || !std::isfinite(f.longitude)) {
+            fix_.valid = false;
+            continue;
+        }
+        fix_.valid = true;
+        fix_.where = {f.longitude, f.latitude};
+        if (std::isfinite(f.speed)) {
+            fix_.speedKmh = f.speed * kKmhPerMetrePerSecond;
+        }
+        if (std::isfinite(f.track)) {
+            fix_.heading = f.track;
+        }
+        trail_.push_back(fix_.where);
+        if (trail_.size() > kTrailPoints) {
+            trail_.pop_front();
+        }
+    }
+}
+
+Fix GpsdSource::At(double) {
+    return fix_;
+}
+
+std::vector<LonLat> GpsdSource::Route() const {
+    return {trail_.begin(), trail_.end()};
+}
+
+}  // namespace ks::navsim

@@ -1,0 +1,43 @@
+#pragma once
+// Live positions from gpsd. The connection is read whenever its socket is ready; a lost
+// connection is tried again every few seconds.
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "track.h"
+
+namespace ks::navsim {
+
+class GpsdSource final : public PositionSource {
+  public:
+    GpsdSource(std::string host, std::string port);
+    ~GpsdSource() override;
+
+    // The socket to wait on, -1 while not connected.
+    int Fd() const;
+    // Reads what gpsd has sent; connects again when due.
+    void Service();
+    // Milliseconds until the next connection attempt is due (-1: connected).
+    int MsUntilRetry() const;
+
+    Fix At(double elapsed) override;
+    std::vector<LonLat> Route() const override;
+
+  private:
+    void Connect();
+    void Disconnect();
+
+    struct Data;
+    std::unique_ptr<Data> data_;
+    std::string host_;
+    std::string port_;
+    bool connected_ = false;
+    std::chrono::steady_clock::time_point nextTry_;
+    Fix fix_;
+    std::deque<LonLat> trail_;
+};
+
+}  // namespace ks::navsim
