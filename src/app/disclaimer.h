@@ -14,13 +14,13 @@ inline constexpr int kAcceptCheckBox = 1029;
 
 class Disclaimer final : public DeviceDialog {
     Q_OBJECT
-public:
+  public:
     Disclaimer();
 
-protected:
+  protected:
     void OnCommand(int id, int code) override;
 
-private:
+  private:
     OpenDialogScope counted_;
     QCheckBox* accept_ = nullptr;
 };
