@@ -7,11 +7,6 @@
 
 namespace ks {
 
-BufferedReader& TheBufferedReader() {
-    static BufferedReader reader;
-    return reader;
-}
-
 void BeginBufferedRead(void* buffer, std::size_t capacity) {
     BufferedReader& r = TheBufferedReader();
     r.buffer = static_cast<std::uint8_t*>(buffer);
@@ -20,17 +15,37 @@ void BeginBufferedRead(void* buffer, std::size_t capacity) {
     r.buffered = 0;
 }
 
+namespace {
+
+// Moves the remainder to the start of the buffer and reads as much as fills it.
+void Refill(File& file, BufferedReader& r) {
+    if (r.buffer == nullptr) {
+        return;
+    }
+    if (r.buffered > 0 && r.position > 0) {
+        std::memmove(r.buffer, r.buffer + r.position, r.buffered);
+    }
+    r.position = 0;
+    std::int64_t got = file.Read(r.buffer + r.buffered, r.capacity - r.buffered);
+    if (got > 0) {
+        r.buffered += static_cast<std::size_t>(got);
+    }
+}
+
+}  // namespace
+
+const std::uint8_t* PeekBufferedSlow(File& file, std::size_t n) {
+    BufferedReader& r = TheBufferedReader();
+    if (r.buffered < n) {
+        Refill(file, r);
+    }
+    return r.buffered >= n ? r.buffer + r.position : nullptr;
+}
+
 int ReadBuffered(File& file, void* destination, std::size_t n, std::size_t* delivered) {
     BufferedReader& r = TheBufferedReader();
-    if (r.buffered < n && r.buffer != nullptr) {
-        if (r.buffered > 0 && r.position > 0) {
-            std::memmove(r.buffer, r.buffer + r.position, r.buffered);
-        }
-        r.position = 0;
-        std::int64_t got = file.Read(r.buffer + r.buffered, r.capacity - r.buffered);
-        if (got > 0) {
-            r.buffered += static_cast<std::size_t>(got);
-        }
+    if (r.buffered < n) {
+        Refill(file, r);
     }
     std::size_t count = std::min(r.buffered, n);
     if (count > 0) {

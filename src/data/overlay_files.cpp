@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kPositionBytes = 8;
 constexpr std::size_t kRecordBufferBytes = kRecordHeaderBytes + kMaxRecordBodyBytes + 1;
 
-std::int32_t GetInt32(const std::uint8_t* p) {
+inline std::int32_t GetInt32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(
         static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
@@ -45,10 +45,28 @@ struct Record {
     std::int32_t latitude = 0;
 };
 
-// Reads the next record through the buffered reader. A POI record of length 5 to 12 is too
-// short to carry a position; its length still frames the file correctly, so it is taken as a
-// record without a position: the reader skips it, the rewriter copies it unchanged. Treating
-// it as damage would throw away every POI after it for no gain.
+// A POI record of length 5 to 12 is too short to carry a position; its length still frames
+// the file correctly, so it is taken as a record without a position: the reader skips it, the
+// rewriter copies it unchanged. Treating it as damage would throw away every POI after it for
+// no gain.
+constexpr std::size_t kDamaged = static_cast<std::size_t>(-1);
+
+// The body size of the record whose header this is, or kDamaged.
+inline std::size_t BodyBytes(const std::uint8_t* header) {
+    std::uint8_t type = header[0];
+    if (type == kSkipperRecord) {
+        return kSkipperBodyBytes;  // whatever its length field says
+    }
+    if (type != kDeletedPoiRecord && type != kSimplePoiRecord && type != kExtendedPoiRecord) {
+        return kDamaged;
+    }
+    // Unsigned, so a length below 5 wraps round and counts as damage too.
+    std::uint32_t length = static_cast<std::uint32_t>(GetInt32(header + 1));
+    std::uint32_t body = length - static_cast<std::uint32_t>(kRecordHeaderBytes);
+    return body > kMaxRecordBodyBytes ? kDamaged : body;
+}
+
+// Reads the next record through the buffered reader.
 Next ReadRecord(File& file, Record& r) {
     std::size_t got = 0;
     r.hasPosition = false;
@@ -57,19 +75,8 @@ Next ReadRecord(File& file, Record& r) {
         return Next::kEnd;
     }
     r.type = r.bytes[0];
-    std::size_t body = 0;
-    if (r.type == kSkipperRecord) {
-        body = kSkipperBodyBytes;  // whatever its length field says
-    } else if (r.type == kDeletedPoiRecord || r.type == kSimplePoiRecord ||
-               r.type == kExtendedPoiRecord) {
-        // Unsigned, so a length below 5 wraps round and counts as damage too.
-        std::uint32_t length = static_cast<std::uint32_t>(GetInt32(r.bytes + 1));
-        std::uint32_t bodyLength = length - static_cast<std::uint32_t>(kRecordHeaderBytes);
-        if (bodyLength > kMaxRecordBodyBytes) {
-            return Next::kDamaged;
-        }
-        body = bodyLength;
-    } else {
+    std::size_t body = BodyBytes(r.bytes);
+    if (body == kDamaged) {
         return Next::kDamaged;
     }
     if (!ReadBuffered(file, r.bytes + kRecordHeaderBytes, body, &got)) {
@@ -189,17 +196,29 @@ int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::i
     }
     auto buffer = std::make_unique<std::uint8_t[]>(kBufferedReadBytes);
     BeginBufferedRead(buffer.get(), kBufferedReadBytes);
-    auto record = std::make_unique<Record>();
-    Next next;
-    while ((next = ReadRecord(*file, *record)) == Next::kRecord) {
-        if (record->hasPosition &&
-            (record->type == kSimplePoiRecord || record->type == kExtendedPoiRecord)) {
-            ItemListAppend(list, Poi{record->longitude, record->latitude, typeIndex, detect});
+    // Records are looked at in place in the buffer: a large overlay costs one pass over its
+    // bytes. Fewer than 5 bytes left, or a record cut short, end the file silently.
+    bool damaged = false;
+    while (const std::uint8_t* header = PeekBuffered(*file, kRecordHeaderBytes)) {
+        std::size_t body = BodyBytes(header);
+        if (body == kDamaged) {
+            damaged = true;
+            break;
         }
+        const std::uint8_t* record = PeekBuffered(*file, kRecordHeaderBytes + body);
+        if (record == nullptr) {
+            break;
+        }
+        std::uint8_t type = record[0];
+        if ((type == kSimplePoiRecord || type == kExtendedPoiRecord) && body >= kPositionBytes) {
+            ItemListAppend(list, Poi{GetInt32(record + kRecordHeaderBytes),
+                                     GetInt32(record + kRecordHeaderBytes + 4), typeIndex, detect});
+        }
+        SkipBuffered(kRecordHeaderBytes + body);
     }
     file.reset();
     BeginBufferedRead(nullptr, 0);
-    if (next == Next::kDamaged) {
+    if (damaged) {
         std::u16string text = FormatText(LoadText(kTextOverlayDamaged), {name});
         ShowMessageBox(0, text, LoadShortText(kShortTextError), kMbOk | kMbIconWarning);
     }

@@ -30,12 +30,12 @@ class RecordingWarningWindows final : public WarningWindows {
     struct State {
         bool exists = false;
         bool visible = false;
-        OwnerWindowId owner = 0;
+        WindowHandle owner = 0;
         WindowPlace place;
         int invalidations = 0;
     };
 
-    void Create(WarningWindow window, OwnerWindowId owner, const WindowPlace& place) override;
+    void Create(WarningWindow window, WindowHandle owner, const WindowPlace& place) override;
     bool Exists(WarningWindow window) const override;
     void Destroy(WarningWindow window) override;
     void Move(WarningWindow window, const WindowPlace& place) override;

@@ -49,7 +49,7 @@ void RecordingWarningWindows::Record(Call call, WarningWindow window) {
     }
 }
 
-void RecordingWarningWindows::Create(WarningWindow window, OwnerWindowId owner,
+void RecordingWarningWindows::Create(WarningWindow window, WindowHandle owner,
                                      const WindowPlace& place) {
     State& s = states_[Slot(window)];
     s = State{};

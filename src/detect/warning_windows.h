@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/message_box.h"  // WindowHandle
+
 namespace ks {
 
 enum class WarningWindow { kProgress = 0, kSection = 1, kInfo = 2 };
@@ -21,9 +23,6 @@ std::string_view WarningWindowName(WarningWindow window);
 // The window class (X11 WM_CLASS class part): "KerbsentryProgress", "KerbsentrySectionScreen",
 // "KerbsentryInfoScreen".
 std::u16string_view WarningWindowClass(WarningWindow window);
-
-// Native id of the owner window (the navigator's), as the window system hands it out.
-using OwnerWindowId = std::uint64_t;
 
 // A place on the screen, in screen coordinates.
 struct WindowPlace {
@@ -56,7 +55,7 @@ class WarningWindows {
     virtual ~WarningWindows() = default;
     // Creates the window hidden, as a pop-up owned by owner, with a thin border and no caption,
     // never taking focus. The progress window starts with percentage 0.
-    virtual void Create(WarningWindow window, OwnerWindowId owner, const WindowPlace& place) = 0;
+    virtual void Create(WarningWindow window, WindowHandle owner, const WindowPlace& place) = 0;
     virtual bool Exists(WarningWindow window) const = 0;
     // Destroys the window if it exists and forgets it.
     virtual void Destroy(WarningWindow window) = 0;

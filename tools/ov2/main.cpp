@@ -1,7 +1,10 @@
 // kerbsentry-ov2: what the program reads from an overlay file, for people and scripts.
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +45,21 @@ class NotingMessageBoxes final : public ks::MessageBoxes {
     }
     int shown = 0;
 };
+
+// A list of millions of POIs is filled page by page; huge pages save most of the faults.
+void AskForHugePages(ks::ItemList<ks::Poi>* list) {
+    if (list == nullptr) {
+        return;
+    }
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    auto begin = reinterpret_cast<std::uintptr_t>(list->storage);
+    auto end = begin + sizeof(ks::Poi) * static_cast<std::size_t>(list->capacity);
+    begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    end &= ~(kHugePage - 1);
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
 
 class Output {
   public:
@@ -95,7 +113,16 @@ int main(int argc, char** argv) {
     NotingMessageBoxes boxes;
     ks::SetCurrentMessageBoxes(&boxes);
 
-    auto* pois = ks::ItemListCreate<ks::Poi>(ks::kPoiSetShape);
+    // Room for every record that could hold a position, so that a large file is read without
+    // growing the list a thousand times; the program's own POI set keeps its usual shape.
+    constexpr std::uintmax_t kSmallestPoiRecord = 13;
+    constexpr std::uintmax_t kMostPresized = 1u << 26;
+    std::uintmax_t size = std::filesystem::file_size(file, error);
+    auto capacity = static_cast<int>(std::clamp<std::uintmax_t>(
+        error ? 0 : size / kSmallestPoiRecord + 1,
+        static_cast<std::uintmax_t>(ks::kPoiSetShape.initialCapacity), kMostPresized));
+    auto* pois = ks::ItemListCreate<ks::Poi>(capacity, ks::kPoiSetShape.growthStep);
+    AskForHugePages(pois);
     int count = ks::ReadOverlayPois(u"\\", ks::Utf8ToUtf16(file.filename().string()), 0, 1, pois);
     int status = 0;
     if (count < 0) {

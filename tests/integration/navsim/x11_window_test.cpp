@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <signal.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "navlink/nav_presence.h"
+#include "navlink/nav_requests.h"
 #include "peers.h"
+#include "platform/text.h"
 #include "platform/x11/x11_window_system.h"
 #include "support/temp_device_root.h"
 
@@ -132,7 +138,8 @@ TEST_F(X11Test, PrivateMessageReachesTheClientOfTheWindow) {
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, receiver->Root(), 0, 0, 10, 10, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_flush(c);
+    // A round trip: the window exists at the server before another client names it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
     const PrivateMessage sent{window, 2025, 9999, 514};
     ASSERT_TRUE(ws->PostPrivateMessage(sent));
@@ -151,6 +158,80 @@ TEST_F(X11Test, PrivateMessageReachesTheClientOfTheWindow) {
 TEST_F(X11Test, WaitCursorComesAndGoes) {
     EXPECT_EQ(ws->SetCursor(CursorShape::kWait), CursorShape::kArrow);
     EXPECT_EQ(ws->SetCursor(CursorShape::kArrow), CursorShape::kWait);
+}
+
+// The process that owns a window, from the _NET_WM_PID navsim sets.
+pid_t WindowPid(xcb_connection_t* c, xcb_window_t window) {
+    const char name[] = "_NET_WM_PID";
+    auto* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (atom == nullptr) {
+        return -1;
+    }
+    auto* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::free(atom);
+    pid_t pid = -1;
+    if (r != nullptr && xcb_get_property_value_length(r) == 4) {
+        pid = static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(r)));
+    }
+    std::free(r);
+    return pid;
+}
+
+TEST_F(X11Test, EnsureNavigatorRunningStartsNavsimThroughItsLauncher) {
+    test::ChildProcess installer;
+    ASSERT_TRUE(installer.Start(
+        test::NavsimPath(),
+        {"--device-root", root.HostRoot(), "--install-launcher", "\\Program Files\\Navigator",
+         "--straight", "11,48,90,50", "--geometry", "240x320+10+12", "--map", "Europe"}));
+    ASSERT_EQ(installer.WaitExit(kWaitMs), 0);
+    ASSERT_TRUE(root.Exists(u"\\Program Files\\Navigator\\TomTom Navigator.exe"));
+    ASSERT_EQ(
+        ::access(root.Host(u"\\Program Files\\Navigator\\TomTom Navigator.exe").c_str(), X_OK), 0);
+
+    // The program's own start: the child inherits the display from the environment.
+    const char* previousDisplay = std::getenv("DISPLAY");
+    const std::string savedDisplay = previousDisplay != nullptr ? previousDisplay : "";
+    ::setenv("DISPLAY", display.Name().c_str(), 1);
+    SetCurrentWindowSystem(ws.get());
+    ASSERT_EQ(ConnectNavigator(), 1);
+    EXPECT_EQ(EnsureNavigatorRunning(), 0);
+    const WindowHandle window = NavigatorMainWindow();
+    EXPECT_NE(window, 0u);
+    EXPECT_EQ(IsNavigatorPresent(), 1);
+    EXPECT_EQ(NavigatorWindow(), window);
+    EXPECT_EQ(ws->ClientRect(window), (ScreenRect{10, 12, 250, 332}));
+    EXPECT_EQ(NavigatorProgramPath(), u"\\Program Files\\Navigator\\TomTom Navigator.exe");
+
+    // It serves the exchange of this device, with the options it was installed with.
+    std::int32_t status = -100;
+    NavPosition position{};
+    EXPECT_EQ(NavGetCurrentPosition(status, position), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(position.heading, 90);
+    NavDataSet dataSet{};
+    EXPECT_EQ(NavGetDataSetInfo(dataSet), 0);
+    EXPECT_EQ(FieldView(dataSet.name), u"Europe");
+    // Running now: no second start.
+    EXPECT_EQ(EnsureNavigatorRunning(), 0);
+    EXPECT_EQ(ws->TopLevelWindows().size(), 1u);
+
+    const pid_t pid =
+        window != 0 ? WindowPid(ws->Connection(), static_cast<xcb_window_t>(window)) : -1;
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        EXPECT_TRUE(WaitFor([&] { return !ws->WindowExists(window); }, kWaitMs));
+    }
+    EXPECT_EQ(IsNavigatorPresent(), 0);
+    DisconnectNavigator();
+    ResetNavigatorState();
+    SetCurrentWindowSystem(nullptr);
+    if (previousDisplay != nullptr) {
+        ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -230,6 +231,17 @@ TEST_F(SettingsStoreTest, CredentialsAreKeptScrambledUnderTheLocalMachine) {
     LoadSettings(settings);
     EXPECT_EQ(FieldView(settings.EMailAddress), u"driver@example.org");
     EXPECT_EQ(FieldView(settings.SecurityCode), u"S3CRET-CODE");
+}
+
+TEST_F(SettingsStoreTest, CredentialsLandInOwnerOnlyFiles) {
+    SaveCredentials(u"driver@example.org", u"S3CRET-CODE");
+    std::string database = RegistryDatabasePath();
+    struct stat info {};
+    ASSERT_EQ(::stat(database.c_str(), &info), 0) << database;
+    EXPECT_EQ(info.st_mode & 077, 0u) << database;
+    if (::stat((database + "-wal").c_str(), &info) == 0) {
+        EXPECT_EQ(info.st_mode & 077, 0u) << "write-ahead file";
+    }
 }
 
 TEST_F(SettingsStoreTest, LongCredentialsAreCutToTheirFields) {

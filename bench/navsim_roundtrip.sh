@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Round trips of GetCurrentPositionV01 against navsim (median and p99 over 1000 calls, as the
+# program makes them with its 5 ms polling, and with unpaused polling), and navsim's CPU use
+# while it waits for calls, headless and with its window (under Xvfb when installed).
+# Usage: bench/navsim_roundtrip.sh [BUILD_DIR] [CALLS] [IDLE_SECONDS]
+set -euo pipefail
+build=${1:-build}
+calls=${2:-1000}
+idle=${3:-10}
+navsim="$build/tools/navsim/navsim"
+probe="$build/tools/navsim/navsim-probe"
+[ -x "$navsim" ] && [ -x "$probe" ] || { echo "build navsim and navsim-probe first" >&2; exit 1; }
+
+root=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+measure_idle() {  # PID LABEL
+  sleep 1
+  local before after
+  before=$(cpu_ticks "$1")
+  sleep "$idle"
+  after=$(cpu_ticks "$1")
+  awk -v d=$((after - before)) -v t="$ticks" -v s="$idle" -v l="$2" \
+    'BEGIN { printf "navsim idle CPU, %s: %.2f%% of one core over %d s\n", l, 100 * d / t / s, s }'
+}
+
+env -u DISPLAY "$navsim" --device-root "$root" --headless --straight 11.5,48.1,90,72 2>/dev/null &
+pids+=($!)
+sleep 0.3
+"$probe" --device-root "$root" --calls "$calls"
+measure_idle "${pids[-1]}" "headless, straight drive"
+
+if command -v Xvfb >/dev/null; then
+  display=":$((300 + $$ % 500))"
+  Xvfb "$display" -screen 0 480x640x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+  kill "${pids[0]}" 2>/dev/null || true
+  DISPLAY="$display" "$navsim" --device-root "$root" --straight 11.5,48.1,90,72 2>/dev/null &
+  pids+=($!)
+  measure_idle "${pids[-1]}" "with its window (5 redraws a second)"
+fi

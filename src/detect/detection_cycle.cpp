@@ -1,0 +1,331 @@
+#include "detect/detection_cycle.h"
+
+#include <cstring>
+#include <optional>
+
+#include "data/catalogue.h"
+#include "data/settings.h"
+#include "detect/detection_context.h"
+#include "detect/dialog_count.h"
+#include "detect/drive_events.h"
+#include "detect/geodesy.h"
+#include "detect/section_monitor.h"
+#include "detect/warnings.h"
+#include "navlink/nav_presence.h"
+#include "navlink/nav_requests.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace ks {
+
+namespace {
+
+// Offsets of the warning windows inside the navigator's client area (pixels).
+constexpr int kProgressRightInset = 19;
+constexpr int kProgressWidth = 16;
+constexpr int kProgressBottomInset = 78;
+constexpr int kWindowTopInset = 3;
+constexpr int kSectionLeft = 3;
+constexpr int kSectionWidth = 42;
+constexpr int kScreenHeight = 60;
+constexpr int kInfoLeft = 48;
+constexpr int kInfoRightInset = 70;
+
+constexpr std::int32_t kNoPosition = -1;
+
+struct CycleInternals {
+    DetectionCycleState state{};
+    // The nearest POI last reported to the trace; none while nothing is ahead.
+    std::optional<Poi> tracedNearest;
+};
+
+CycleInternals& Internals() {
+    static CycleInternals internals;
+    return internals;
+}
+
+bool SamePoi(const Poi& a, const Poi& b) {
+    return a.longitude == b.longitude && a.latitude == b.latitude && a.typeIndex == b.typeIndex;
+}
+
+// Seconds of lead time at speed km/h, in metres.
+double LeadDistance(std::int32_t seconds, int speed) {
+    return static_cast<double>(seconds) * static_cast<double>(speed) * 1000.0 / 3600;
+}
+
+// The position when the navigator answers with a usable one.
+bool QueryPosition(NavPosition& position) {
+    std::int32_t status = kNoPosition;
+    position = NavPosition{};
+    int result = NavGetCurrentPosition(status, position);
+    return result == 0 && status >= 0;
+}
+
+void HideProgressAndInfo() {
+    HideWarningWindow(WarningWindow::kProgress);
+    HideWarningWindow(WarningWindow::kInfo);
+}
+
+void ClearFlags() {
+    DetectionCycleState& s = Internals().state;
+    s.FirstWarned = false;
+    s.SpeedWarned = false;
+    s.LastWarned = false;
+}
+
+void TraceNearest(const SearchResult& nearest, std::optional<int> percent) {
+    CycleInternals& in = Internals();
+    if (in.tracedNearest && SamePoi(*in.tracedNearest, nearest.poi)) {
+        return;
+    }
+    in.tracedNearest = nearest.poi;
+    if (DetectionTrace* trace = CurrentDetectionTrace()) {
+        trace->Nearest(GetTickCount(), nearest.poi, nearest.distance, percent);
+    }
+}
+
+void CreateWarningWindows(const ScreenRect& rect) {
+    WarningWindows& windows = CurrentWarningWindows();
+    WindowHandle owner = NavigatorWindow();
+    windows.Create(WarningWindow::kProgress, owner, ProgressPlace(rect));
+    windows.Create(WarningWindow::kSection, owner, SectionPlace(rect));
+    windows.Create(WarningWindow::kInfo, owner, InfoPlace(rect));
+    windows.SetProgress(0);
+}
+
+void DestroyWarningWindows() {
+    WarningWindows& windows = CurrentWarningWindows();
+    windows.Destroy(WarningWindow::kProgress);
+    windows.Destroy(WarningWindow::kInfo);
+    windows.Destroy(WarningWindow::kSection);
+}
+
+ScreenRect NavigatorClientRect() {
+    return CurrentWindowSystem().ClientRect(NavigatorWindow()).value_or(ScreenRect{});
+}
+
+// The three warnings for the nearest POI ahead.
+void GiveWarnings(const OverlayType& type, double d, int speed) {
+    DetectionCycleState& s = Internals().state;
+    double last = type.GiveWarning[kLastWarningSlot] != 0
+                      ? LeadDistance(type.TimeWarning[kLastWarningSlot], speed)
+                      : 0.0;
+    double spd =
+        type.SpeedLimit > 0 ? LeadDistance(type.TimeWarning[kSpeedingWarningSlot], speed) : last;
+    // Slowing down shrinks the distances: the check or warning may come again.
+    if (s.SpeedWarned && d > spd) {
+        s.SpeedWarned = false;
+    }
+    if (s.LastWarned && d > last) {
+        s.LastWarned = false;
+    }
+    if (d > spd && type.GiveWarning[kFirstWarningSlot] != 0 && !s.FirstWarned) {
+        PlayWarningSound(FieldView(type.SoundWarning[kFirstWarningSlot]));
+        s.FirstWarned = true;
+    }
+    if (d < spd && d > last && !s.SpeedWarned) {
+        int v = speed;
+        if (DetectionSpeedUnit() == kSpeedUnitMph) {
+            v = static_cast<int>(static_cast<double>(speed) * kKmhToMph);
+        }
+        if (type.SpeedLimit > 0 && v >= type.SpeedLimit) {
+            PlayWarningSound(FieldView(type.SoundWarning[kSpeedingWarningSlot]));
+        }
+        // Checked once per approach, too fast or not.
+        s.SpeedWarned = true;
+    }
+    if (d < last && type.GiveWarning[kLastWarningSlot] != 0 && !s.LastWarned) {
+        PlayWarningSound(FieldView(type.SoundWarning[kLastWarningSlot]));
+        s.LastWarned = true;
+    }
+}
+
+// The progress bar's percentage: how much of the first-warning distance is behind.
+int ProgressPercent(const OverlayType& type, double d, int speed) {
+    double first = LeadDistance(type.TimeWarning[kFirstWarningSlot], speed);
+    if (!(first > 0.0)) {
+        return 0;
+    }
+    double share = (d * 100.0) / first;
+    if (!(share >= 0.0)) {
+        share = 0.0;
+    }
+    if (share > kProgressScale) {
+        share = kProgressScale;
+    }
+    return kProgressScale - static_cast<int>(static_cast<unsigned>(share));
+}
+
+}  // namespace
+
+WindowPlace ProgressPlace(const ScreenRect& r) {
+    return WindowPlace{r.left + r.Width() - kProgressRightInset, r.top + kWindowTopInset,
+                       kProgressWidth, r.Height() - kProgressBottomInset};
+}
+
+WindowPlace SectionPlace(const ScreenRect& r) {
+    return WindowPlace{r.left + kSectionLeft, r.top + kWindowTopInset, kSectionWidth,
+                       kScreenHeight};
+}
+
+WindowPlace InfoPlace(const ScreenRect& r) {
+    return WindowPlace{r.left + kInfoLeft, r.top + kWindowTopInset, r.Width() - kInfoRightInset,
+                       kScreenHeight};
+}
+
+DetectionCycleState& DetectionCycle() {
+    return Internals().state;
+}
+
+void ResetDetectionCycle() {
+    Internals() = CycleInternals{};
+}
+
+int CheckNavigator() {
+    DetectionCycleState& s = Internals().state;
+    WarningWindows& windows = CurrentWarningWindows();
+    int present = IsNavigatorPresent();
+    if (present != 0 && !windows.Exists(WarningWindow::kProgress)) {
+        s.SavedNavigatorRect = NavigatorClientRect();
+        CreateWarningWindows(s.SavedNavigatorRect);
+    } else if (present == 0) {
+        if (s.NavigatorSeen) {
+            DestroyWarningWindows();
+            s.NavigatorSeen = false;
+            EndProgram();
+            return 0;
+        }
+    } else {
+        ScreenRect rect = NavigatorClientRect();
+        if (!(rect == s.SavedNavigatorRect)) {
+            s.SavedNavigatorRect = rect;
+            // The section screen keeps its place.
+            windows.Move(WarningWindow::kProgress, ProgressPlace(rect));
+            windows.Move(WarningWindow::kInfo, InfoPlace(rect));
+        }
+    }
+    s.NavigatorSeen = present != 0;
+    return present;
+}
+
+void StandDown() {
+    if (WarningWindowVisible(WarningWindow::kProgress)) {
+        HideProgressAndInfo();
+        ClearFlags();
+    }
+    if (WarningWindowVisible(WarningWindow::kSection)) {
+        HideWarningWindow(WarningWindow::kSection);
+        ResetSection();
+        LastSectionSpeedingTick() = 0;
+    }
+    Internals().tracedNearest.reset();
+}
+
+void RefreshCandidates() {
+    if (OpenDialogCount() != 0 || CheckNavigator() == 0) {
+        return;
+    }
+    NavPosition position;
+    if (!QueryPosition(position)) {
+        return;
+    }
+    CandidatesValid() = true;
+    RebuildCandidates(position.x, position.y);
+}
+
+void MapCheckTick() {
+    if (OpenDialogCount() != 0 || CheckNavigator() == 0) {
+        return;
+    }
+    DetectionCycleState& s = Internals().state;
+    if (s.NavigatorMajorVersion == 0) {
+        NavVersion version{};
+        if (NavGetApplicationVersion(version) != 0 || version.text[0] == '\0') {
+            return;  // asked again next time
+        }
+        s.NavigatorMajorVersion = version.text[0] - '0';
+    }
+    // Older navigators cannot tell the map in use.
+    if (s.NavigatorMajorVersion < 2) {
+        return;
+    }
+    NavDataSet dataSet{};
+    if (NavGetDataSetInfo(dataSet) != 0 || dataSet.name[0] == 0) {
+        return;
+    }
+    Settings* settings = DetectionSettings();
+    if (settings == nullptr) {
+        return;
+    }
+    if (FieldView(dataSet.name) != FieldView(settings->MapName)) {
+        LoadCatalogue(*settings, 1);
+        RebuildPoiSet();
+    }
+}
+
+void DetectionTick() {
+    if (OpenDialogCount() != 0 || CheckNavigator() == 0) {
+        StandDown();
+        return;
+    }
+    NavPosition position;
+    if (!QueryPosition(position)) {
+        StandDown();
+        return;
+    }
+    std::uint32_t now = GetTickCount();
+    GeoPoint here{MicroDegreesToDegrees(position.x), MicroDegreesToDegrees(position.y)};
+    if (!CandidatesValid()) {
+        RefreshCandidates();
+    }
+    Settings* settings = DetectionSettings();
+    const ItemList<OverlayType>* types = settings != nullptr ? settings->Types : nullptr;
+    bool showInfo = settings != nullptr && settings->ShowWarningInfo != 0;
+    int speed = position.speed;
+    ItemList<SearchResult>* results =
+        SearchAhead(position.x, position.y, speed, position.heading, types);
+    SectionTrack(results, here, now, speed);
+
+    DetectionCycleState& s = Internals().state;
+    const SearchResult* nearest = ItemListAt(results, 0);
+    const OverlayType* type = nearest != nullptr ? DetectionType(nearest->poi.typeIndex) : nullptr;
+    if (type == nullptr) {
+        if (WarningWindowVisible(WarningWindow::kProgress)) {
+            HideProgressAndInfo();
+        }
+        ClearFlags();
+        Internals().tracedNearest.reset();
+    } else {
+        WarningWindows& windows = CurrentWarningWindows();
+        if (!WarningWindowVisible(WarningWindow::kProgress) && showInfo) {
+            windows.SetProgress(0);
+            ShowWarningWindow(WarningWindow::kProgress);
+            ShowWarningWindow(WarningWindow::kInfo);
+        }
+        s.NearestWarning = *nearest;
+        double d = nearest->distance;
+        std::optional<int> percent;
+        if (showInfo) {
+            percent = ProgressPercent(*type, d, speed);
+            windows.SetProgress(*percent);
+        }
+        TraceNearest(*nearest, percent);
+        // Inside a section its own warnings replace these for section cameras.
+        if (!(InSection() && type->SectionCamera != 0)) {
+            GiveWarnings(*type, d, speed);
+        }
+        if (showInfo) {
+            InfoScreenData info;
+            info.distance = d;
+            info.relativeBearing = nearest->relativeBearing;
+            info.typeIndex = nearest->poi.typeIndex;
+            info.typeName = std::u16string(FieldView(type->Name));
+            info.imagePath = TypeImagePath(nearest->poi.typeIndex);
+            windows.SetInfo(info);
+            windows.Invalidate(WarningWindow::kInfo);
+        }
+    }
+    SectionShow(now);
+}
+
+}  // namespace ks

@@ -1,0 +1,59 @@
+#pragma once
+// The detection cycle: three timer procedures of the main window that turn the navigator's
+// positions into warnings. Every procedure first passes CheckNavigator, which also keeps the
+// warning windows attached to the navigator's window.
+//
+//   timer 1, every 30000 ms:           RefreshCandidates
+//   timer 2, every 5000 ms:            MapCheckTick
+//   timer 3, every DetectionInterval:  DetectionTick
+
+#include <cstdint>
+
+#include "detect/poi_set.h"
+#include "detect/warning_windows.h"
+#include "platform/window_system.h"
+
+namespace ks {
+
+inline constexpr int kCandidateTimerId = 1;
+inline constexpr int kMapCheckTimerId = 2;
+inline constexpr int kDetectionTimerId = 3;
+inline constexpr std::uint32_t kCandidateRefreshPeriodMs = 30000;
+inline constexpr std::uint32_t kMapCheckPeriodMs = 5000;
+inline constexpr int kProgressScale = 100;
+
+// State kept between ticks. The three flags describe the approach to whatever POI is nearest
+// now, not any one POI.
+struct DetectionCycleState {
+    bool FirstWarned;
+    bool SpeedWarned;
+    bool LastWarned;
+    SearchResult NearestWarning;  // the nearest hit of the latest tick, read by the info screen
+    int NavigatorMajorVersion;    // 0 while not known
+    bool NavigatorSeen;           // present at the previous CheckNavigator
+    ScreenRect SavedNavigatorRect;
+};
+
+DetectionCycleState& DetectionCycle();
+// Everything back to the start of the program (the windows are forgotten, not destroyed).
+void ResetDetectionCycle();
+
+// Timer 3: one detection step.
+void DetectionTick();
+// Timer 1, and the detection tick when the candidates are not valid.
+void RefreshCandidates();
+// Timer 2: reloads the catalogue and the POI set when the navigator uses another map.
+void MapCheckTick();
+// Nonzero when the navigator is present. Creates the warning windows over it on the first
+// success, follows its size, and ends the program when a navigator that was present has gone.
+int CheckNavigator();
+// Hides the warning windows and abandons an active section (no end-of-section sound).
+void StandDown();
+
+// The warning windows' places for a navigator client rectangle of the given size, offset by
+// its origin.
+WindowPlace ProgressPlace(const ScreenRect& navigator);
+WindowPlace SectionPlace(const ScreenRect& navigator);
+WindowPlace InfoPlace(const ScreenRect& navigator);
+
+}  // namespace ks

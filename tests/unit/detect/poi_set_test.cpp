@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "detect/detection_context.h"
+#include "detect/poi_set.h"
+#include "detect/section_monitor.h"
+#include "detect_test_support.h"
+#include "support/recording_message_boxes.h"
+#include "support/temp_device_root.h"
+
+namespace ks {
+namespace {
+
+using test::Micro;
+using test::PoiOffset;
+
+constexpr double kLon = 8.5;
+constexpr double kLat = 47.4;
+
+class PoiSetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        camera_ = settings_.Add(test::MakeType(u"Cameras"));
+        SetDetectionSettings(&settings_.settings);
+        RebuildPoiSet(u"", nullptr);  // an empty set with its lists
+    }
+    void TearDown() override {
+        FreePoiSet();
+        SetDetectionSettings(nullptr);
+    }
+    void Add(std::vector<Poi> pois) {
+        for (const Poi& p : pois) {
+            AddPoi(p);
+        }
+    }
+    std::vector<Poi> Candidates() {
+        std::vector<Poi> out;
+        for (int i = 0; i < ItemListCount(CandidateList()); ++i) {
+            out.push_back(*ItemListAt(PoiSet(), *ItemListAt(CandidateList(), i)));
+        }
+        return out;
+    }
+    ItemList<SearchResult>* Search(int speed, int heading, double lon = kLon, double lat = kLat) {
+        RebuildCandidates(Micro(lon), Micro(lat));
+        return SearchAhead(Micro(lon), Micro(lat), speed, heading, settings_.settings.Types);
+    }
+
+    test::TestSettings settings_;
+    int camera_ = 0;
+};
+
+TEST_F(PoiSetTest, EmptySetFindsNothing) {
+    RebuildCandidates(Micro(kLon), Micro(kLat));
+    EXPECT_EQ(ItemListCount(CandidateList()), 0);
+    EXPECT_EQ(
+        ItemListCount(SearchAhead(Micro(kLon), Micro(kLat), 100, 0, settings_.settings.Types)), 0);
+    Poi out{7, 7, 7, 7};
+    EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), RemovalRadius, out), -1);
+    EXPECT_EQ(out.longitude, 7);
+}
+
+TEST_F(PoiSetTest, CandidateBoxIsSquareAndTakesOnlyDetectedPois) {
+    struct Case {
+        const char* legend;
+        double north, east;
+        int detect;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {"2000 m north", 2000, 0, 1, true},
+        {"2000 m north-east, a corner of the square", 1414, 1414, 1, true},
+        {"2400 m south-west", -2400, -2400, 1, true},
+        {"3000 m east", 0, 3000, 1, false},
+        {"2600 m south", -2600, 0, 1, false},
+        {"2000 m north without detect flag", 2000, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        RebuildPoiSet(u"", nullptr);
+        Add({PoiOffset(kLon, kLat, c.north, c.east, camera_, c.detect)});
+        RebuildCandidates(Micro(kLon), Micro(kLat));
+        EXPECT_EQ(ItemListCount(CandidateList()), c.candidate ? 1 : 0);
+    }
+}
+
+TEST_F(PoiSetTest, CandidateSearchScansOnlyTheBoxOfALargeSet) {
+    // POIs every 1000 m along the parallel; the box keeps those within 2500 m east and west.
+    for (int k = -20; k <= 20; ++k) {
+        AddPoi(PoiOffset(kLon, kLat, 0, 1000.0 * k, camera_));
+    }
+    RebuildCandidates(Micro(kLon), Micro(kLat));
+    std::vector<Poi> found = Candidates();
+    ASSERT_EQ(found.size(), 5u);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        EXPECT_LT(found[i - 1].longitude, found[i].longitude);
+    }
+}
+
+TEST_F(PoiSetTest, LimitIsTheFirstWarningDistanceAtTheSpeed) {
+    // 100 km/h and 30 s give 833.33 m.
+    struct Case {
+        const char* legend;
+        double north;
+        int speed;
+        bool found;
+    };
+    const Case cases[] = {
+        {"800 m ahead at 100 km/h", 800, 100, true},
+        {"850 m ahead at 100 km/h", 850, 100, false},
+        {"10 m ahead standing still", 10, 0, false},
+        {"10 m ahead with a negative speed", 10, -5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        RebuildPoiSet(u"", nullptr);
+        Add({PoiOffset(kLon, kLat, c.north, 0, camera_)});
+        EXPECT_EQ(ItemListCount(Search(c.speed, 0)), c.found ? 1 : 0);
+    }
+}
+
+TEST_F(PoiSetTest, DetectionAngleWrapsAroundNorth) {
+    // At the equator the plane bearing of a point is the angle used to place it.
+    struct Case {
+        const char* legend;
+        int heading;
+        double bearing;
+        bool accepted;
+        double rel;
+    };
+    const Case cases[] = {
+        {"heading 350, POI at 10", 350, 10, true, 20},
+        {"heading 10, POI at 350", 10, 350, true, -20},
+        {"heading 90, POI at 114.9", 90, 114.9, true, 24.9},
+        {"heading 90, POI at 116", 90, 116, false, 0},
+        {"heading 90, POI at 64", 90, 64, false, 0},
+        {"heading 0, POI straight behind", 0, 180, false, 0},
+        {"heading 355, POI at 335", 355, 335, true, -20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        RebuildPoiSet(u"", nullptr);
+        Add({test::PoiAtPlaneBearing(10.0, 0.0, c.bearing, 0.005, camera_)});
+        ItemList<SearchResult>* results = Search(100, c.heading, 10.0, 0.0);
+        ASSERT_EQ(ItemListCount(results), c.accepted ? 1 : 0);
+        if (c.accepted) {
+            EXPECT_NEAR(ItemListAt(results, 0)->relativeBearing, c.rel, 0.05);
+        }
+    }
+}
+
+TEST_F(PoiSetTest, WideAngleAcceptsEveryDirection) {
+    settings_.Type(camera_).DetectionAngle = 180;
+    Add({PoiOffset(kLon, kLat, -300, 0, camera_)});
+    EXPECT_EQ(ItemListCount(Search(100, 0)), 1);
+}
+
+TEST_F(PoiSetTest, ResultsComeNearestFirstWithACopyOfThePoi) {
+    Add({PoiOffset(kLon, kLat, 400, 0, camera_), PoiOffset(kLon, kLat, 300, 1, camera_),
+         PoiOffset(kLon, kLat, 600, -1, camera_)});
+    ItemList<SearchResult>* results = Search(100, 0);
+    ASSERT_EQ(ItemListCount(results), 3);
+    EXPECT_NEAR(ItemListAt(results, 0)->distance, 300, 1);
+    EXPECT_NEAR(ItemListAt(results, 1)->distance, 400, 1);
+    EXPECT_NEAR(ItemListAt(results, 2)->distance, 600, 1);
+    for (int i = 0; i < 3; ++i) {
+        const SearchResult* r = ItemListAt(results, i);
+        EXPECT_EQ(ItemListAt(PoiSet(), r->poiIndex)->latitude, r->poi.latitude);
+    }
+}
+
+TEST_F(PoiSetTest, SortOrdersAnySetIncludingManyEqualLongitudes) {
+    std::mt19937 random(7);
+    std::vector<Poi> pois;
+    for (int i = 0; i < 5000; ++i) {
+        // Few distinct longitudes: the set must still sort (and quickly).
+        pois.push_back(Poi{static_cast<std::int32_t>(random() % 7) - 3, i, 0, 1});
+    }
+    for (int i = 0; i < 20000; ++i) {
+        pois.push_back(Poi{42, i, 0, 1});
+    }
+    ItemList<Poi>* set = PoiSet();
+    for (const Poi& p : pois) {
+        ItemListAppend(set, p);
+    }
+    SortPois(set);
+    ASSERT_EQ(ItemListCount(set), static_cast<int>(pois.size()));
+    std::vector<std::int32_t> latitudes;
+    for (int i = 0; i < set->count; ++i) {
+        if (i > 0) {
+            EXPECT_LE(set->storage[i - 1].longitude, set->storage[i].longitude);
+        }
+        latitudes.push_back(set->storage[i].latitude);
+    }
+    std::vector<std::int32_t> expected;
+    for (const Poi& p : pois) {
+        expected.push_back(p.latitude);
+    }
+    std::sort(latitudes.begin(), latitudes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(latitudes, expected);  // every record kept whole
+}
+
+TEST_F(PoiSetTest, FindFirstAtOrEast) {
+    struct Case {
+        const char* legend;
+        std::vector<std::int32_t> longitudes;
+        std::int32_t target;
+        int expected;
+    };
+    const Case cases[] = {
+        {"west of everything", {10, 20, 30}, 5, 0},
+        {"east of everything", {10, 20, 30}, 35, 3},
+        {"between two", {10, 20, 30}, 25, 2},
+        {"a probe hits the target", {10, 20, 30}, 20, 1},
+        {"one element east of the target", {10}, 5, 0},
+        {"one element west of the target", {10}, 15, 1},
+        {"a probe hits the last of equal longitudes", {5, 5, 5, 7}, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        RebuildPoiSet(u"", nullptr);
+        for (std::int32_t lon : c.longitudes) {
+            ItemListAppend(PoiSet(), Poi{lon, 0, 0, 1});
+        }
+        EXPECT_EQ(FindFirstAtOrEast(PoiSet(), c.target), c.expected);
+    }
+}
+
+TEST_F(PoiSetTest, FindNearestPoi) {
+    struct Case {
+        const char* legend;
+        std::vector<double> northMetres;  // POIs due north of the position
+        double radius;
+        int expectedIndex;  // in the (sorted) set; -1 for none
+    };
+    const Case cases[] = {
+        {"the nearer of 60 m and 40 m", {60, 40}, 100, 1},
+        {"a single POI beyond the radius", {100.5}, 100, -1},
+        {"a POI outside the latitude band", {150}, 100, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        RebuildPoiSet(u"", nullptr);
+        // Same longitude for all: the sort keeps them apart only by whatever order it leaves,
+        // so they are appended without sorting.
+        for (double north : c.northMetres) {
+            ItemListAppend(PoiSet(), PoiOffset(kLon, kLat, north, 0, camera_));
+        }
+        Poi out{};
+        EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), c.radius, out), c.expectedIndex);
+    }
+}
+
+TEST_F(PoiSetTest, FindNearestPoiTiesExactRadiusAndUndetectedPois) {
+    Poi undetected = PoiOffset(kLon, kLat, 50, 0, camera_, 0);
+    ItemListAppend(PoiSet(), undetected);
+    ItemListAppend(PoiSet(), undetected);
+    Poi out{};
+    // Both at the same distance: the earlier one wins; the detect flag does not matter.
+    EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), RemovalRadius, out), 0);
+    EXPECT_EQ(out.detect, 0);
+
+    // A POI at exactly the radius is not found; just inside it is.
+    GeoPoint centre{OverlayUnitsToDegrees(MicroDegreesToOverlayUnits(Micro(kLon))),
+                    OverlayUnitsToDegrees(MicroDegreesToOverlayUnits(Micro(kLat)))};
+    double d = Distance(centre, GeoPoint{OverlayUnitsToDegrees(undetected.longitude),
+                                         OverlayUnitsToDegrees(undetected.latitude)});
+    EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), d, out), -1);
+    EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), d + 1e-6, out), 0);
+}
+
+TEST_F(PoiSetTest, AddAndRemoveKeepTheSetSortedAndLeaveCandidatesStale) {
+    Add({PoiOffset(kLon, kLat, 300, 0, camera_), PoiOffset(kLon, kLat, 200, -10, camera_),
+         PoiOffset(kLon, kLat, 100, 10, camera_)});
+    EXPECT_EQ(PoiCount(), 3);
+    AddPoi(PoiOffset(kLon, kLat, 400, -20, camera_));
+    ASSERT_EQ(PoiCount(), 4);
+    EXPECT_EQ(ItemListAt(PoiSet(), 0)->latitude, PoiOffset(kLon, kLat, 400, -20).latitude);
+    EXPECT_EQ(RemovePoi(4), 0);
+    EXPECT_EQ(RemovePoi(-1), 0);
+    EXPECT_EQ(PoiCount(), 4);
+
+    RebuildCandidates(Micro(kLon), Micro(kLat));
+    ASSERT_EQ(ItemListCount(CandidateList()), 4);
+    // Removing two POIs leaves indices 2 and 3 in the candidates: one now names another POI,
+    // one is past the end and is skipped.
+    EXPECT_EQ(RemovePoi(0), 1);
+    EXPECT_EQ(RemovePoi(0), 1);
+    ASSERT_EQ(ItemListCount(CandidateList()), 4);
+    ItemList<SearchResult>* results =
+        SearchAhead(Micro(kLon), Micro(kLat), 100, 0, settings_.settings.Types);
+    ASSERT_EQ(ItemListCount(results), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(ItemListAt(results, i)->poiIndex, PoiCount());
+    }
+}
+
+TEST_F(PoiSetTest, PolarAndBogusPositionsAreHarmless) {
+    Add({PoiOffset(kLon, kLat, 300, 0, camera_)});
+    const std::int32_t latitudes[] = {Micro(90.0), Micro(-90.0), Micro(89.99999), 2147483647,
+                                      -2147483647 - 1};
+    for (std::int32_t y : latitudes) {
+        RebuildCandidates(Micro(kLon), y);
+        SearchAhead(Micro(kLon), y, 100, 0, settings_.settings.Types);
+        Poi out{};
+        FindNearestPoi(Micro(kLon), y, RemovalRadius, out);
+    }
+    SUCCEED();
+}
+
+TEST(PoiSetRebuild, ReadsTheOverlaysInUseWithTheirTypeIndexAndDetectFlag) {
+    test::TempDeviceRoot root;
+    test::TestSettings s;
+    OverlayType fixed = test::MakeType(u"Fixed");
+    OverlayType unused = test::MakeType(u"Unused");
+    unused.InUse = 0;
+    OverlayType quiet = test::MakeType(u"Quiet");
+    quiet.Detect = 0;
+    OverlayType missing = test::MakeType(u"Missing");
+    s.Add(fixed);
+    s.Add(unused);
+    s.Add(quiet);
+    s.Add(missing);
+    root.Put(u"\\Maps\\Test\\Fixed.ov2",
+             test::OverlayBytes({Poi{900, 10, 0, 0}, Poi{100, 10, 0, 0}}));
+    root.Put(u"\\Maps\\Test\\Unused.ov2", test::OverlayBytes({Poi{200, 10, 0, 0}}));
+    root.Put(u"\\Maps\\Test\\Quiet.ov2", test::OverlayBytes({Poi{500, 10, 0, 0}}));
+    CopyCut(s.settings.MapFolder, u"\\Maps\\Test\\");
+    SetDetectionSettings(&s.settings);
+
+    SectionState().state = kSectionActive;
+    CandidatesValid() = true;
+    RebuildPoiSet();
+    ASSERT_EQ(PoiCount(), 3);
+    const Poi expected[] = {{100, 10, 0, 1}, {500, 10, 2, 0}, {900, 10, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const Poi* p = ItemListAt(PoiSet(), i);
+        EXPECT_EQ(p->longitude, expected[i].longitude);
+        EXPECT_EQ(p->typeIndex, expected[i].typeIndex);
+        EXPECT_EQ(p->detect, expected[i].detect);
+    }
+    EXPECT_FALSE(CandidatesValid());
+    EXPECT_EQ(SectionState().state, kSectionIdle);
+
+    // A rebuild empties the set first.
+    RebuildPoiSet();
+    EXPECT_EQ(PoiCount(), 3);
+    FreePoiSet();
+    SetDetectionSettings(nullptr);
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,98 @@
+// navsim-probe: times round trips of GetCurrentPositionV01 against a running navigator, as the
+// program makes them (NavGetCurrentPosition, polling every 5 ms) and with the answer marker
+// polled without pause (the navigator's own turnaround). For bench/navsim_roundtrip.sh.
+//
+//   navsim-probe [--device-root DIR] [--calls N]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "navlink/call_channel.h"
+#include "navlink/nav_presence.h"
+#include "navlink/nav_requests.h"
+#include "platform/device_fs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Summary {
+    double median, p99, min, max;
+};
+
+Summary Summarise(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1,
+                           static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1) + 0.5))];
+    };
+    return {at(0.5), at(0.99), ms.front(), ms.back()};
+}
+
+void Print(const char* what, const Summary& s, int failures) {
+    std::printf("%-28s median %7.3f ms  p99 %7.3f ms  min %7.3f ms  max %7.3f ms  failures %d\n",
+                what, s.median, s.p99, s.min, s.max, failures);
+}
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string root = ks::TakeDeviceRootArgument(argc, argv);
+    int calls = 1000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--calls" && i + 1 < argc) {
+            calls = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: navsim-probe [--device-root DIR] [--calls N]\n");
+            return 2;
+        }
+    }
+    ks::ConfigureDeviceRoot(root);
+    if (ks::ConnectNavigator() != 1) {
+        return 1;
+    }
+
+    std::vector<double> request;
+    int requestFailures = 0;
+    for (int i = 0; i < calls; ++i) {
+        std::int32_t status = 0;
+        ks::NavPosition position{};
+        const auto t0 = Clock::now();
+        const int result = ks::NavGetCurrentPosition(status, position);
+        request.push_back(Ms(Clock::now() - t0));
+        requestFailures += result != 0 ? 1 : 0;
+    }
+
+    std::vector<double> spin;
+    int spinFailures = 0;
+    ks::CallChannel* channel = ks::NavChannel();
+    for (int i = 0; i < calls; ++i) {
+        const auto t0 = Clock::now();
+        channel->BeginCall();
+        channel->AddField("GetCurrentPositionV01");
+        auto ticket = channel->Send();
+        const auto limit = t0 + std::chrono::milliseconds(ks::kNavAnswerWaitMs);
+        while (ticket && channel->IsReplyReady(*ticket) == 0 && Clock::now() < limit) {
+        }
+        const bool ok = ticket && channel->IsReplyReady(*ticket) != 0 &&
+                        channel->ReceiveReply(std::move(ticket)) == ks::ReplyStatus::kRead &&
+                        channel->Fields().NrReceiveFields() == 6;
+        spin.push_back(Ms(Clock::now() - t0));
+        spinFailures += ok ? 0 : 1;
+    }
+    ks::DisconnectNavigator();
+
+    std::printf("%d calls of GetCurrentPositionV01\n", calls);
+    Print("NavGetCurrentPosition:", Summarise(request), requestFailures);
+    Print("unpaused marker polling:", Summarise(spin), spinFailures);
+    std::printf("polling floor of NavGetCurrentPosition: %u ms\n", ks::kNavAnswerPollMs);
+    return requestFailures + spinFailures == 0 ? 0 : 1;
+}
