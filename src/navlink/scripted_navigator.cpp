@@ -215,6 +215,7 @@ std::unique_ptr<CallTicket> ScriptedCallChannel::Send() {
     Pending pending;
     pending.answer = navigator_.Answer(SplitCall(arguments_->Data()));
     pending.sentAt = GetTickCount();
+    pending.delayMs = navigator_.AnswerDelayMs();
     pending_[sequence] = std::move(pending);
     return std::make_unique<CallTicket>(sequence);
 }
@@ -224,7 +225,7 @@ int ScriptedCallChannel::IsReplyReady(const CallTicket& ticket) {
     if (it == pending_.end() || !it->second.answer) {
         return 0;
     }
-    return GetTickCount() - it->second.sentAt >= navigator_.AnswerDelayMs() ? 1 : 0;
+    return GetTickCount() - it->second.sentAt >= it->second.delayMs ? 1 : 0;
 }
 
 ReplyStatus ScriptedCallChannel::ReceiveReply(std::unique_ptr<CallTicket> ticket) {

@@ -6,7 +6,10 @@
 //   no real waiting; answer delays and missing answers are measured on the platform clock, so
 //   with a FakeClock a 1500 ms time-out costs no real time.
 // - FileExchangeAnswerer, which serves the real file exchange of the current device root: call
-//   ServePending() yourself, from a thread, or from a FakeClock's sleep hook (AttachTo).
+//   ServePending() yourself, from one thread, or from a FakeClock's sleep hook (AttachTo).
+//
+// Both read an answer as the file channel does: an answer without any separator shows the
+// "SDK ERROR!" message box (tests expect it with RecordingMessageBoxes::Expect).
 //
 //   ks::FakeClock clock; ks::SetCurrentClock(&clock);
 //   ks::FakeWindowSystem windows;
@@ -151,6 +154,7 @@ class ScriptedCallChannel final : public CallChannel {
     struct Pending {
         std::optional<std::string> answer;
         std::uint32_t sentAt = 0;
+        std::uint32_t delayMs = 0;
     };
     ScriptedNavigator& navigator_;
     std::unique_ptr<DelimitedArguments> arguments_;

@@ -16,11 +16,14 @@
 #include "platform/device_fs.h"
 #include "platform/fake_window_system.h"
 #include "platform/text.h"
+#if KERBSENTRY_HAVE_X11
+#include "platform/x11/x11_window_system.h"
+#endif
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: kerbsentry-nav [--device-root DIR] REQUEST [ARGS]\n"
+    "usage: kerbsentry-nav [--device-root DIR] [--x11] REQUEST [ARGS]\n"
     "\n"
     "Sends one request to the navigator through the SDK exchange folder of the device root\n"
     "and prints result=CODE, then, on result 0, the request's outputs as name=value lines.\n"
@@ -36,8 +39,10 @@ constexpr char kUsage[] =
     "  clear                      delete every file of the exchange folder\n"
     "\n"
     "Codes: 0 success, -1 no link, -2 malformed answer, -5 navigator not running,\n"
-    "-9999 no answer in time, other values the navigator's own. The navigator is taken to\n"
-    "be running: its window is not looked up and it is never started from here.\n"
+    "-9999 no answer in time, other values the navigator's own.\n"
+    "Without --x11 the navigator is taken to be running: its window is not looked up and it\n"
+    "is never started from here. With --x11 its window is looked up on $DISPLAY, and the\n"
+    "requests that need it start the navigator when it is missing, as the program does.\n"
     "The device root defaults to $KERBSENTRY_DEVICE_ROOT, else\n"
     "~/.local/share/kerbsentry/device. Exit status: 0 on result 0, 1 otherwise, 2 on misuse.\n";
 
@@ -82,6 +87,17 @@ int main(int argc, char** argv) {
         }
     }
     const std::string root = ks::TakeDeviceRootArgument(argc, argv);
+    bool useX11 = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--x11") == 0) {
+            useX11 = true;
+            for (int j = i; j < argc; ++j) {
+                argv[j] = argv[j + 1];
+            }
+            --argc;
+            break;
+        }
+    }
     if (argc < 2) {
         return Usage("no request given");
     }
@@ -94,6 +110,21 @@ int main(int argc, char** argv) {
     ks::FakeWindowSystem desktop;
     desktop.AddWindow(std::u16string(ks::kNavigatorWindowClass),
                       std::u16string(ks::kNavigatorWindowTitle));
+#if KERBSENTRY_HAVE_X11
+    std::unique_ptr<ks::X11WindowSystem> display;
+    if (useX11) {
+        display = ks::X11WindowSystem::Open();
+        if (!display) {
+            std::fputs("kerbsentry-nav: cannot open the display\n", stderr);
+            return 2;
+        }
+        ks::SetCurrentWindowSystem(display.get());
+    }
+#else
+    if (useX11) {
+        return Usage("built without the X11 window system");
+    }
+#endif
     ks::ReplaceNavChannel(ks::FileCallChannel::Create(ks::kOwnPartyName, ks::kNavigatorPartyName));
     if (ks::NavChannel() == nullptr) {
         return Finish(ks::NavErrNoLink);
@@ -151,5 +182,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     ks::ReplaceNavChannel(nullptr);
+    ks::SetCurrentWindowSystem(nullptr);
     return code;
 }

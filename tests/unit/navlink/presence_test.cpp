@@ -127,9 +127,16 @@ TEST_F(PresenceTest, TitleWindowIsKeptUntilTheMainWindowGoes) {
     EXPECT_EQ(windows.LookupCount() - lookups, 1) << "only the main window is looked up";
     EXPECT_EQ(NavigatorWindow(), title);
 
+    windows.RemoveWindow(title);
+    EXPECT_EQ(IsNavigatorPresent(), 0) << "a title window that has gone is not kept";
+    title = windows.AddWindow(u"Frame", u"TomTom Navigator");
+    EXPECT_EQ(IsNavigatorPresent(), 1);
+    EXPECT_EQ(NavigatorWindow(), title);
+
     windows.RemoveWindow(main);
     EXPECT_EQ(IsNavigatorPresent(), 0);
     EXPECT_EQ(NavigatorWindow(), 0u);
+    windows.SetTitle(title, u"Renamed");
     windows.AddWindow(u"MunichWinClass", u"");
     EXPECT_EQ(IsNavigatorPresent(), 0) << "the title window is looked up afresh";
 }
