@@ -130,5 +130,37 @@ TEST_F(AppEndToEnd, ExitFromTheTrayMenuEmptiesTheExchangeAndRemovesTheIcon) {
         << "the tray icon is gone";
 }
 
+TEST_F(AppEndToEnd, RecordingButtonWithTheWindowsKeyReachesTheRecording) {
+    const std::string navsim = Built("tools/navsim/navsim");
+    const std::string reg = Built("tools/reg/kerbsentry-reg");
+    if (!fs::exists(navsim) || !fs::exists(reg)) {
+        GTEST_SKIP() << "navsim and kerbsentry-reg are needed";
+    }
+    // The first application button (193) records.
+    const std::string settings = temp_.Path() + "/settings.reg";
+    std::ofstream(settings) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
+                               "\"DisclaimerRead\"=dword:00000001\r\n"
+                               "\"RecordingHotkey\"=dword:000000c1\r\n";
+    Process import({reg, "--device-root", root_, "import", settings}, temp_.Path() + "/reg.log");
+    ASSERT_EQ(import.Wait(10000ms), 0) << ReadAll(temp_.Path() + "/reg.log");
+
+    auto nav = std::make_unique<Process>(
+        std::vector<std::string>{navsim, "--device-root", root_, "--straight", "8.54,47.37,90,30",
+                                 "--map", "Demo"},
+        temp_.Path() + "/navsim.log", std::vector<std::string>{display_->Env()});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !display_->Run("xdotool search --class MunichWinClass").empty(); }, 10000ms));
+    auto program = Kerbsentry("program.log", {"--navigate"});
+    ASSERT_TRUE(LogHas("program.log", "\"step\":\"running\"", kStartLimit)) << Log("program.log");
+    ASSERT_NE(Log("program.log").find("\"key\":193,\"result\":\"registered\""), std::string::npos)
+        << Log("program.log");
+
+    display_->Run("xdotool key super+XF86Launch5");
+    EXPECT_TRUE(LogHas("program.log", "\"event\":\"hotkey\"", 5000ms)) << Log("program.log");
+    EXPECT_TRUE(LogHas("program.log", "\"event\":\"recording\"", 5000ms))
+        << "the navigator gave a position: " << Log("program.log");
+}
+
 }  // namespace
 }  // namespace ks::e2e::app
