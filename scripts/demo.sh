@@ -8,7 +8,9 @@
 # Usage: scripts/demo.sh [--headless] [--speedup F] [--out DIR] [--no-build [--build-dir DIR]]
 #   --headless    no window even when a display exists (the disclaimer is accepted for you)
 #   --no-build    use the programs already built in --build-dir (default build)
-#   --speedup F   drive F times faster than real time (default 2; 1 is real time)
+#   --speedup F   drive F times faster than real time (default 2, at most 2; 1 is real time):
+#                 faster would outrun the list of cameras near the car, which the program
+#                 refreshes every 30 s of real time
 #   --out DIR     where the device root, the logs and the screenshots go
 #                 (default build/demo/<date-time>)
 set -euo pipefail
@@ -27,11 +29,16 @@ while [ $# -gt 0 ]; do
     --build-dir) bin="$2"; shift ;;
     --speedup) speedup="$2"; shift ;;
     --out) out="$2"; shift ;;
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
+
+if ! awk -v f="$speedup" 'BEGIN { exit !(f > 0 && f <= 2) }'; then
+  echo "demo.sh: --speedup must be above 0 and at most 2" >&2
+  exit 2
+fi
 
 if [ "$build_first" = 1 ]; then
   bash scripts/install-deps.sh

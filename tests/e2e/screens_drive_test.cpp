@@ -14,9 +14,10 @@
 namespace ks::e2e {
 namespace {
 
-// The demo route four times faster than real time, with a detection tick every 500 ms: the
-// car moves at most 50 m between two ticks, less than any warning zone is deep.
-constexpr int kSpeedup = 4;
+// The demo route twice as fast as real time, with a detection tick every 500 ms: the car moves
+// at most 25 m between two ticks, less than any warning zone is deep. Faster would outrun the
+// candidate list, which is refreshed every 30 s of real time within 2500 m.
+constexpr int kSpeedup = 2;
 const char* const kFastTicks =
     "Windows Registry Editor Version 5.00\r\n\r\n"
     "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
@@ -125,13 +126,13 @@ TEST_F(ScreensDrive, WarningsComeInOrderWithTheirSounds) {
     StartKerbsentry();
     const auto expected = WithoutRepeats(ExpectedSounds());
     ASSERT_GE(expected.size(), 10u);
-    // The route lasts 436 s; sped up it is over in under two minutes.
+    // The route lasts 436 s; sped up it is over in under four minutes.
     const bool complete = WaitFor(
         [&] {
             const auto played = WithoutRepeats(SoundsPlayed(soundLog_));
             return played.size() >= expected.size() || !kerbsentryProcess_.Running();
         },
-        150s);
+        250s);
     const auto played = WithoutRepeats(SoundsPlayed(soundLog_));
     EXPECT_TRUE(complete) << "played so far: " << Joined(played);
     EXPECT_EQ(Joined(played), Joined(expected));
@@ -142,7 +143,7 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
     ASSERT_NE(navigator, 0u);
     StartKerbsentry();
     unsigned long progress = 0, info = 0, section = 0;
-    // The first camera is 41 s of driving away: about 10 s at this speed.
+    // The first camera is 41 s of driving away: about 20 s at this speed.
     ASSERT_TRUE(WaitFor(
         [&] {
             progress = look_->WindowOfClass("KerbsentryProgress");
@@ -170,8 +171,9 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
     const XRect sectionPlace{nav.x + 3, nav.y + 3, 42, 60};
     expectPlaces(nav, sectionPlace);
 
-    // Owned by the navigator, above it, and never holding the focus.
-    for (unsigned long w : {progress, info, section}) {
+    // Owned by the navigator, above it, and never holding the focus (X11 learns the owner of a
+    // window when it is first shown).
+    auto expectOwnedWithoutFocus = [&](unsigned long w) {
         char owner[32];
         std::snprintf(owner, sizeof owner, "0x%lx", navigator);
         EXPECT_NE(look_->Property(w, "WM_TRANSIENT_FOR").find(owner), std::string::npos) << w;
@@ -179,9 +181,13 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
                   std::string::npos)
             << w;
         EXPECT_NE(look_->Focus(), w);
-    }
-    const auto order = look_->StackingOrder();
-    auto place = [&](unsigned long w) { return std::find(order.begin(), order.end(), w); };
+    };
+    expectOwnedWithoutFocus(progress);
+    expectOwnedWithoutFocus(info);
+    auto place = [&](unsigned long w) {
+        const auto order = look_->StackingOrder();
+        return std::find(order.begin(), order.end(), w) - order.begin();
+    };
     EXPECT_GT(place(progress), place(navigator));
     EXPECT_GT(place(info), place(navigator));
     look_->Screenshot(root_ + "/over-navigator.png");
@@ -201,6 +207,14 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
         << "navigator " << ToString(moved) << ", info "
         << ToString(look_->Geometry(info).value_or(XRect{}));
     expectPlaces(moved, sectionPlace);
+
+    // The section begins about two minutes into the sped-up drive; its screen comes up where it
+    // was created.
+    ASSERT_TRUE(WaitFor([&] { return look_->Viewable(section); }, 150s)) << "no section screen";
+    EXPECT_EQ(look_->Geometry(section), sectionPlace);
+    expectOwnedWithoutFocus(section);
+    EXPECT_GT(place(section), place(navigator));
+    look_->Screenshot(root_ + "/section.png");
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 #include "app/startup.h"
 #include "data/string_table.h"
 #include "detect/drive_events.h"
+#include "detect/ui/qt_warning_windows.h"
 #include "platform/clock.h"
 #include "platform/device_fs.h"
 #include "platform/sound.h"
 #include "platform/ui/qt_message_boxes.h"
+#include "platform/ui/qt_sound.h"
 #include "x11_bridge.h"
 
 namespace {
@@ -95,8 +97,12 @@ int main(int argc, char** argv) {
                          options.soundLog.c_str());
             return 2;
         }
-        ks::SetCurrentSoundPlayer(soundLog.get());
     }
+    // Sounds are heard, and each is noted in the sound log when there is one.
+    ks::QtSoundPlayer sound(soundLog.get());
+    ks::SetCurrentSoundPlayer(&sound);
+    ks::QtWarningWindows warningWindows;
+    ks::SetCurrentWarningWindows(&warningWindows);
 
     std::unique_ptr<ks::JsonLinesTrace> detectionTrace;
     std::unique_ptr<ks::AppTrace> appTrace;
@@ -113,6 +119,7 @@ int main(int argc, char** argv) {
 
     ks::SetAppTrace(nullptr);
     ks::SetDetectionTrace(nullptr);
+    ks::SetCurrentWarningWindows(nullptr);
     ks::SetCurrentSoundPlayer(nullptr);
     ks::SetCurrentMessageBoxes(nullptr);
     return code;
