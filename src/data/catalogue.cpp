@@ -11,6 +11,7 @@
 #include "platform/device_fs.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/window_system.h"
 
 namespace ks {
 namespace {
@@ -82,7 +83,14 @@ class Batch {
         bytes.push_back(0);
         Add(path, name, kRegSz, std::move(bytes));
     }
-    long Apply() { return RegApplyChanges(changes_); }
+    // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile.
+    long Apply() {
+        WindowSystem& windows = CurrentWindowSystem();
+        CursorShape previous = windows.SetCursor(CursorShape::kWait);
+        long result = RegApplyChanges(changes_);
+        windows.SetCursor(previous);
+        return result;
+    }
 
   private:
     void Add(std::u16string_view path, std::u16string_view name, std::uint32_t type,
@@ -252,18 +260,39 @@ bool KnowsOverlayFile(const ItemList<OverlayType>* types, std::u16string_view fi
     return false;
 }
 
+// A file whose name is too long for a type's Name gave a local type a shortened name; that type
+// stands for the file from then on, or every load would add the same file once more.
+bool KnowsShortenedName(const ItemList<OverlayType>* types, std::u16string_view fileName,
+                        std::u16string_view name) {
+    if (fileName.size() <= kOverlayNameMaxUsed) {
+        return false;
+    }
+    for (int i = 0; i < ItemListCount(types); ++i) {
+        const OverlayType* type = ItemListAt(types, i);
+        if (type->ID <= 0 && EqualsNoCase(FieldView(type->Name), name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AddMapFolderOverlays(Settings& settings, std::int32_t& counter) {
     bool changed = false;
+    // JoinPath, as for every other look-up of these files: a stored folder without its final
+    // backslash still lists its own overlays, not its neighbours'.
     auto found = Fs().Find(JoinPath(FieldView(settings.MapFolder), kOverlayPattern));
     for (const FindData& file : found) {
         if (file.isDirectory || KnowsOverlayFile(settings.Types, file.name)) {
             continue;
         }
-        OverlayType type{};
-        ResetOverlayType(type, 1);
         std::u16string_view name(file.name);
         name = name.substr(0, kOverlayNameMaxUsed);
         name.remove_suffix(std::min(name.size(), kOverlayExtensionChars));
+        if (KnowsShortenedName(settings.Types, file.name, name)) {
+            continue;
+        }
+        OverlayType type{};
+        ResetOverlayType(type, 1);
         CopyCut(type.Name, name);
         type.ID = IsOwnOverlay(type) ? 0 : --counter;
         type.InUse = 1;
