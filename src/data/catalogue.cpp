@@ -35,16 +35,38 @@ std::u16string ElementKeyPath(std::u16string_view listKey, std::u16string_view p
     return FormatText(u"%s\\%s\\%s%d", {kSettingsKeyPath, listKey, prefix, index});
 }
 
-std::u16string SlotValueName(std::u16string_view base, int slot) {
-    return FormatText(u"%s%02d", {base, slot});
+// The same element below its list key.
+std::u16string ElementKeyName(std::u16string_view prefix, int index) {
+    return FormatText(u"%s%d", {prefix, index});
+}
+
+// The value names of the four slots of one setting, made once: a catalogue load or save asks
+// for thousands of them.
+struct SlotNames {
+    explicit SlotNames(std::u16string_view base) {
+        for (int slot = 0; slot < kWarningSlotCount; ++slot) {
+            names[slot] = FormatText(u"%s%02d", {base, slot});
+        }
+    }
+    std::u16string names[kWarningSlotCount];
+};
+
+const std::u16string& SlotValueName(std::u16string_view base, int slot) {
+    static const SlotNames give(kGiveWarning);
+    static const SlotNames time(kTimeWarning);
+    static const SlotNames sound(kSoundWarning);
+    const SlotNames& names = base == kGiveWarning ? give : base == kTimeWarning ? time : sound;
+    return names.names[slot];
 }
 
 // A key opened for reading, closed when it goes; kRegNoKey when it did not open, so that every
 // read gives its default.
 class ReadKey {
   public:
-    explicit ReadKey(std::u16string_view path) {
-        if (RegOpenKey(kHkeyCurrentUser, path, RegAccess::kRead, &key_) != kRegOk) {
+    explicit ReadKey(std::u16string_view path) : ReadKey(kHkeyCurrentUser, path) {}
+    // A subkey of a key already open: found from there rather than from the root.
+    ReadKey(RegKey parent, std::u16string_view subkey) {
+        if (parent == kRegNoKey || RegOpenKey(parent, subkey, RegAccess::kRead, &key_) != kRegOk) {
             key_ = kRegNoKey;
         }
     }
@@ -148,16 +170,13 @@ void AskNavigatorForMap(Settings& settings) {
 
 // A Count that the subkeys do not bear out (a damaged registry) ends at the first missing one.
 void ReadCountries(Settings& settings) {
-    std::int32_t count = 0;
-    {
-        ReadKey key(ListKeyPath(kCountriesKey));
-        if (settings.MapName[0] != u'\0') {
-            settings.MapCountryID = ReadDwordValue(key.Key(), FieldView(settings.MapName), 0);
-        }
-        count = ReadDwordValue(key.Key(), u"Count", 0);
+    ReadKey list(ListKeyPath(kCountriesKey));
+    if (settings.MapName[0] != u'\0') {
+        settings.MapCountryID = ReadDwordValue(list.Key(), FieldView(settings.MapName), 0);
     }
+    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     for (int n = 0; n < count; ++n) {
-        ReadKey key(ElementKeyPath(kCountriesKey, u"Country", n));
+        ReadKey key(list.Key(), ElementKeyName(u"Country", n));
         if (!key.IsOpen()) {
             break;
         }
@@ -169,13 +188,10 @@ void ReadCountries(Settings& settings) {
 }
 
 void ReadTypeCategories(Settings& settings) {
-    std::int32_t count = 0;
-    {
-        ReadKey key(ListKeyPath(kTypeCategoriesKey));
-        count = ReadDwordValue(key.Key(), u"Count", 0);
-    }
+    ReadKey list(ListKeyPath(kTypeCategoriesKey));
+    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     for (int n = 0; n < count; ++n) {
-        ReadKey key(ElementKeyPath(kTypeCategoriesKey, u"TypeCategory", n));
+        ReadKey key(list.Key(), ElementKeyName(u"TypeCategory", n));
         if (!key.IsOpen()) {
             break;
         }
@@ -217,15 +233,12 @@ std::uint32_t OverlayFileSize(const Settings& settings, const OverlayType& type)
 
 // Returns whether the catalogue changed (local types numbered).
 bool ReadTypes(Settings& settings, std::int32_t& counter) {
-    std::int32_t count = 0;
-    {
-        ReadKey key(ListKeyPath(kTypesKey));
-        counter = ReadDwordValue(key.Key(), u"NonSyncableTypeID", 0);
-        count = ReadDwordValue(key.Key(), u"Count", 0);
-    }
+    ReadKey list(ListKeyPath(kTypesKey));
+    counter = ReadDwordValue(list.Key(), u"NonSyncableTypeID", 0);
+    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     bool changed = false;
     for (int n = 0; n < count; ++n) {
-        ReadKey key(ElementKeyPath(kTypesKey, u"Type", n));
+        ReadKey key(list.Key(), ElementKeyName(u"Type", n));
         if (!key.IsOpen()) {
             break;
         }
