@@ -240,7 +240,9 @@ int main(int argc, char** argv) {
             if (faulty && o.fault == Fault::kMalformed) {
                 fields.emplace_back("malformed");
             }
-            const std::string text = FormatAnswerText(fields);
+            const std::string text = faulty && o.fault == Fault::kGarbled
+                                         ? std::string("garbled answer\n")
+                                         : FormatAnswerText(fields);
             if (o.verbose) {
                 std::string shown;
                 for (const std::string& f : call.fields) {

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/fake_window_system.h"
 #include "platform/text.h"
+#include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -143,7 +144,8 @@ struct FaultCase {
     std::vector<std::string> options;
     int (*request)(std::int32_t& status);
     int result;
-    std::int32_t status;  // the position status afterwards (-100: untouched)
+    std::int32_t status;            // the position status afterwards (-100: untouched)
+    const char16_t* box = nullptr;  // the caption of the one message box it shows
 };
 
 int Position(std::int32_t& status) {
@@ -169,9 +171,17 @@ TEST_P(NavsimFaults, GiveTheResultCodesOfTheRequests) {
     std::vector<std::string> options{"--straight", "11,48,0,50", "--map", "Europe"};
     options.insert(options.end(), c.options.begin(), c.options.end());
     Start(options);
+    test::RecordingMessageBoxes boxes;
+    if (c.box != nullptr) {
+        boxes.Expect(1);
+    }
     std::int32_t status = -100;
     EXPECT_EQ(c.request(status), c.result);
     EXPECT_EQ(status, c.status);
+    if (c.box != nullptr) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, c.box);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"malformed position", {"--fault", "malformed"}, Position, NavErrBadAnswer, -100},
         FaultCase{"malformed version", {"--fault", "malformed"}, Version, NavErrBadAnswer, -100},
         FaultCase{"malformed POI answer", {"--fault", "malformed"}, AddPoi, NavErrBadAnswer, -100},
-        FaultCase{"negative status", {"--fault", "negative-status"}, Position, 0, -1}),
+        FaultCase{"negative status", {"--fault", "negative-status"}, Position, 0, -1},
+        FaultCase{"garbled position",
+                  {"--fault", "garbled"},
+                  Position,
+                  NavErrBadAnswer,
+                  -100,
+                  u"SDK ERROR!"}),
     [](const ::testing::TestParamInfo<FaultCase>& row) {
         return "Case" + std::to_string(row.index);
     });
