@@ -80,7 +80,9 @@ TEST_F(NavsimExchange, AnswersEveryRequestOfTheProgram) {
     NavPosition position{};
     ASSERT_EQ(NavGetCurrentPosition(status, position), 0);
     EXPECT_EQ(status, 0);
-    EXPECT_NEAR(position.x, 11500000, 200);  // micro-degrees; moving east at 20 m/s
+    // Micro-degrees; moving east at 20 m/s since navsim started, about 270 a second.
+    EXPECT_GE(position.x, 11500000);
+    EXPECT_LT(position.x, 11500000 + 270 * 10);
     EXPECT_EQ(position.y, 48100000);
     EXPECT_EQ(position.heading, 90);
     EXPECT_EQ(position.speed, 72);
@@ -123,8 +125,8 @@ TEST_F(NavsimExchange, PositionMovesWithTheScriptedDrive) {
     std::int32_t status = -1;
     NavPosition first{};
     NavPosition second{};
-    ASSERT_EQ(NavGetCurrentPosition(status, first), 0);
     const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(NavGetCurrentPosition(status, first), 0);
     SleepMs(400);
     ASSERT_EQ(NavGetCurrentPosition(status, second), 0);
     const double seconds =
@@ -250,8 +252,8 @@ TEST_F(NavsimExchange, ReplaysRecordedDrives) {
         std::vector<std::string> options;
         std::int32_t x, y;  // micro-degrees at the start
     } cases[] = {
-        {"GPX", {"--gpx", data + "drive.gpx"}, 11000000, 48000000},
-        {"NMEA", {"--nmea", data + "drive.nmea"}, 11516667, 48116667},
+        {"GPX", {"--gpx", data + "drive.gpx", "--speedup", "0.001"}, 11000000, 48000000},
+        {"NMEA", {"--nmea", data + "drive.nmea", "--speedup", "0.001"}, 11516667, 48116667},
     };
     for (const Case& c : cases) {
         test::ChildProcess replay;
@@ -261,11 +263,11 @@ TEST_F(NavsimExchange, ReplaysRecordedDrives) {
         ASSERT_EQ(ConnectNavigator(), 1);
         std::int32_t status = -100;
         NavPosition p{};
-        // Within the first second of the replay the car is near the recording's start.
+        // Played a thousand times slower, the car is still at the recording's start.
         ASSERT_EQ(NavGetCurrentPosition(status, p), 0) << c.legend;
         EXPECT_EQ(status, 0) << c.legend;
-        EXPECT_NEAR(p.x, c.x, 1000) << c.legend;
-        EXPECT_NEAR(p.y, c.y, 1000) << c.legend;
+        EXPECT_NEAR(p.x, c.x, 10) << c.legend;
+        EXPECT_NEAR(p.y, c.y, 10) << c.legend;
         replay.Stop();
     }
 }
