@@ -23,6 +23,17 @@
 #include "platform/ui/qt_message_boxes.h"
 #include "x11_bridge.h"
 
+// The warning screens and the sound backend come with the screens' library when it is built.
+#if __has_include("detect/ui/qt_warning_windows.h")
+#include "detect/section_monitor.h"
+#include "detect/ui/qt_warning_windows.h"
+#define KERBSENTRY_WARNING_SCREENS 1
+#endif
+#if __has_include("platform/ui/qt_sound.h")
+#include "platform/ui/qt_sound.h"
+#define KERBSENTRY_QT_SOUND 1
+#endif
+
 namespace {
 
 struct Options {
@@ -97,6 +108,11 @@ int main(int argc, char** argv) {
         }
         ks::SetCurrentSoundPlayer(soundLog.get());
     }
+#ifdef KERBSENTRY_QT_SOUND
+    // Heard through Qt Multimedia, and noted in the sound log when one is asked for.
+    ks::QtSoundPlayer sound(soundLog.get());
+    ks::SetCurrentSoundPlayer(&sound);
+#endif
 
     std::unique_ptr<ks::JsonLinesTrace> detectionTrace;
     std::unique_ptr<ks::AppTrace> appTrace;
@@ -108,7 +124,15 @@ int main(int argc, char** argv) {
         ks::SetAppTrace(appTrace.get());
     }
 
-    ks::SetProgramParts(ks::RealProgramParts());
+    ks::ProgramParts parts = ks::RealProgramParts();
+#ifdef KERBSENTRY_WARNING_SCREENS
+    parts.makeWarningWindows = []() -> std::unique_ptr<ks::WarningWindows> {
+        auto windows = std::make_unique<ks::QtWarningWindows>(ks::LoadProgressBitmap());
+        windows->SetSectionTapHandler([] { ks::ResetSection(); });
+        return windows;
+    };
+#endif
+    ks::SetProgramParts(std::move(parts));
     const int code = ks::RunProgram(options.start);
 
     ks::SetAppTrace(nullptr);
