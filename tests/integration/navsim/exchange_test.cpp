@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "navlink/call_channel.h"
 #include "navlink/nav_presence.h"
@@ -246,6 +252,53 @@ TEST_F(NavsimExchange, ReplaysRecordedDrives) {
         EXPECT_NEAR(p.y, c.y, 1000) << c.legend;
         replay.Stop();
     }
+}
+
+// A real overlay with nested skipper records: gpsbabel, which no one here wrote, reads navsim's
+// rewrite and finds every POI but the deleted one.
+TEST_F(NavsimExchange, DeletionKeepsARealOverlayReadableByGpsbabel) {
+    const std::string shared = std::string(KERBSENTRY_SHARED_DATA) + "/ov2/tomtom.ov2";
+    if (::access(shared.c_str(), R_OK) != 0 || ::access("/usr/bin/gpsbabel", X_OK) != 0) {
+        GTEST_SKIP() << "needs " << shared << " and gpsbabel";
+    }
+    std::ifstream in(shared, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    root.Put(kOverlay, bytes.str());
+    Start({"--map", "Europe"});
+    // Near "Mühle Severy" (46.56820 N, 6.44952 E), a few hundred metres off.
+    ASSERT_EQ(NavDeleteClosestPoi(u"Speedcams", 645000, 4657000), 0);
+
+    auto decode = [](const std::string& file) {
+        const std::string command = "/usr/bin/gpsbabel -i tomtom -f '" + file + "' -o unicsv -F -";
+        std::string out;
+        if (std::FILE* p = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
+                out.append(buffer, got);
+            }
+            ::pclose(p);
+        }
+        return out;
+    };
+    const std::string before = decode(shared);
+    const std::string after = decode(root.Host(kOverlay));
+    auto lines = [](const std::string& text) {
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    };
+    EXPECT_EQ(lines(before), 55);  // a header and 54 POIs
+    EXPECT_EQ(lines(after), 54);
+    EXPECT_NE(before.find("Severy"), std::string::npos);
+    EXPECT_EQ(after.find("Severy"), std::string::npos);
+    EXPECT_NE(after.find("Centre Silo Croy"), std::string::npos);
+    // Just that record went: header, position and its 13-byte name. The first skipper record
+    // heads the whole file, and still does.
+    const std::string rewritten = root.Get(kOverlay);
+    ASSERT_EQ(rewritten.size(), bytes.str().size() - 26);
+    EXPECT_EQ(static_cast<unsigned char>(rewritten[1]) | static_cast<unsigned char>(rewritten[2])
+                                                             << 8,
+              static_cast<int>(rewritten.size()));
 }
 
 TEST(NavsimCommandLine, RefusesBadOptionsAndDocumentsTheGoodOnes) {
