@@ -4,9 +4,11 @@
 
 #include "app/app_resources.h"
 #include "app/app_state.h"
+#include "app/app_trace.h"
 #include "app/language_dialog.h"
 #include "app/pic_button.h"
 #include "data/language_module.h"
+#include "detect/drive_events.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
@@ -57,6 +59,11 @@ constexpr int kIconBack = 172;
 
 std::u16string CaptionOfProgram() {
     return std::u16string(LoadShortText(1));
+}
+
+std::u16string TextOfButton(QWidget* dialog, int id) {
+    auto* button = dialog->findChild<PicButton*>(QString::number(id));
+    return button != nullptr ? button->Text() : std::u16string();
 }
 
 bool EMailAddressEmpty() {
@@ -138,6 +145,8 @@ MainMenu::MainMenu(std::intptr_t parameter)
     };
     MakeButtons(buttons);
     SendPrivateMessage(this, kReloadMessage);
+    TraceEvent("main menu", ",\"parameter\":" + std::to_string(parameter) +
+                                ",\"last\":" + JsonString(TextOfButton(this, kExitButton)));
 }
 
 MainMenu::~MainMenu() {

@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t kMaxValueBytes = 1u << 20;
 constexpr int kBusyTimeoutMs = 5000;
 constexpr std::int64_t kNoKeyId = -1;
+constexpr std::string_view kInMemory = ":memory:";
 
 constexpr std::u16string_view kCurrentUserName = u"HKEY_CURRENT_USER";
 constexpr std::u16string_view kLocalMachineName = u"HKEY_LOCAL_MACHINE";
@@ -424,14 +425,16 @@ class Registry {
     void Open(const std::string& path) {
         // Created owner-only before SQLite sees it; SQLite gives its -wal and -shm files the
         // database's own mode.
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            return;
-        }
-        ::fchmod(fd, 0600);
-        ::close(fd);
-        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-            ::chmod((path + suffix).c_str(), 0600);
+        if (path != kInMemory) {
+            int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                return;
+            }
+            ::fchmod(fd, 0600);
+            ::close(fd);
+            for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+                ::chmod((path + suffix).c_str(), 0600);
+            }
         }
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,

@@ -82,7 +82,8 @@ long RegApplyChanges(const std::vector<RegChange>& changes);
 // Where the registry lives. By default it follows the current file system: "registry.db" in the
 // host folder of the device root, reopened when the device root changes (keys still open on
 // the old one become invalid).
-// SetRegistryDatabase fixes a host path instead; an empty path returns to the default.
+// SetRegistryDatabase fixes a host path instead (":memory:" for a registry that lives only as
+// long as the connection, for tests); an empty path returns to the default.
 void SetRegistryDatabase(std::string hostPath);
 // The host path of the database in use (or that would be used).
 std::string RegistryDatabasePath();

@@ -35,6 +35,14 @@ class AppFixture {
     void PutProgramFile(const std::string& name, const std::string& bytes) {
         std::ofstream(programDir_ + "/" + name, std::ios::binary) << bytes;
     }
+    // The chooser library of the build in the program folder; false when it was not built.
+    bool InstallChooser() {
+        const std::string built = std::string(KERBSENTRY_BUILD_DATA_DIR) + "/tgetfile.so";
+        std::error_code error;
+        std::filesystem::copy_file(built, programDir_ + "/tgetfile.so",
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        return !error;
+    }
     TempDeviceRoot& Root() { return root_; }
 
     static QImage Solid(int w, int h, QColor colour) {

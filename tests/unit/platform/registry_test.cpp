@@ -169,6 +169,17 @@ TEST(Registry, EnumeratesSubkeysAndValuesAndDeletesTrees) {
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Count", u"NonSyncableTypeID"}));
     RegCloseKey(key);
 
+    // A key being written enumerates its own pending changes.
+    ASSERT_EQ(RegOpenKey(kHkeyCurrentUser, u"App\\Types", RegAccess::kWrite, &key), kRegOk);
+    EXPECT_EQ(RegDeleteValue(key, u"COUNT"), kRegOk);
+    SetDword(key, u"Added", 1);
+    names.clear();
+    for (std::uint32_t i = 0; RegEnumValue(key, i, &name, &type) == kRegOk; ++i) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Added", u"NonSyncableTypeID"}));
+    RegCloseKey(key);
+
     EXPECT_EQ(RegDeleteKey(kHkeyCurrentUser, u"app\\types"), kRegOk);
     EXPECT_EQ(RegOpenKey(kHkeyCurrentUser, u"App\\Types\\Type0", RegAccess::kRead, &key),
               kRegNotFound);
@@ -279,6 +290,19 @@ TEST(Registry, DatabaseAndItsCompanionFilesAreOwnerOnly) {
     }
     EXPECT_GE(checked, 2) << "database and write-ahead log";
     CloseRegistry();
+}
+
+TEST(Registry, CanLiveInMemory) {
+    test::TempDeviceRoot root;
+    SetRegistryDatabase(":memory:");
+    RegKey key = kRegNoKey;
+    ASSERT_EQ(RegCreateKey(kHkeyCurrentUser, u"Mem", &key), kRegOk);
+    SetDword(key, u"V", 5);
+    ASSERT_EQ(RegCloseKey(key), kRegOk);
+    EXPECT_EQ(GetDword(kHkeyCurrentUser, u"Mem", u"V", 0), 5u);
+    SetRegistryDatabase("");
+    EXPECT_EQ(GetDword(kHkeyCurrentUser, u"Mem", u"V", 0), 0u) << "back on the device root";
+    EXPECT_FALSE(std::filesystem::exists(":memory:"));
 }
 
 TEST(Registry, FollowsTheDeviceRootWhenItChanges) {

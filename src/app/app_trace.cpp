@@ -1,0 +1,36 @@
+#include "app/app_trace.h"
+
+#include "platform/clock.h"
+
+namespace ks {
+namespace {
+AppTrace* g_trace = nullptr;
+}
+
+void AppTrace::Event(std::string_view event, const std::string& fields) {
+    if (!sink_) {
+        return;
+    }
+    const std::uint32_t t = GetTickCount() - start_;
+    sink_("{\"t\":" + std::to_string(t) + ",\"event\":\"" + std::string(event) + "\"" + fields +
+          "}");
+}
+
+AppTrace* CurrentAppTrace() {
+    return g_trace;
+}
+void SetAppTrace(AppTrace* trace) {
+    g_trace = trace;
+}
+
+void TraceEvent(std::string_view event, const std::string& fields) {
+    if (g_trace != nullptr) {
+        g_trace->Event(event, fields);
+    }
+}
+
+void TraceStep(std::string_view step) {
+    TraceEvent("startup", ",\"step\":\"" + std::string(step) + "\"");
+}
+
+}  // namespace ks

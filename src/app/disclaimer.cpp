@@ -1,0 +1,98 @@
+#include "app/disclaimer.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include "app/app_resources.h"
+#include "app/app_state.h"
+#include "data/language_module.h"
+#include "data/string_table.h"
+#include "platform/message_box.h"
+#include "platform/ui/bold_font.h"
+#include "platform/ui/dialog_runner.h"
+
+namespace ks {
+namespace {
+
+constexpr int kTitleItem = dialog_item::kDisclaimerTitle;
+constexpr int kParagraphItems[3] = {dialog_item::kDisclaimerParagraph1,
+                                    dialog_item::kDisclaimerParagraph2,
+                                    dialog_item::kDisclaimerParagraph3};
+constexpr int kReminderItem = dialog_item::kDisclaimerReminder;
+
+constexpr int kWidthDlu = 180;
+constexpr int kHeightDlu = 190;
+constexpr unsigned kDisclaimerShellFlags =
+    kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;  // 13
+
+// The template is the program's own: its English texts.
+QString OwnText(int item) {
+    const char16_t* text = EnglishDialogText(kDisclaimerTemplate, item);
+    return text != nullptr ? QString::fromUtf16(text) : QString();
+}
+
+QLabel* MakeLabel(QWidget* parent, int item, const QRect& place) {
+    auto* label = new QLabel(OwnText(item), parent);
+    label->setObjectName(QString::number(item));
+    label->setGeometry(place);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+Disclaimer::Disclaimer()
+    : DeviceDialog(nullptr, kDisclaimerTemplate,
+                   EnglishDialogText(kDisclaimerTemplate, kDialogCaption) != nullptr
+                       ? EnglishDialogText(kDisclaimerTemplate, kDialogCaption)
+                       : u"Disclaimer",
+                   kWidthDlu, kHeightDlu) {
+    ShInitDialog(kDisclaimerShellFlags);
+    QWidget* client = Client();
+
+    auto* picture = new QLabel(client);
+    picture->setObjectName(QString::number(kDisclaimerBitmap));
+    const QImage bitmap = LoadBitmapResource(kDisclaimerBitmap);
+    if (!bitmap.isNull()) {
+        picture->setPixmap(QPixmap::fromImage(bitmap));
+        picture->setGeometry(QRect(QPoint(4, 4), bitmap.size()));
+    }
+    const int below = bitmap.isNull() ? 4 : 8 + bitmap.height();
+
+    QLabel* title = MakeLabel(client, kTitleItem, QRect(4, below, client->width() - 8, 20));
+    title->setFont(BoldFont());
+    const QRect column = DialogUnitsToPixels(2, 0, kWidthDlu - 4, 0);
+    int y = below + 24;
+    for (int item : kParagraphItems) {
+        QLabel* paragraph = MakeLabel(client, item, QRect(column.x(), y, column.width(), 10));
+        paragraph->setFixedHeight(paragraph->heightForWidth(column.width()));
+        y += paragraph->height() + 6;
+    }
+    accept_ = new QCheckBox(OwnText(kAcceptCheckBox), client);
+    accept_->setObjectName(QString::number(kAcceptCheckBox));
+    accept_->setGeometry(column.x(), y + 4, column.width(), 24);
+    accept_->setChecked(false);
+}
+
+void Disclaimer::OnCommand(int id, int /*code*/) {
+    if (id != kIdOkCommand) {
+        return;  // no other way out than accepting
+    }
+    if (accept_->isChecked()) {
+        AppSettings().DisclaimerRead = 1;
+        SaveSettings(AppSettings());
+        EndDialog(kIdOk);
+        return;
+    }
+    const QString reminder = OwnText(kReminderItem);
+    ShowMessageBox(static_cast<WindowHandle>(winId()), reminder.toStdU16String(), LoadShortText(1),
+                   kMbOk | kMbIconWarning);
+}
+
+int RunDisclaimer() {
+    Disclaimer disclaimer;
+    return RunModalDialog(disclaimer);
+}
+
+}  // namespace ks

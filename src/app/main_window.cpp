@@ -1,0 +1,210 @@
+#include "app/main_window.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+
+#include "app/app_resources.h"
+#include "app/app_trace.h"
+#include "app/menus.h"
+#include "detect/dialog_count.h"
+#include "detect/warning_windows.h"
+#include "platform/ui/device_dialog.h"
+#include "platform/window_system.h"
+
+namespace ks {
+namespace {
+
+MainWindow* g_main = nullptr;
+constexpr int kPumpPeriodMs = 50;
+
+// A hot-key press handed from the window system to the window's own event handling.
+class HotKeyEvent final : public QEvent {
+  public:
+    explicit HotKeyEvent(int hotKeyId) : QEvent(EventType()), id(hotKeyId) {}
+    static QEvent::Type EventType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    int id;
+};
+
+int TimerSlot(int id) {
+    switch (id) {
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 3:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+}  // namespace
+
+MainWindow* TheMainWindow() {
+    return g_main;
+}
+
+MainWindow::MainWindow(const QString& title, MainWindowWork work)
+    : QWidget(nullptr), work_(std::move(work)) {
+    setObjectName(title);
+    setWindowTitle(title);
+    // A native window that is never mapped: other copies find it by class and title.
+    handle_ = static_cast<WindowHandle>(winId());
+    g_main = this;
+
+    timers_[0].setObjectName(QStringLiteral("timer 1"));
+    timers_[1].setObjectName(QStringLiteral("timer 2"));
+    timers_[2].setObjectName(QStringLiteral("timer 3"));
+    timers_[3].setObjectName(QStringLiteral("timer 99"));
+    connect(&timers_[0], &QTimer::timeout, this, [this] {
+        if (work_.refreshCandidates) {
+            work_.refreshCandidates();
+        }
+    });
+    connect(&timers_[1], &QTimer::timeout, this, [this] {
+        if (work_.mapCheck) {
+            work_.mapCheck();
+        }
+    });
+    connect(&timers_[2], &QTimer::timeout, this, [this] {
+        if (work_.detectionTick) {
+            work_.detectionTick();
+        }
+    });
+    connect(&timers_[3], &QTimer::timeout, this, &MainWindow::OnRepaintTimer);
+    // On creation: the repaint timer.
+    timers_[3].start(kRepaintPeriodMs);
+
+    connect(&pump_, &QTimer::timeout, this, &MainWindow::Pump);
+    pump_.start(kPumpPeriodMs);
+}
+
+MainWindow::~MainWindow() {
+    if (g_main == this) {
+        g_main = nullptr;
+    }
+}
+
+QTimer& MainWindow::Timer(int id) {
+    return timers_[TimerSlot(id)];
+}
+
+void MainWindow::AddTrayIcon() {
+    if (tray_) {
+        return;
+    }
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    tray_->setObjectName(QString::number(kTrayIconId));
+    tray_->setIcon(QIcon(LoadIconResource(kTrayIconResource, kTrayIconPixels)));
+    tray_->setToolTip(windowTitle());
+    connect(tray_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    PostPrivateMessage(this, kTrayMessage, kTrayIconId, kLeftButtonUp);
+                }
+            });
+    tray_->show();
+    TraceEvent("tray",
+               ",\"icon\":\"added\",\"available\":" +
+                   std::string(QSystemTrayIcon::isSystemTrayAvailable() ? "true" : "false"));
+}
+
+void MainWindow::RemoveTrayIcon() {
+    if (tray_) {
+        tray_->hide();
+        tray_.reset();
+        TraceEvent("tray", ",\"icon\":\"removed\"");
+    }
+}
+
+void MainWindow::Pump() {
+    if (destroyed_) {
+        return;
+    }
+    WindowSystem& ws = CurrentWindowSystem();
+    int id = 0;
+    while (ws.TakeHotKeyPress(id)) {
+        QCoreApplication::postEvent(this, new HotKeyEvent(id));
+    }
+    PrivateMessage message;
+    while (ws.TakePrivateMessage(handle_, message)) {
+        QCoreApplication::postEvent(
+            this, new PrivateMessageEvent(message.message, message.wParam,
+                                          static_cast<std::intptr_t>(message.lParam)));
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == PrivateMessageEvent::EventType()) {
+        const auto& message = static_cast<const PrivateMessageEvent&>(*event);
+        if (message.message == kTrayMessage) {
+            OnTrayMessage(message.wParam, message.lParam);
+        }
+        return true;
+    }
+    if (event->type() == HotKeyEvent::EventType()) {
+        const auto& press = static_cast<const HotKeyEvent&>(*event);
+        if (press.id == kHotKeyId && !destroyed_) {
+            TraceEvent("hotkey");
+            if (work_.hotKey) {
+                work_.hotKey();
+            }
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::OnTrayMessage(std::uintptr_t wParam, std::intptr_t lParam) {
+    if (destroyed_ || lParam != kLeftButtonUp || OpenDialogCount() != 0) {
+        return;
+    }
+    TraceEvent("menu", ",\"parameter\":" + std::to_string(wParam));
+    const int result = RunMainMenu(static_cast<std::intptr_t>(wParam));
+    TraceEvent("menu closed", ",\"result\":" + std::to_string(result));
+    if (result != 0) {
+        if (work_.bringNavigatorToForeground) {
+            work_.bringNavigatorToForeground();
+        }
+    } else {
+        Destroy();
+    }
+}
+
+void MainWindow::OnRepaintTimer() {
+    WarningWindows& windows = CurrentWarningWindows();
+    if (!windows.Exists(WarningWindow::kProgress)) {
+        return;
+    }
+    if (windows.IsVisible(WarningWindow::kProgress)) {
+        windows.RepaintNow(WarningWindow::kProgress);
+        windows.RepaintNow(WarningWindow::kInfo);
+    }
+    if (windows.IsVisible(WarningWindow::kSection)) {
+        windows.RepaintNow(WarningWindow::kSection);
+    }
+}
+
+void MainWindow::Destroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    timers_[3].stop();
+    pump_.stop();
+    if (work_.shutDown) {
+        work_.shutDown();
+    }
+    if (g_main == this) {
+        g_main = nullptr;
+    }
+    TraceEvent("quit");
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    deleteLater();
+}
+
+}  // namespace ks

@@ -1,0 +1,304 @@
+#include "app/startup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/app_trace.h"
+#include "app/disclaimer.h"
+#include "app/file_chooser.h"
+#include "app/main_window.h"
+#include "app/menus.h"
+#include "app/pic_button.h"
+#include "data/language_module.h"
+#include "data/string_table.h"
+#include "detect/dialog_count.h"
+#include "detect/poi_set.h"
+#include "navlink/nav_presence.h"
+#include "navlink/nav_requests.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "platform/ui/bold_font.h"
+#include "platform/ui/dialog_runner.h"
+#include "platform/window_system.h"
+
+namespace ks {
+namespace {
+
+ProgramParts g_parts;
+char16_t g_title[kWindowTitleChars + 1] = {};
+std::unique_ptr<MainWindow> g_window;
+std::unique_ptr<WarningWindows> g_warningWindows;
+bool g_hotKeyRegistered = false;
+
+constexpr std::uint32_t kSecondCopyParameter = 9999;
+
+void Call(const std::function<void()>& f) {
+    if (f) {
+        f();
+    }
+}
+void Call(const std::function<void(Settings&)>& f) {
+    if (f) {
+        f(AppSettings());
+    }
+}
+
+CursorShape ShowWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return CurrentWindowSystem().SetCursor(CursorShape::kWait);
+}
+
+void RestoreCursor(CursorShape previous) {
+    CurrentWindowSystem().SetCursor(previous);
+    QApplication::restoreOverrideCursor();
+}
+
+void Warn(const char16_t* text) {
+    ShowMessageBox(0, text, g_title, kMbOk | kMbIconWarning);
+}
+
+int ShowDisclaimer(const StartOptions& options) {
+    if (!options.acceptDisclaimer) {
+        return RunDisclaimer();
+    }
+    ScriptedDialogRunner runner;
+    runner.Then([](QDialog& dialog) {
+        if (auto* accept = dialog.findChild<QAbstractButton*>(QString::number(kAcceptCheckBox))) {
+            accept->setChecked(true);
+        }
+        static_cast<DeviceDialog&>(dialog).SendCommand(kIdOkCommand);
+    });
+    return RunDisclaimer();
+}
+
+int ShowStartMenu(const StartOptions& options) {
+    if (!options.navigateAtOnce) {
+        return RunMainMenu(kMenuFromStartUp);
+    }
+    ScriptedDialogRunner runner;
+    runner.Then(
+        [](QDialog& dialog) { static_cast<DeviceDialog&>(dialog).SendCommand(kNavigateButton); });
+    return RunMainMenu(kMenuFromStartUp);
+}
+
+void DestroyWarningWindows() {
+    WarningWindows& windows = CurrentWarningWindows();
+    windows.Destroy(WarningWindow::kProgress);
+    windows.Destroy(WarningWindow::kInfo);
+    windows.Destroy(WarningWindow::kSection);
+}
+
+}  // namespace
+
+void SetProgramParts(ProgramParts parts) {
+    g_parts = std::move(parts);
+}
+
+const char16_t* MainWindowTitle() {
+    return g_title;
+}
+
+int StartUp(const StartOptions& options) {
+    // The program's own string 1 names the main window's class and its title alike.
+    const char16_t* own = EnglishText(1);
+    CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
+    TraceStep("begin");
+
+    // Another copy runs: it shows its menu, this one ends without showing anything.
+    if (WindowHandle other = CurrentWindowSystem().FindTopLevelWindow(std::u16string_view(g_title),
+                                                                      std::u16string_view(g_title));
+        other != 0) {
+        CurrentWindowSystem().PostPrivateMessage(PrivateMessage{
+            other, kTrayMessage, kSecondCopyParameter, static_cast<std::uint32_t>(kLeftButtonUp)});
+        TraceStep("second copy");
+        return 0;
+    }
+
+    if (LoadFileChooser() == 0) {
+        TraceStep("no file chooser");
+        Warn(kFileChooserMissing);
+        return 0;
+    }
+    FillSharedVersionText();
+
+    Settings& settings = AppSettings();
+    settings.Countries = nullptr;
+    settings.TypeCategories = nullptr;
+    settings.Types = nullptr;
+    LoadSettings(settings);
+    if (g_parts.attachSettings) {
+        g_parts.attachSettings(&settings);
+    }
+    TraceStep("settings");
+
+    if (settings.DisclaimerRead == 0) {
+        TraceStep("disclaimer");
+        ShowDisclaimer(options);
+    }
+
+    const CursorShape cursor = ShowWaitCursor();
+    RegisterPicButtonClass();
+    CreateBoldFont();
+    LoadLanguageModule(settings.Language, OwnTextModule());
+    TraceStep("language");
+    Call(g_parts.loadCatalogue);
+    TraceStep("catalogue");
+    Call(g_parts.rebuildPoiSet);
+    TraceEvent("startup", ",\"step\":\"poi set\",\"pois\":" + std::to_string(PoiCount()));
+    ClearFileCalls();
+    RestoreCursor(cursor);
+
+    TraceStep("main menu");
+    const int menu = ShowStartMenu(options);
+    TraceEvent("menu closed", ",\"result\":" + std::to_string(menu));
+    if (menu <= 0) {
+        DeleteBoldFont();
+        Call(g_parts.freeCatalogue);
+        ReleaseLanguageModule();
+        UnregisterPicButtonClass();
+        ReleaseFileChooser();
+        TraceStep("exit");
+        return 0;
+    }
+
+    if (ConnectNavigator() == 0) {
+        Warn(kNavigatorInaccessible);
+        return 0;
+    }
+    TraceStep("connected");
+
+    MainWindowWork work;
+    work.refreshCandidates = [] { Call(g_parts.refreshCandidates); };
+    work.mapCheck = [] { Call(g_parts.mapCheck); };
+    work.detectionTick = [] { Call(g_parts.detectionTick); };
+    work.hotKey = [] {
+        if (g_parts.recordPoi) {
+            g_parts.recordPoi();
+        } else {
+            RecordingGate();
+        }
+    };
+    work.bringNavigatorToForeground = [] { return NavBringToForeground(); };
+    work.shutDown = [] { ShutDown(); };
+    g_window = std::make_unique<MainWindow>(QString::fromUtf16(g_title), std::move(work));
+    if (g_window->Handle() == 0) {
+        g_window.reset();
+        return 0;
+    }
+    if (g_parts.setEndProgramHandler) {
+        g_parts.setEndProgramHandler([] {
+            if (MainWindow* window = TheMainWindow()) {
+                window->Destroy();
+            }
+        });
+    }
+    TraceStep("main window");
+
+    if (g_parts.makeWarningWindows) {
+        g_warningWindows = g_parts.makeWarningWindows();
+        SetCurrentWarningWindows(g_warningWindows.get());
+    }
+    g_window->AddTrayIcon();
+
+    const CursorShape before = ShowWaitCursor();
+    EnsureNavigatorRunning();
+    NavBringToForeground();
+    RestoreCursor(before);
+    TraceStep("navigator");
+
+    g_window->Timer(1).start(kCandidateTimerPeriodMs);
+    g_window->Timer(2).start(kMapCheckTimerPeriodMs);
+    ArmDetection();
+    TraceStep("running");
+    return 1;
+}
+
+int RunProgram(const StartOptions& options) {
+    if (StartUp(options) == 0) {
+        return 0;
+    }
+    const int code = QApplication::exec();
+    g_window.reset();
+    return code;
+}
+
+void ArmDetection() {
+    const Settings& settings = AppSettings();
+    if (settings.RecordingHotkey != 0) {
+        const HotKeyResult result = CurrentWindowSystem().RegisterHotKey(
+            kHotKeyId, kModWin, static_cast<unsigned>(settings.RecordingHotkey));
+        g_hotKeyRegistered = result == HotKeyResult::kRegistered;
+        TraceEvent("hotkey registered",
+                   ",\"key\":" + std::to_string(settings.RecordingHotkey) + ",\"result\":\"" +
+                       (result == HotKeyResult::kRegistered    ? "registered"
+                        : result == HotKeyResult::kHeldByOther ? "held by another program"
+                                                               : "failed") +
+                       "\"");
+    }
+    if (MainWindow* window = TheMainWindow()) {
+        window->Timer(3).start(std::max(kShortestTimerMs, settings.DetectionInterval));
+    }
+}
+
+void DisarmDetection() {
+    if (MainWindow* window = TheMainWindow()) {
+        window->Timer(3).stop();
+    }
+    if (AppSettings().RecordingHotkey != 0) {
+        CurrentWindowSystem().UnregisterHotKey(kHotKeyId);
+        g_hotKeyRegistered = false;
+    }
+}
+
+void ShutDown() {
+    TraceStep("shutdown");
+    MainWindow* window = TheMainWindow();
+    if (window != nullptr) {
+        window->Timer(1).stop();
+        window->Timer(2).stop();
+    }
+    ReleaseFileChooser();
+    DisarmDetection();
+    Call(g_parts.freeCatalogue);
+    ReleaseLanguageModule();
+    Call(g_parts.freePoiSet);
+    UnregisterPicButtonClass();
+    DestroyWarningWindows();
+    // The warning windows hold the progress bitmap and the cached type images.
+    SetCurrentWarningWindows(nullptr);
+    g_warningWindows.reset();
+    DeleteBoldFont();
+    DisconnectNavigator();
+    if (window != nullptr) {
+        window->RemoveTrayIcon();
+    }
+    if (g_parts.setEndProgramHandler) {
+        g_parts.setEndProgramHandler({});
+    }
+    // The widget goes with the next turn of the loop; forget it here without deleting.
+    (void)g_window.release();
+    TraceStep("done");
+}
+
+int RecordingGate() {
+    if (OpenDialogCount() != 0) {
+        return 0;
+    }
+    if (IsNavigatorPresent() == 0) {
+        return 0;
+    }
+    std::int32_t status = -1;
+    NavPosition position{};
+    if (NavGetCurrentPosition(status, position) != 0 || status < 0) {
+        return 0;
+    }
+    QApplication::beep();
+    TraceEvent("recording",
+               ",\"x\":" + std::to_string(position.x) + ",\"y\":" + std::to_string(position.y));
+    return 1;
+}
+
+}  // namespace ks

@@ -1,0 +1,201 @@
+#pragma once
+// What the program's own end-to-end tests need: a private Xvfb, kerbsentry, navsim and a tray
+// host as child processes on a temporary device root, the program's trace read back, and the
+// display driven with xdotool as a user would.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace ks::e2e::app {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline bool HaveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return cond();
+}
+
+inline std::string ReadAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A child process with its output in a log file; ended (TERM, then KILL) with the object.
+class Process {
+  public:
+    Process(const std::vector<std::string>& argv, const std::string& log,
+            const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            env.emplace_back(*e);
+        }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> args, envp;
+        for (const auto& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        for (const auto& e : env) {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() { Stop(); }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // The exit code once the process has ended within limit, else -1 (still running).
+    int Wait(std::chrono::milliseconds limit) {
+        if (pid_ <= 0) {
+            return exitCode_;
+        }
+        WaitUntil([&] { return Reap(); }, limit);
+        return pid_ <= 0 ? exitCode_ : -1;
+    }
+    void Stop() {
+        if (pid_ <= 0) {
+            return;
+        }
+        ::kill(pid_, SIGTERM);
+        if (Wait(3000ms) == -1 && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    bool Reap() {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_ = -1;
+            return true;
+        }
+        return false;
+    }
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+};
+
+// A temporary folder for one test: device root, logs.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "kerbsentry-e2e-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// An Xvfb of device size on a display number of its own.
+class Display {
+  public:
+    explicit Display(const std::string& logFolder) {
+        for (int n = 200 + static_cast<int>(::getpid() % 500); n < 1000; n += 7) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+                continue;
+            }
+            name_ = ":" + std::to_string(n);
+            server_ = std::make_unique<Process>(
+                std::vector<std::string>{XvfbPath(), name_, "-screen", "0", "480x640x24",
+                                         "-nolisten", "tcp"},
+                logFolder + "/xvfb.log");
+            ready_ = WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); },
+                               5000ms);
+            break;
+        }
+    }
+    bool Ready() const { return ready_; }
+    const std::string& Name() const { return name_; }
+    std::string Env() const { return "DISPLAY=" + name_; }
+    // Runs an X command-line tool on this display; its output.
+    std::string Run(const std::string& command) const {
+        std::string out;
+        if (FILE* p = ::popen(("DISPLAY=" + name_ + " " + command + " 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) {
+                out.append(buffer, n);
+            }
+            ::pclose(p);
+        }
+        return out;
+    }
+    void Click(int x, int y) const {
+        Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+
+  private:
+    static std::string XvfbPath() {
+        for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+            if (fs::exists(p)) {
+                return p;
+            }
+        }
+        return "Xvfb";
+    }
+    std::string name_;
+    std::unique_ptr<Process> server_;
+    bool ready_ = false;
+};
+
+inline std::string Built(const std::string& relative) {
+    return std::string(KERBSENTRY_BINARY_DIR) + "/" + relative;
+}
+
+// Places of the main menu's buttons on the 480 x 640 screen (full-screen dialog, title strip).
+struct Point {
+    int x, y;
+};
+inline constexpr Point kNavigateButtonAt{60, 83};
+inline constexpr Point kLastButtonAt{178, 181};  // Exit, or Back
+
+}  // namespace ks::e2e::app

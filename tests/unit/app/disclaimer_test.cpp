@@ -1,0 +1,97 @@
+#include "app/disclaimer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/app_state.h"
+#include "app_fixture.h"
+#include "data/language_module.h"
+#include "platform/registry.h"
+#include "platform/ui/dialog_runner.h"
+#include "support/recording_message_boxes.h"
+
+namespace ks {
+namespace {
+
+class DisclaimerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AppSettings() = Settings{};
+        LoadSettings(AppSettings());
+        LoadLanguageModule(kLanguageEnglish, OwnTextModule());
+    }
+    void TearDown() override {
+        ReleaseLanguageModule();
+        CloseRegistry();
+        AppSettings() = Settings{};
+    }
+    static int StoredDisclaimerRead() {
+        Settings stored{};
+        LoadSettings(stored);
+        return stored.DisclaimerRead;
+    }
+    static QCheckBox* Accept(QDialog& d) { return d.findChild<QCheckBox*>("1029"); }
+    static void PressDone(QDialog& d) {
+        auto* done = d.findChild<QPushButton*>("1");
+        ASSERT_NE(done, nullptr) << "Done button of the title strip";
+        done->click();
+    }
+
+    test::AppFixture files_;
+};
+
+TEST_F(DisclaimerTest, ShowsItsTextsWithTheBoxUnchecked) {
+    Disclaimer d;
+    EXPECT_EQ(OpenDialogCount(), 1);
+    EXPECT_EQ(d.objectName(), "136");
+    EXPECT_EQ(d.windowTitle(), "Disclaimer");
+    EXPECT_EQ(d.ShellFlags(), 13u);
+    ASSERT_NE(Accept(d), nullptr);
+    EXPECT_FALSE(Accept(d)->isChecked());
+    EXPECT_EQ(Accept(d)->text(), "I have read this and accept it");
+    auto* title = d.findChild<QLabel*>("3025");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "DISCLAIMER");
+    for (const char* paragraph : {"3026", "3027", "3028"}) {
+        auto* label = d.findChild<QLabel*>(paragraph);
+        ASSERT_NE(label, nullptr) << paragraph;
+        EXPECT_FALSE(label->text().isEmpty());
+    }
+}
+
+TEST_F(DisclaimerTest, DoneWithoutTheBoxKeepsItOpenAndAsks) {
+    test::RecordingMessageBoxes boxes;
+    ScriptedDialogRunner runner;
+    boxes.Expect(1);
+    runner.Then([](QDialog& d) {
+        static_cast<DeviceDialog&>(d).SendCommand(2);  // anything but Done does nothing
+        PressDone(d);
+        EXPECT_TRUE(d.isVisible()) << "still open";
+    });
+    EXPECT_EQ(RunDisclaimer(), ScriptedDialogRunner::kUnfinished);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              u"Please confirm that you have read this disclaimer and that you accept it.");
+    EXPECT_EQ(boxes.Boxes()[0].caption, u"Kerbsentry");
+    EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{kMbIconWarning});
+    EXPECT_EQ(AppSettings().DisclaimerRead, 0);
+    EXPECT_EQ(StoredDisclaimerRead(), 0);
+    EXPECT_EQ(OpenDialogCount(), 0);
+}
+
+TEST_F(DisclaimerTest, AcceptingStoresItAtOnce) {
+    ScriptedDialogRunner runner;
+    runner.Then([](QDialog& d) {
+        Accept(d)->setChecked(true);
+        PressDone(d);
+    });
+    EXPECT_EQ(RunDisclaimer(), kIdOk);
+    EXPECT_EQ(AppSettings().DisclaimerRead, 1);
+    EXPECT_EQ(StoredDisclaimerRead(), 1) << "saved before the dialog ends";
+}
+
+}  // namespace
+}  // namespace ks

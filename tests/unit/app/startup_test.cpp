@@ -1,0 +1,273 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/disclaimer.h"
+#include "app/file_chooser.h"
+#include "app/main_window.h"
+#include "app/menus.h"
+#include "app/pic_button.h"
+#include "app_fixture.h"
+#include "data/language_module.h"
+#include "detect/dialog_count.h"
+#include "navlink/nav_presence.h"
+#include "navlink/scripted_navigator.h"
+#include "platform/fake_window_system.h"
+#include "platform/registry.h"
+#include "platform/ui/device_dialog.h"
+#include "platform/ui/dialog_runner.h"
+#include "support/recording_message_boxes.h"
+
+namespace ks {
+namespace {
+
+constexpr char16_t kLeftOver[] = u"\\TomTom\\SdkFileCalls\\TTNKS-old.call";
+
+void Command(QDialog& dialog, int id) {
+    static_cast<DeviceDialog&>(dialog).SendCommand(id);
+}
+
+void AcceptDisclaimer(QDialog& dialog) {
+    dialog.findChild<QCheckBox*>("1029")->setChecked(true);
+    Command(dialog, kIdOkCommand);
+}
+
+class StartUpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!files_.InstallChooser()) {
+            GTEST_SKIP() << "the chooser library is not built";
+        }
+        AppSettings() = Settings{};
+        files_.PutIcon(kTrayIconResource);
+        ProgramParts parts;
+        parts.loadCatalogue = [this](Settings&) { calls_.push_back("load catalogue"); };
+        parts.freeCatalogue = [this](Settings&) { calls_.push_back("free catalogue"); };
+        parts.rebuildPoiSet = [this] {
+            calls_.push_back("rebuild poi set");
+            leftOverAtRebuild_ = files_.Root().Exists(kLeftOver);
+        };
+        parts.freePoiSet = [this] { calls_.push_back("free poi set"); };
+        parts.attachSettings = [this](Settings* s) {
+            calls_.push_back(s != nullptr ? "attach settings" : "detach settings");
+        };
+        parts.recordPoi = [this] { calls_.push_back("record"); };
+        SetProgramParts(parts);
+        files_.Root().Put(kLeftOver, "stale");
+    }
+    void TearDown() override {
+        if (MainWindow* window = TheMainWindow()) {
+            window->Destroy();
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetProgramParts({});
+        ReleaseFileChooser();
+        ReleaseLanguageModule();
+        UnregisterPicButtonClass();
+        ReplaceNavChannel(nullptr);
+        CloseRegistry();
+        AppSettings() = Settings{};
+    }
+    // Settings as a previous run left them.
+    void Store(int disclaimerRead, int hotkey) {
+        Settings s{};
+        LoadSettings(s);
+        s.DisclaimerRead = disclaimerRead;
+        s.RecordingHotkey = hotkey;
+        s.DetectionInterval = 2000;
+        SaveSettings(s);
+    }
+    void Navigator() {
+        nav_.ShowWindows(windows_);
+        ReplaceNavChannel(nav_.MakeChannel());
+    }
+
+    test::AppFixture files_;
+    FakeWindowSystem windows_;
+    ScriptedNavigator nav_;
+    test::RecordingMessageBoxes boxes_;
+    ScriptedDialogRunner runner_;
+    std::vector<std::string> calls_;
+    bool leftOverAtRebuild_ = true;
+};
+
+TEST_F(StartUpTest, SecondCopyAsksTheFirstToShowItsMenuAndEnds) {
+    const WindowHandle first = windows_.AddWindow(u"Kerbsentry", u"Kerbsentry");
+    windows_.AddWindow(u"Kerbsentry", u"Other title");
+    EXPECT_EQ(StartUp({}), 0);
+    ASSERT_EQ(windows_.PostedMessages().size(), 1u);
+    EXPECT_EQ(windows_.PostedMessages()[0], (PrivateMessage{first, 2025, 9999, 514}));
+    EXPECT_TRUE(runner_.Shown().empty());
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_FALSE(FileChooserLoaded());
+}
+
+TEST_F(StartUpTest, RefusesToRunWithoutTheChooserLibrary) {
+    std::filesystem::remove(files_.Root().Host(kFileChooserLibrary));
+    boxes_.Expect();
+    EXPECT_EQ(StartUp({}), 0);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, u"The tGetFile library 'tGetFile.dll' is not available");
+    EXPECT_EQ(boxes_.Boxes()[0].caption, u"Kerbsentry");
+    EXPECT_EQ(boxes_.Boxes()[0].flags, unsigned{kMbIconWarning});
+    EXPECT_TRUE(runner_.Shown().empty());
+    EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(StartUpTest, FirstStartShowsTheDisclaimerThenTheMenuAndExitFreesEverything) {
+    runner_.Then(AcceptDisclaimer);
+    runner_.Then([](QDialog& menu) { Command(menu, kExitButton); });
+    EXPECT_EQ(StartUp({}), 0);
+    EXPECT_EQ(runner_.Shown(), (std::vector<QString>{"136", "202"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"attach settings", "load catalogue",
+                                                "rebuild poi set", "free catalogue"}));
+    EXPECT_FALSE(files_.Root().Exists(kLeftOver)) << "exchange folder emptied";
+    EXPECT_TRUE(leftOverAtRebuild_) << "after the POI set was built";
+    EXPECT_FALSE(IsPicButtonClassRegistered());
+    EXPECT_FALSE(FileChooserLoaded());
+    EXPECT_EQ(TheMainWindow(), nullptr);
+    EXPECT_EQ(OpenDialogCount(), 0);
+
+    // Accepted once: the next start goes straight to the menu.
+    AppSettings() = Settings{};
+    runner_.Then([](QDialog& menu) { Command(menu, kExitButton); });
+    EXPECT_EQ(StartUp({}), 0);
+    EXPECT_EQ(runner_.Shown(), (std::vector<QString>{"136", "202", "202"}));
+}
+
+TEST_F(StartUpTest, NavigateLeavesTheProgramRunningInTheBackground) {
+    Store(1, 195);
+    Navigator();
+    runner_.Then([](QDialog& menu) { Command(menu, kNavigateButton); });
+    ASSERT_EQ(StartUp({}), 1);
+    MainWindow* window = TheMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Kerbsentry");
+    EXPECT_TRUE(window->HasTrayIcon());
+    EXPECT_EQ(window->TrayIcon()->toolTip(), "Kerbsentry");
+    EXPECT_TRUE(window->Timer(1).isActive());
+    EXPECT_EQ(window->Timer(1).interval(), 30000);
+    EXPECT_EQ(window->Timer(2).interval(), 5000);
+    EXPECT_TRUE(window->Timer(3).isActive());
+    EXPECT_EQ(window->Timer(3).interval(), 2000);
+    EXPECT_EQ(window->Timer(99).interval(), 250);
+    ASSERT_EQ(windows_.HotKeys().count(kHotKeyId), 1u);
+    EXPECT_TRUE(files_.Root().Exists(kRegistrationFile)) << "registered with the navigator";
+    EXPECT_GE(nav_.ForegroundRequests(), 1);
+
+    // The hot key reaches the recording.
+    ASSERT_TRUE(windows_.PressHotKey(kHotKeyId));
+    window->Pump();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls_.back(), "record");
+
+    // Exit from the tray-opened menu ends the program and releases everything.
+    files_.Root().Put(kLeftOver, "stale");
+    runner_.Then([](QDialog& menu) { Command(menu, kExitButton); });
+    SendPrivateMessage(window, kTrayMessage, kTrayIconId, kLeftButtonUp);
+    EXPECT_EQ(runner_.Shown().back(), "202");
+    EXPECT_EQ(TheMainWindow(), nullptr);
+    EXPECT_EQ(windows_.HotKeys().count(kHotKeyId), 0u) << "hot key released";
+    EXPECT_FALSE(files_.Root().Exists(kLeftOver)) << "exchange folder emptied";
+    EXPECT_EQ(NavChannel(), nullptr);
+    EXPECT_FALSE(window->HasTrayIcon());
+    EXPECT_EQ(calls_.back(), "free poi set");
+    EXPECT_FALSE(window->Timer(1).isActive());
+    EXPECT_FALSE(window->Timer(3).isActive());
+    EXPECT_FALSE(window->Timer(99).isActive());
+}
+
+TEST_F(StartUpTest, WithoutARecordingButtonNoHotKeyIsTouched) {
+    Store(1, 0);
+    Navigator();
+    runner_.Then([](QDialog& menu) { Command(menu, kNavigateButton); });
+    ASSERT_EQ(StartUp({}), 1);
+    TheMainWindow()->Destroy();
+    EXPECT_EQ(windows_.RegisterCalls(), 0);
+    EXPECT_EQ(windows_.UnregisterCalls(), 0);
+}
+
+TEST_F(StartUpTest, TrayAndSecondCopyMessages) {
+    Store(1, 0);
+    Navigator();
+    runner_.Then([](QDialog& menu) { Command(menu, kNavigateButton); });
+    ASSERT_EQ(StartUp({}), 1);
+    MainWindow* window = TheMainWindow();
+    const std::size_t shown = runner_.Shown().size();
+
+    // Not a release of the left button, or a dialog is open: ignored.
+    SendPrivateMessage(window, kTrayMessage, kTrayIconId, 513);
+    {
+        OpenDialogScope somethingOpen;
+        SendPrivateMessage(window, kTrayMessage, kTrayIconId, kLeftButtonUp);
+    }
+    EXPECT_EQ(runner_.Shown().size(), shown);
+
+    // A second copy: the menu with Back, which keeps the program and brings the navigator up.
+    const int foreground = nav_.ForegroundRequests();
+    bool reopened = false;
+    std::u16string last;
+    runner_.Then([&](QDialog& menu) {
+        reopened = ReopenedMenuFlag();
+        last = menu.findChild<PicButton*>("1091")->Text();
+        Command(menu, kExitButton);
+    });
+    SendPrivateMessage(window, kTrayMessage, 9999, kLeftButtonUp);
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(last, u"Back");
+    EXPECT_EQ(TheMainWindow(), window) << "still running";
+    EXPECT_EQ(nav_.ForegroundRequests(), foreground + 1);
+}
+
+TEST_F(StartUpTest, HeadlessOptionsAcceptTheDisclaimerAndNavigate) {
+    Navigator();
+    StartOptions options;
+    options.acceptDisclaimer = true;
+    options.navigateAtOnce = true;
+    ASSERT_EQ(StartUp(options), 1);
+    EXPECT_EQ(AppSettings().DisclaimerRead, 1);
+    EXPECT_EQ(runner_.Unscripted(), 0);
+}
+
+TEST_F(StartUpTest, RecordingGateNeedsTheNavigatorAndNoDialog) {
+    EXPECT_EQ(RecordingGate(), 0) << "no navigator";
+    Navigator();
+    EXPECT_EQ(RecordingGate(), 1);
+    {
+        OpenDialogScope somethingOpen;
+        EXPECT_EQ(RecordingGate(), 0);
+    }
+    nav_.Model().positionStatus = -1;
+    EXPECT_EQ(RecordingGate(), 0) << "no position";
+}
+
+TEST(VersionTextTest, FourPartsOfTheProductVersion) {
+    struct Case {
+        const char* version;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"5.0.2.0", u"5.0.2.0"}, {"5.0.2", u"5.0.2.0"}, {"1", u"1.0.0.0"}, {"", u""}, {"1.x", u""},
+        {"70000.1", u""},        {"1.2.3.4.5", u""},    {"1..2", u""},
+    };
+    for (const Case& c : cases) {
+        char16_t text[kVersionTextChars] = u"junk";
+        FormatVersionText(c.version, text, kVersionTextChars);
+        EXPECT_EQ(std::u16string(text), c.text) << c.version;
+    }
+    char16_t own[kVersionTextChars] = {};
+    VersionText(own, kVersionTextChars);
+    EXPECT_NE(own[0], 0) << "the build's version";
+}
+
+}  // namespace
+}  // namespace ks
