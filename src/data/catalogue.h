@@ -40,7 +40,8 @@ inline constexpr std::int32_t kDefaultTimeWarning[kWarningSlotCount] = {30, 20, 
 inline constexpr std::int32_t kDefaultDetectionAngle = 25;
 inline constexpr std::int32_t kDefaultSectionTimeout = 5;  // minutes
 
-// CategoryID of an overlay the service does not know.
+// CategoryID of an overlay the service does not know. Service categories start at 1; a stored 0
+// names none and is read as local.
 inline constexpr std::int32_t kLocalCategoryID = -1;
 
 // The overlay that holds the POIs the user records; its ID is 0.

@@ -180,6 +180,19 @@ int MapDataSet::DeleteClosestPoi(std::u16string_view overlay, std::int32_t x, st
     }
     std::string rewritten = bytes.substr(0, closest->offset);
     rewritten.append(bytes, closest->offset + closest->size);
+    // A skipper record gives the length of the block it heads, itself included, so that a
+    // reader can pass over an area it does not need: the blocks around the POI shrink with it.
+    for (const Ov2Record& r : contents.records) {
+        if (r.type != 1 || r.offset >= closest->offset) {
+            continue;
+        }
+        const std::uint32_t block = ReadU32(bytes, r.offset + 1);
+        if (block >= kSkipperBytes && r.offset + block >= closest->offset + closest->size) {
+            std::string patched;
+            PutU32(patched, block - static_cast<std::uint32_t>(closest->size));
+            rewritten.replace(r.offset + 1, 4, patched);
+        }
+    }
     // A crash between the two steps leaves the old file whole: the rename replaces it at once.
     return WriteWholeFileAtomically(path, rewritten) ? kResultOk : kResultFileError;
 }

@@ -55,7 +55,7 @@ class MapDataSet {
 
     int AddPoi(std::u16string_view overlay, std::int32_t x, std::int32_t y);
     // Removes the one POI of the overlay nearest to (x, y), rewriting the file through a
-    // temporary file in the same folder.
+    // temporary file in the same folder; the skipper records whose blocks held it shrink.
     int DeleteClosestPoi(std::u16string_view overlay, std::int32_t x, std::int32_t y);
     std::vector<OverlayPois> ReadAll() const;
     // Changes whenever an overlay file of the folder changes (for redrawing).

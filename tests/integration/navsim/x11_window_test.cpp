@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,13 +78,161 @@ TEST_F(X11Test, NavsimWindowIsFoundByClassAndTitleWithItsClientRect) {
     EXPECT_TRUE(ws->WindowExists(byClass));
     EXPECT_EQ(ws->ClientRect(byClass), (ScreenRect{20, 30, 320, 430}));
 
-    EXPECT_TRUE(ws->SetForegroundWindow(byClass, true));
+    // The window takes the focus once the server has mapped it.
+    EXPECT_TRUE(WaitFor([&] { return ws->SetForegroundWindow(byClass, true); }, kWaitMs));
     EXPECT_TRUE(WaitFor([&] { return ws->ForegroundWindow() == byClass; }, kWaitMs));
 
     navsim.Stop();
     EXPECT_TRUE(WaitFor([&] { return !ws->WindowExists(byClass); }, kWaitMs));
     EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), 0u);
     EXPECT_EQ(ws->ClientRect(byClass), std::nullopt);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The colour of one pixel of a window (a 24-bit TrueColor screen, as the test's Xvfb has).
+std::optional<Rgb> PixelAt(xcb_connection_t* c, WindowHandle window, int x, int y) {
+    auto* image = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(window),
+                      static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, 1, ~0u),
+        nullptr);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<Rgb> rgb;
+    if (xcb_get_image_data_length(image) >= 4) {
+        const std::uint8_t* d = xcb_get_image_data(image);
+        rgb = Rgb{d[2], d[1], d[0]};
+    }
+    std::free(image);
+    return rgb;
+}
+
+bool Near(std::optional<Rgb> got, Rgb want) {
+    return got && std::abs(got->r - want.r) <= 8 && std::abs(got->g - want.g) <= 8 &&
+           std::abs(got->b - want.b) <= 8;
+}
+
+TEST_F(X11Test, MapShowsTheCarItsRouteAndThePois) {
+    // A POI 50 m east of the car; at 2 m a pixel it lies 25 pixels right of the middle.
+    const std::int32_t east = static_cast<std::int32_t>(std::lround(
+        (11.0 + 50.0 / (111319.49 * std::cos(48.0 * 3.14159265358979 / 180))) * 100000));
+    std::string record("\x02\x0f\x00\x00\x00", 5);
+    for (std::int32_t v : {east, 4800000}) {
+        for (int i = 0; i < 4; ++i) {
+            record.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+        }
+    }
+    record.append(" \0", 2);
+    root.Put(u"\\Maps\\Europe\\Cams.ov2", record);
+    ASSERT_TRUE(StartNavsim({"--geometry", "200x200+0+0", "--straight", "11,48,0,0", "--map",
+                             "Europe", "--zoom", "2"}));
+    const WindowHandle window = WaitForNavigatorWindow();
+    ASSERT_NE(window, 0u);
+    xcb_connection_t* c = ws->Connection();
+    const Rgb car{0x10, 0x90, 0x30}, poi{0xD0, 0x20, 0x20}, route{0x26, 0x4F, 0xA8},
+        land{0xEE, 0xE8, 0xD5};
+    ASSERT_TRUE(WaitFor([&] { return Near(PixelAt(c, window, 100, 100), car); }, kWaitMs));
+    EXPECT_TRUE(WaitFor([&] { return Near(PixelAt(c, window, 125, 100), poi); }, kWaitMs));
+    EXPECT_TRUE(Near(PixelAt(c, window, 100, 60), route)) << "the road ahead, north";
+    EXPECT_TRUE(Near(PixelAt(c, window, 100, 140), land)) << "nothing behind";
+    EXPECT_TRUE(Near(PixelAt(c, window, 75, 100), land)) << "no POI to the west";
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    auto* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r != nullptr ? r->atom : 0;
+    std::free(r);
+    return atom;
+}
+
+void RoundTrip(xcb_connection_t* c) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// With a window manager the top-level windows are the manager's list of clients, or, without
+// that list, the windows carrying WM_STATE, which a reparenting manager keeps inside frames.
+TEST_F(X11Test, UnderAWindowManagerItsClientsAreTheTopLevelWindows) {
+    auto managerWs = X11WindowSystem::Open(display.Name().c_str());
+    xcb_connection_t* m = managerWs->Connection();
+    const xcb_window_t rootWindow = managerWs->Root();
+    const std::uint32_t redirect =
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    ASSERT_EQ(xcb_request_check(m, xcb_change_window_attributes_checked(
+                                       m, rootWindow, XCB_CW_EVENT_MASK, &redirect)),
+              nullptr);
+
+    auto programWs = X11WindowSystem::Open(display.Name().c_str());
+    xcb_connection_t* p = programWs->Connection();
+    auto make = [&](xcb_window_t parent, const char* wmClass, std::size_t classLength) {
+        const xcb_window_t w = xcb_generate_id(p);
+        xcb_create_window(p, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 50, 50, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (wmClass != nullptr) {
+            xcb_change_property(p, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                static_cast<std::uint32_t>(classLength), wmClass);
+        }
+        return w;
+    };
+    const xcb_window_t navigator = make(rootWindow, "navsim\0MunichWinClass\0", 22);
+    const xcb_window_t other = make(rootWindow, "x\0Other\0", 8);
+    RoundTrip(p);
+
+    const xcb_atom_t clientList = Atom(m, "_NET_CLIENT_LIST");
+    auto setList = [&](std::vector<xcb_window_t> list) {
+        xcb_change_property(m, XCB_PROP_MODE_REPLACE, rootWindow, clientList, XCB_ATOM_WINDOW, 32,
+                            static_cast<std::uint32_t>(list.size()), list.data());
+        RoundTrip(m);
+    };
+    setList({other});
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), 0u) << "not a client";
+    ASSERT_EQ(ws->TopLevelWindows().size(), 1u);
+    EXPECT_EQ(ws->TopLevelWindows()[0].className, u"Other");
+    setList({other, navigator});
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), navigator);
+
+    // No list: clients are found by WM_STATE, also inside a frame.
+    xcb_delete_property(m, rootWindow, clientList);
+    const xcb_window_t frame = make(rootWindow, nullptr, 0);
+    const xcb_window_t framed = make(frame, "y\0Framed\0", 9);
+    const xcb_atom_t wmState = Atom(p, "WM_STATE");
+    const std::uint32_t normal[2] = {1, 0};
+    for (xcb_window_t w : {other, framed}) {
+        xcb_change_property(p, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, normal);
+    }
+    RoundTrip(p);
+    RoundTrip(m);
+    std::vector<std::u16string> classes;
+    for (const TopLevelWindow& w : ws->TopLevelWindows()) {
+        classes.push_back(w.className);
+    }
+    EXPECT_EQ(classes, (std::vector<std::u16string>{u"Other", u"Framed"}));
+
+    // The manager says which window is active, and is asked to activate one.
+    const xcb_atom_t active = Atom(m, "_NET_ACTIVE_WINDOW");
+    xcb_change_property(m, XCB_PROP_MODE_REPLACE, rootWindow, active, XCB_ATOM_WINDOW, 32, 1,
+                        &other);
+    RoundTrip(m);
+    EXPECT_EQ(ws->ForegroundWindow(), other);
+    EXPECT_TRUE(ws->SetForegroundWindow(navigator, false));
+    bool asked = false;
+    WaitFor(
+        [&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(m)) {
+                if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+                    auto* cm = reinterpret_cast<xcb_client_message_event_t*>(e);
+                    asked = asked || (cm->type == active && cm->window == navigator);
+                }
+                std::free(e);
+            }
+            return asked;
+        },
+        kWaitMs);
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(X11Test, HeadlessNavsimShowsNoWindow) {

@@ -39,7 +39,8 @@ TEST(Geodesy, DistancesAndBearings) {
         }
         if (c.bearing >= 0) {
             double b = Bearing(c.a, c.b);
-            EXPECT_NEAR(b, c.bearing, c.legend[0] == 'p' ? 0.05 : 1e-12);
+            // The 52-degree case is given to one decimal; the others are exact.
+            EXPECT_NEAR(b, c.bearing, c.bearing == 58.4 ? 0.05 : 1e-12);
             EXPECT_GE(b, 0.0);
             EXPECT_LT(b, 360.0);
         }

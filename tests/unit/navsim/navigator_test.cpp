@@ -104,6 +104,25 @@ TEST_F(MapDataTest, DeleteRemovesOnlyTheClosestPoiAndKeepsTheRest) {
     EXPECT_FALSE(root.Exists(file + u".tmp"));
 }
 
+TEST_F(MapDataTest, SkipperBlocksAroundADeletedPoiShrink) {
+    auto skipper = [](std::uint32_t block) {
+        std::string r("\x01", 1);
+        for (int i = 0; i < 4; ++i) {
+            r.push_back(static_cast<char>((block >> (8 * i)) & 0xFF));
+        }
+        return r + std::string(16, '\x05');
+    };
+    const std::string a = SimplePoiRecord(100, 100);
+    const std::string b = SimplePoiRecord(900, 900);
+    // An outer block holding an inner block with a, then b after the inner block.
+    root.Put(file, skipper(21 + 21 + 15 + 15) + skipper(21 + 15) + a + b + SimplePoiRecord(5, 5));
+    ASSERT_EQ(map.DeleteClosestPoi(u"Cams", 100, 100), kResultOk);
+    EXPECT_EQ(root.Get(file), skipper(21 + 21 + 15) + skipper(21) + b + SimplePoiRecord(5, 5));
+    // b lies outside the inner block: only the outer one shrinks.
+    ASSERT_EQ(map.DeleteClosestPoi(u"Cams", 900, 900), kResultOk);
+    EXPECT_EQ(root.Get(file), skipper(21 + 21) + skipper(21) + SimplePoiRecord(5, 5));
+}
+
 TEST_F(MapDataTest, DamagedOrMissingOverlaysAreLeftAlone) {
     const std::string damaged = SimplePoiRecord(1, 2) + std::string("\x09\x0f\x00\x00\x00", 5);
     root.Put(file, damaged);

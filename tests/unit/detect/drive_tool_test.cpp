@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "detect/drive_route.h"
+#include "detect/geodesy.h"
+#include "gpx_track.h"
+
+namespace ks {
+namespace {
+
+TEST(ParseIsoTime, AcceptsUtcFractionsAndOffsetsOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", true, 0},
+        {"2026-12-22T04:30:00Z", true, 1797913800},
+        {"2026-12-22T04:30:00.250Z", true, 1797913800.25},
+        {"2026-12-22T05:30:00+01:00", true, 1797913800},
+        {"2000-02-29T00:00:00Z", true, 951782400},
+        {"2026-12-22 04:30:00Z", false, 0},
+        {"2026-13-22T04:30:00Z", false, 0},
+        {"2026-12-22T04:30Z", false, 0},
+        {"2026-12-22T04:30:00Zjunk", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double seconds = -1;
+        EXPECT_EQ(ParseIsoTime(c.text, seconds), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(seconds, c.seconds);
+        }
+    }
+}
+
+TEST(ParseGpxTrack, ReadsTrackPointsAndRejectsWhatIsNotATrack) {
+    std::vector<TrackPoint> points;
+    std::string error;
+    ASSERT_TRUE(ParseGpxTrack(R"(<gpx><trk><trkseg>
+        <trkpt lat="47.4" lon="8.5"><time>2026-12-22T04:30:00Z</time></trkpt>
+        <trkpt lat="47.41" lon="8.5"><time>2026-12-22T04:30:10Z</time></trkpt>
+        <trkpt lat="47.42" lon="8.5"/>
+      </trkseg></trk></gpx>)",
+                              points, error))
+        << error;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_DOUBLE_EQ(points[0].seconds, 0);
+    EXPECT_DOUBLE_EQ(points[1].seconds, 10);
+    EXPECT_DOUBLE_EQ(points[2].seconds, 11);  // untimed: a second after the one before
+    EXPECT_DOUBLE_EQ(points[1].latitude, 47.41);
+
+    ASSERT_TRUE(ParseGpxTrack(R"(<gpx><rte><rtept lat="1" lon="2"/></rte></gpx>)", points, error));
+    EXPECT_EQ(points.size(), 1u);
+
+    const char* bad[] = {
+        "not xml at all <",
+        "<kml/>",
+        "<gpx></gpx>",
+        R"(<gpx><trk><trkseg><trkpt lat="95" lon="8"/></trkseg></trk></gpx>)",
+        R"(<gpx><trk><trkseg><trkpt lat="x" lon="8"/></trkseg></trk></gpx>)",
+        R"(<gpx><trk><trkseg><trkpt lon="8"/></trkseg></trk></gpx>)",
+        R"(<gpx><trk><trkseg><trkpt lat="1" lon="8"><time>yesterday</time></trkpt></trkseg></trk></gpx>)",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseGpxTrack(text, points, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(TrackRoute, InterpolatesAndTakesSpeedAndHeadingFromTheLeg) {
+    // 500 m east in 20 s (90 km/h), then 10 s standing, then north.
+    double lon1, lat1, lat2, lon2;
+    MoveAlong(8.5, 47.4, 90, 500, lon1, lat1);
+    MoveAlong(lon1, lat1, 0, 100, lon2, lat2);
+    TrackRoute route({{8.5, 47.4, 0}, {lon1, lat1, 20}, {lon1, lat1, 30}, {lon2, lat2, 40}});
+    EXPECT_EQ(route.DurationMs(), 40000u);
+    DriveSample s = route.At(10000);
+    EXPECT_EQ(s.speed, 90);
+    EXPECT_EQ(s.heading, 90);
+    EXPECT_NEAR(Distance({8.5, 47.4}, {s.longitude, s.latitude}), 250, 1);
+    EXPECT_EQ(route.At(25000).speed, 0);
+    EXPECT_EQ(route.At(35000).heading, 0);
+    EXPECT_EQ(route.At(35000).speed, 36);
+    EXPECT_EQ(route.At(99000).speed, 0);  // after the end the car stands at the last point
+    EXPECT_NEAR(route.At(99000).latitude, lat2, 1e-9);
+
+    StraightRoute straight(8.5, 47.4, 0, 72, 60);
+    DriveSample t = straight.At(30000);
+    EXPECT_NEAR(Distance({8.5, 47.4}, {t.longitude, t.latitude}), 600, 0.01);
+    EXPECT_EQ(t.speed, 72);
+    EXPECT_EQ(straight.At(61000).speed, 0);
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,109 @@
+// kerbsentry-drive: drives a route past the overlays of a map folder in virtual time and prints
+// one JSON object per line for every warning event (see detect/drive_events.h).
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/settings.h"
+#include "detect/drive_events.h"
+#include "detect/drive_route.h"
+#include "detect/drive_session.h"
+#include "drive_options.h"
+#include "gpx_track.h"
+#include "platform/device_fs.h"
+#include "platform/registry_text.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kerbsentry-drive [--device-root DIR] --map NAME --folder DEVICE_FOLDER\n"
+    "       (--gpx FILE | --straight LON,LAT,HEADING,SPEED_KMH,SECONDS)\n"
+    "       [--interval MS] [--registry FILE]\n";
+
+bool ReadHostFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root = ks::TakeDeviceRootArgument(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ks::DriveOptions options;
+    std::string error;
+    if (!ks::ParseDriveOptions(args, options, error)) {
+        std::fprintf(stderr, "kerbsentry-drive: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    ks::ConfigureDeviceRoot(root);
+
+    if (!options.registryFile.empty()) {
+        std::string text;
+        if (!ReadHostFile(options.registryFile, text)) {
+            std::fprintf(stderr, "kerbsentry-drive: cannot read %s\n",
+                         options.registryFile.c_str());
+            return 1;
+        }
+        if (ks::ImportRegistryText(text, error) != 0) {
+            std::fprintf(stderr, "kerbsentry-drive: %s: %s\n", options.registryFile.c_str(),
+                         error.c_str());
+            return 1;
+        }
+    }
+
+    std::unique_ptr<ks::DriveRoute> route;
+    if (options.straight) {
+        route =
+            std::make_unique<ks::StraightRoute>(options.longitude, options.latitude,
+                                                options.heading, options.speedKmh, options.seconds);
+    } else {
+        std::string text;
+        std::vector<ks::TrackPoint> points;
+        if (!ReadHostFile(options.gpxFile, text)) {
+            std::fprintf(stderr, "kerbsentry-drive: cannot read %s\n", options.gpxFile.c_str());
+            return 1;
+        }
+        if (!ks::ParseGpxTrack(text, points, error)) {
+            std::fprintf(stderr, "kerbsentry-drive: %s: %s\n", options.gpxFile.c_str(),
+                         error.c_str());
+            return 1;
+        }
+        route = std::make_unique<ks::TrackRoute>(std::move(points));
+    }
+
+    ks::Settings settings;
+    std::memset(&settings, 0, sizeof settings);
+    ks::LoadSettings(settings);
+
+    ks::DriveSetup setup;
+    setup.mapName = ks::Utf8ToUtf16(options.mapName);
+    setup.mapFolder = ks::Utf8ToUtf16(options.mapFolder);
+    // The navigator names its map folders with a final backslash; the catalogue relies on it.
+    if (setup.mapFolder.back() != u'\\') {
+        setup.mapFolder += u'\\';
+    }
+    setup.intervalMs = options.intervalMs;
+    ks::JsonLinesTrace trace(stdout, setup.startTick);
+    setup.trace = &trace;
+    {
+        ks::DriveSession drive(settings, *route, setup);
+        drive.LoadMap();
+        drive.Run();
+    }
+    ks::DestroyCatalogueLists(settings);
+    return 0;
+}
