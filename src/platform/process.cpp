@@ -77,8 +77,19 @@ bool SpawnLauncher::Start(std::u16string_view devicePath, const std::vector<std:
     }
     envp.push_back(nullptr);
 
+    // The program inherits no handles of ours: descriptors without close-on-exec (sockets of
+    // libraries, pipes) would otherwise stay open in it for its whole life.
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        return false;
+    }
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    int spawned = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (spawned == 0) {
+        spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return false;
     }
     g_children.push_back(pid);

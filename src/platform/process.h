@@ -27,7 +27,8 @@ class ProcessLauncher {
 
 // posix_spawn of the host file that the device path stands for (Fs().HostPath). The child
 // inherits the environment, with KERBSENTRY_DEVICE_ROOT set to the current device root so that
-// it sees the same device. Children that have ended are reaped on later starts.
+// it sees the same device. It inherits no descriptors beyond standard input, output and error.
+// Children that have ended are reaped on later starts.
 class SpawnLauncher final : public ProcessLauncher {
   public:
     bool Start(std::u16string_view devicePath, const std::vector<std::string>& args) override;

@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "data/string_table.h"
 #include "detect/drive_events.h"
+#include "detect/section_monitor.h"
 #include "detect/ui/qt_warning_windows.h"
 #include "platform/clock.h"
 #include "platform/device_fs.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/qt_sound.h"
 #include "x11_bridge.h"
+
 
 namespace {
 
@@ -98,11 +100,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // Sounds are heard, and each is noted in the sound log when there is one.
+    // Heard through Qt Multimedia, and noted in the sound log when one is asked for.
     ks::QtSoundPlayer sound(soundLog.get());
     ks::SetCurrentSoundPlayer(&sound);
-    ks::QtWarningWindows warningWindows;
-    ks::SetCurrentWarningWindows(&warningWindows);
 
     std::unique_ptr<ks::JsonLinesTrace> detectionTrace;
     std::unique_ptr<ks::AppTrace> appTrace;
@@ -114,7 +114,13 @@ int main(int argc, char** argv) {
         ks::SetAppTrace(appTrace.get());
     }
 
-    ks::SetProgramParts(ks::RealProgramParts());
+    ks::ProgramParts parts = ks::RealProgramParts();
+    parts.makeWarningWindows = []() -> std::unique_ptr<ks::WarningWindows> {
+        auto windows = std::make_unique<ks::QtWarningWindows>(ks::LoadProgressBitmap());
+        windows->SetSectionTapHandler([] { ks::ResetSection(); });
+        return windows;
+    };
+    ks::SetProgramParts(std::move(parts));
     const int code = ks::RunProgram(options.start);
 
     ks::SetAppTrace(nullptr);

@@ -1,8 +1,10 @@
 // The navigator's presence, start and registration, on the in-memory desktop and a temporary
 // device root.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -338,11 +340,19 @@ TEST_F(PresenceTest, ConnectAndDisconnect) {
     EXPECT_TRUE(root.Exists(u"\\TomTom\\SdkRegistry\\Kerbsentry.cap")) << "only calls are cleared";
 }
 
-TEST(SpawnLauncherTest, StartsTheHostProgramOnTheSameDevice) {
+TEST(SpawnLauncherTest, StartsTheHostProgramOnTheSameDeviceWithoutOurHandles) {
     test::TempDeviceRoot root;
+    // A descriptor of ours without close-on-exec, as a library's socket may be.
+    constexpr int kOurs = 200;
+    const int opened = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(opened, 0);
+    ASSERT_EQ(::dup2(opened, kOurs), kOurs);
+    ::close(opened);
     const std::string script =
         "#!/bin/sh\n"
-        "printf '%s' \"$KERBSENTRY_DEVICE_ROOT\" > \"$KERBSENTRY_DEVICE_ROOT/started.txt.tmp\"\n"
+        "if [ -e /proc/$$/fd/200 ]; then h=inherited; else h=none; fi\n"
+        "printf '%s %s' \"$KERBSENTRY_DEVICE_ROOT\" \"$h\" > "
+        "\"$KERBSENTRY_DEVICE_ROOT/started.txt.tmp\"\n"
         "mv \"$KERBSENTRY_DEVICE_ROOT/started.txt.tmp\" \"$KERBSENTRY_DEVICE_ROOT/started.txt\"\n";
     root.Put(u"\\Nav\\TomTom Navigator.exe", script);
     SpawnLauncher launcher;
@@ -357,7 +367,8 @@ TEST(SpawnLauncherTest, StartsTheHostProgramOnTheSameDevice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         seen = root.Get(u"\\started.txt");
     }
-    EXPECT_EQ(std::filesystem::path(seen), std::filesystem::path(root.HostRoot()));
+    ::close(kOurs);
+    EXPECT_EQ(seen, root.HostRoot() + " none");
 }
 
 }  // namespace
