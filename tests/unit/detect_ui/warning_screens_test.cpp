@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFocusEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 
 #include "detect/section_monitor.h"
 #include "detect/ui/qt_warning_windows.h"
+#include "platform/fake_window_system.h"
 #include "qt_app.h"
 #include "support/temp_device_root.h"
 
@@ -336,6 +338,28 @@ TEST_F(WarningScreensTest, TapOnTheSectionScreenEndsTheSectionOnly) {
     EXPECT_EQ(taps, 0);
     tap(windows.Section());
     EXPECT_EQ(taps, 1);
+}
+
+// Whatever activates a warning window, the navigator gets the focus back at once, its owned
+// windows (the warning windows) raised with it; without a navigator nothing happens.
+TEST_F(WarningScreensTest, ActivationHandsTheFocusBackToTheNavigator) {
+    FakeWindowSystem desktop;
+    SetCurrentWindowSystem(&desktop);
+    const WindowHandle navigator = desktop.AddWindow(u"MunichWinClass", u"TomTom Navigator");
+    QtWarningWindows windows{QImage()};
+    windows.Create(WarningWindow::kInfo, navigator, {48, 3, 410, 60});
+    windows.Create(WarningWindow::kProgress, 0, {461, 3, 16, 562});
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(windows.Info(), &activate);
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(windows.Info(), &focus);
+    QCoreApplication::sendEvent(windows.Progress(), &activate);
+    SetCurrentWindowSystem(nullptr);
+    ASSERT_EQ(desktop.ForegroundCalls().size(), 2u);
+    for (const auto& call : desktop.ForegroundCalls()) {
+        EXPECT_EQ(call.window, navigator);
+        EXPECT_TRUE(call.withOwnedWindows);
+    }
 }
 
 TEST_F(WarningScreensTest, TapEndsTheSectionItself) {
