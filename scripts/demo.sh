@@ -221,6 +221,15 @@ echo
 echo "Kerbsentry demo drive on the map \"$map_name\" ($screen_kind display $DISPLAY, ${speedup}x real time)."
 echo "The cameras on the route:"
 awk -F'\t' '!/^#/ { printf "  - %s: %s\n", $1, $4 }' "$demo/cameras.txt"
+cat <<'TEXT'
+On the device screen, navsim shows its map: the route in blue, the cameras as red squares, the
+car as a green arrow. When a camera is ahead, Kerbsentry lays three small windows over it: the
+info screen along the top (an arrow to the camera, its distance in metres, its picture and
+name), the progress bar at the right edge (filling as the camera comes closer), and during an
+average speed check the section screen at the top left (the average speed since its start).
+Each warning is a spoken sound, played on this machine's audio device when it has one; every
+sound is printed below as SOUND and noted in sounds.log.
+TEXT
 echo
 
 navigator_up() { xdotool search --class MunichWinClass >/dev/null 2>&1; }
