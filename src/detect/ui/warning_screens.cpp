@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "data/language_module.h"
+#include "detect/section_monitor.h"  // kKmhToMph
 #include "platform/text.h"
 #include "platform/window_system.h"
 
@@ -18,7 +19,6 @@ namespace ks {
 namespace {
 
 constexpr int kFontPixels = 14;
-constexpr double kKmhToMph = 0.621371192237334;
 constexpr int kUnitKmhText = 123;
 constexpr int kUnitMphText = 124;
 constexpr int kNotchInset = 5;  // the arrow's notch lies this much nearer the centre
