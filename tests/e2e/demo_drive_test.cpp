@@ -9,7 +9,7 @@
 
 #include "screens_harness.h"
 
-namespace ks::e2e {
+namespace ks::e2e::screens {
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,4 +77,4 @@ TEST(DemoDrive, TellsTheWarningsAndKeepsScreenshots) {
 }
 
 }  // namespace
-}  // namespace ks::e2e
+}  // namespace ks::e2e::screens

@@ -12,7 +12,7 @@
 
 #include "screens_harness.h"
 
-namespace ks::e2e {
+namespace ks::e2e::screens {
 namespace {
 
 struct Heard {
@@ -78,4 +78,4 @@ TEST(DemoExpected, TheDetectionCycleWarnsAsTheDemoPredicts) {
 }
 
 }  // namespace
-}  // namespace ks::e2e
+}  // namespace ks::e2e::screens

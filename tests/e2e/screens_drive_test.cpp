@@ -11,7 +11,7 @@
 
 #include "screens_harness.h"
 
-namespace ks::e2e {
+namespace ks::e2e::screens {
 namespace {
 
 // The demo route twice as fast as real time, with a detection tick every 500 ms: the car moves
@@ -225,4 +225,4 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
 }
 
 }  // namespace
-}  // namespace ks::e2e
+}  // namespace ks::e2e::screens

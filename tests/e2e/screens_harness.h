@@ -27,7 +27,7 @@
 
 extern char** environ;
 
-namespace ks::e2e {
+namespace ks::e2e::screens {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -410,4 +410,4 @@ inline std::vector<std::string> SoundsPlayed(const std::string& soundLog) {
     return names;
 }
 
-}  // namespace ks::e2e
+}  // namespace ks::e2e::screens
