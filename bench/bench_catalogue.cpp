@@ -153,12 +153,39 @@ void BM_SaveCatalogue(benchmark::State& state) {
     BenchDevice device;
     Settings settings{};
     FillCatalogue(settings);
+    SaveCatalogue(settings);
     for (auto _ : state) {
         SaveCatalogue(settings);
     }
     DestroyCatalogueLists(settings);
 }
 BENCHMARK(BM_SaveCatalogue)->Unit(benchmark::kMillisecond);
+
+// A save after every type's warnings were edited: the speed limit, the four times and the four
+// sounds of each of the 500 types are written anew each time.
+void BM_SaveChangedCatalogue(benchmark::State& state) {
+    BenchDevice device;
+    Settings settings{};
+    FillCatalogue(settings);
+    SaveCatalogue(settings);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < ItemListCount(settings.Types); ++i) {
+            OverlayType* type = ItemListAt(settings.Types, i);
+            type->SpeedLimit = 30 + round % 100;
+            for (int slot = 0; slot < kWarningSlotCount; ++slot) {
+                type->TimeWarning[slot] = kDefaultTimeWarning[slot] + round % 7;
+                CopyCut(type->SoundWarning[slot],
+                        FormatText(u"\\Program Files\\Kerbsentry\\Sounds\\round%d-%02d.wav",
+                                   {round, slot}));
+            }
+        }
+        SaveCatalogue(settings);
+    }
+    DestroyCatalogueLists(settings);
+}
+BENCHMARK(BM_SaveChangedCatalogue)->Unit(benchmark::kMillisecond);
 
 void BM_LoadCatalogue(benchmark::State& state) {
     BenchDevice device;

@@ -46,5 +46,9 @@ if command -v Xvfb >/dev/null; then
   kill "${pids[0]}" 2>/dev/null || true
   DISPLAY="$display" "$navsim" --device-root "$root" --straight 11.5,48.1,90,72 2>/dev/null &
   pids+=($!)
-  measure_idle "${pids[-1]}" "with its window (5 redraws a second)"
+  measure_idle "${pids[-1]}" "with its window, car moving (5 redraws a second)"
+  kill "${pids[-1]}" 2>/dev/null || true
+  DISPLAY="$display" "$navsim" --device-root "$root" --straight 11.5,48.1,90,0 2>/dev/null &
+  pids+=($!)
+  measure_idle "${pids[-1]}" "with its window, car standing"
 fi

@@ -42,6 +42,10 @@ class MemoryFile final : public ks::File {
         return static_cast<std::int64_t>(pos_);
     }
     std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    bool Truncate(std::int64_t size) override {
+        bytes_.resize(static_cast<std::size_t>(size));
+        return true;
+    }
 
   private:
     std::string& bytes_;

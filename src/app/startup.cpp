@@ -15,6 +15,7 @@
 #include "data/language_module.h"
 #include "data/string_table.h"
 #include "detect/dialog_count.h"
+#include "detect/poi_set.h"
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
 #include "platform/message_box.h"
@@ -146,7 +147,7 @@ int StartUp(const StartOptions& options) {
     Call(g_parts.loadCatalogue);
     TraceStep("catalogue");
     Call(g_parts.rebuildPoiSet);
-    TraceStep("poi set");
+    TraceEvent("startup", ",\"step\":\"poi set\",\"pois\":" + std::to_string(PoiCount()));
     ClearFileCalls();
     RestoreCursor(cursor);
 

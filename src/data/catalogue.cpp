@@ -1,5 +1,6 @@
 #include "data/catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/device_fs.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/window_system.h"
 
 namespace ks {
 namespace {
@@ -34,16 +36,38 @@ std::u16string ElementKeyPath(std::u16string_view listKey, std::u16string_view p
     return FormatText(u"%s\\%s\\%s%d", {kSettingsKeyPath, listKey, prefix, index});
 }
 
-std::u16string SlotValueName(std::u16string_view base, int slot) {
-    return FormatText(u"%s%02d", {base, slot});
+// The same element below its list key.
+std::u16string ElementKeyName(std::u16string_view prefix, int index) {
+    return FormatText(u"%s%d", {prefix, index});
+}
+
+// The value names of the four slots of one setting, made once: a catalogue load or save asks
+// for thousands of them.
+struct SlotNames {
+    explicit SlotNames(std::u16string_view base) {
+        for (int slot = 0; slot < kWarningSlotCount; ++slot) {
+            names[slot] = FormatText(u"%s%02d", {base, slot});
+        }
+    }
+    std::u16string names[kWarningSlotCount];
+};
+
+const std::u16string& SlotValueName(std::u16string_view base, int slot) {
+    static const SlotNames give(kGiveWarning);
+    static const SlotNames time(kTimeWarning);
+    static const SlotNames sound(kSoundWarning);
+    const SlotNames& names = base == kGiveWarning ? give : base == kTimeWarning ? time : sound;
+    return names.names[slot];
 }
 
 // A key opened for reading, closed when it goes; kRegNoKey when it did not open, so that every
 // read gives its default.
 class ReadKey {
   public:
-    explicit ReadKey(std::u16string_view path) {
-        if (RegOpenKey(kHkeyCurrentUser, path, RegAccess::kRead, &key_) != kRegOk) {
+    explicit ReadKey(std::u16string_view path) : ReadKey(kHkeyCurrentUser, path) {}
+    // A subkey of a key already open: found from there rather than from the root.
+    ReadKey(RegKey parent, std::u16string_view subkey) {
+        if (parent == kRegNoKey || RegOpenKey(parent, subkey, RegAccess::kRead, &key_) != kRegOk) {
             key_ = kRegNoKey;
         }
     }
@@ -82,7 +106,14 @@ class Batch {
         bytes.push_back(0);
         Add(path, name, kRegSz, std::move(bytes));
     }
-    long Apply() { return RegApplyChanges(changes_); }
+    // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile.
+    long Apply() {
+        WindowSystem& windows = CurrentWindowSystem();
+        CursorShape previous = windows.SetCursor(CursorShape::kWait);
+        long result = RegApplyChanges(changes_);
+        windows.SetCursor(previous);
+        return result;
+    }
 
   private:
     void Add(std::u16string_view path, std::u16string_view name, std::uint32_t type,
@@ -138,18 +169,17 @@ void AskNavigatorForMap(Settings& settings) {
     RegCloseKey(key);
 }
 
-// A Count that the subkeys do not bear out (a damaged registry) ends at the first missing one.
+// A Count that the subkeys do not bear out (a damaged registry) ends at the first missing one:
+// a wild Count must neither keep the load busy with millions of absent keys nor fill the lists
+// with empty records that a save would then store.
 void ReadCountries(Settings& settings) {
-    std::int32_t count = 0;
-    {
-        ReadKey key(ListKeyPath(kCountriesKey));
-        if (settings.MapName[0] != u'\0') {
-            settings.MapCountryID = ReadDwordValue(key.Key(), FieldView(settings.MapName), 0);
-        }
-        count = ReadDwordValue(key.Key(), u"Count", 0);
+    ReadKey list(ListKeyPath(kCountriesKey));
+    if (settings.MapName[0] != u'\0') {
+        settings.MapCountryID = ReadDwordValue(list.Key(), FieldView(settings.MapName), 0);
     }
+    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     for (int n = 0; n < count; ++n) {
-        ReadKey key(ElementKeyPath(kCountriesKey, u"Country", n));
+        ReadKey key(list.Key(), ElementKeyName(u"Country", n));
         if (!key.IsOpen()) {
             break;
         }
@@ -161,13 +191,10 @@ void ReadCountries(Settings& settings) {
 }
 
 void ReadTypeCategories(Settings& settings) {
-    std::int32_t count = 0;
-    {
-        ReadKey key(ListKeyPath(kTypeCategoriesKey));
-        count = ReadDwordValue(key.Key(), u"Count", 0);
-    }
+    ReadKey list(ListKeyPath(kTypeCategoriesKey));
+    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     for (int n = 0; n < count; ++n) {
-        ReadKey key(ElementKeyPath(kTypeCategoriesKey, u"TypeCategory", n));
+        ReadKey key(list.Key(), ElementKeyName(u"TypeCategory", n));
         if (!key.IsOpen()) {
             break;
         }
@@ -209,15 +236,12 @@ std::uint32_t OverlayFileSize(const Settings& settings, const OverlayType& type)
 
 // Returns whether the catalogue changed (local types numbered).
 bool ReadTypes(Settings& settings, std::int32_t& counter) {
-    std::int32_t count = 0;
-    {
-        ReadKey key(ListKeyPath(kTypesKey));
-        counter = ReadDwordValue(key.Key(), u"NonSyncableTypeID", 0);
-        count = ReadDwordValue(key.Key(), u"Count", 0);
-    }
+    ReadKey list(ListKeyPath(kTypesKey));
+    counter = ReadDwordValue(list.Key(), u"NonSyncableTypeID", 0);
+    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     bool changed = false;
     for (int n = 0; n < count; ++n) {
-        ReadKey key(ElementKeyPath(kTypesKey, u"Type", n));
+        ReadKey key(list.Key(), ElementKeyName(u"Type", n));
         if (!key.IsOpen()) {
             break;
         }
@@ -252,18 +276,39 @@ bool KnowsOverlayFile(const ItemList<OverlayType>* types, std::u16string_view fi
     return false;
 }
 
+// A file whose name is too long for a type's Name gave a local type a shortened name; that type
+// stands for the file from then on, or every load would add the same file once more.
+bool KnowsShortenedName(const ItemList<OverlayType>* types, std::u16string_view fileName,
+                        std::u16string_view name) {
+    if (fileName.size() <= kOverlayNameMaxUsed) {
+        return false;
+    }
+    for (int i = 0; i < ItemListCount(types); ++i) {
+        const OverlayType* type = ItemListAt(types, i);
+        if (type->ID <= 0 && EqualsNoCase(FieldView(type->Name), name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool AddMapFolderOverlays(Settings& settings, std::int32_t& counter) {
     bool changed = false;
+    // JoinPath, as for every other look-up of these files: a stored folder without its final
+    // backslash still lists its own overlays, not its neighbours'.
     auto found = Fs().Find(JoinPath(FieldView(settings.MapFolder), kOverlayPattern));
     for (const FindData& file : found) {
         if (file.isDirectory || KnowsOverlayFile(settings.Types, file.name)) {
             continue;
         }
-        OverlayType type{};
-        ResetOverlayType(type, 1);
         std::u16string_view name(file.name);
         name = name.substr(0, kOverlayNameMaxUsed);
         name.remove_suffix(std::min(name.size(), kOverlayExtensionChars));
+        if (KnowsShortenedName(settings.Types, file.name, name)) {
+            continue;
+        }
+        OverlayType type{};
+        ResetOverlayType(type, 1);
         CopyCut(type.Name, name);
         type.ID = IsOwnOverlay(type) ? 0 : --counter;
         type.InUse = 1;

@@ -236,42 +236,20 @@ int WritePoiRecord(File& file, std::int32_t longitude, std::int32_t latitude) {
     return WriteAll(file, record, sizeof record) ? 1 : 0;
 }
 
-// The new overlay is written beside the old one and renamed over it, so that a write that
-// fails halfway (a full card) cannot leave a torn record that would misalign every record
-// appended after it.
+// A write that fails halfway (a full card) is taken back, so that no torn record misaligns
+// every record appended after it.
 int AppendPoiRecord(std::u16string_view folder, std::u16string_view name, std::int32_t longitude,
                     std::int32_t latitude) {
-    std::u16string path = JoinPath(folder, name);
-    std::u16string temporary = path + std::u16string(kRewriteSuffix);
-    auto overlay = Fs().Open(path, OpenMode::kRead);
-    if (!overlay && Fs().Attributes(path)) {
-        return 0;  // there, but not readable
-    }
-    auto out = Fs().Open(temporary, OpenMode::kCreateTruncate);
-    if (!out) {
-        Fs().Delete(temporary);
+    auto overlay = Fs().Open(JoinPath(folder, name), OpenMode::kWriteOrCreate);
+    if (!overlay) {
         return 0;
     }
-    bool ok = true;
-    if (overlay) {
-        auto buffer = std::make_unique<std::uint8_t[]>(kBufferedReadBytes);
-        for (;;) {
-            std::int64_t got = overlay->Read(buffer.get(), kBufferedReadBytes);
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            if (!WriteAll(*out, buffer.get(), static_cast<std::size_t>(got))) {
-                ok = false;
-                break;
-            }
-        }
+    const std::int64_t end = overlay->Seek(0, SeekFrom::kEnd);
+    if (end < 0) {
+        return 0;
     }
-    ok = ok && WritePoiRecord(*out, longitude, latitude) == 1;
-    overlay.reset();
-    out.reset();
-    if (!ok || !Fs().Rename(temporary, path)) {
-        Fs().Delete(temporary);
+    if (WritePoiRecord(*overlay, longitude, latitude) != 1) {
+        overlay->Truncate(end);
         return 0;
     }
     return 1;

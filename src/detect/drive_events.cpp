@@ -1,5 +1,6 @@
 #include "detect/drive_events.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdlib>
 
@@ -100,8 +101,11 @@ void JsonLinesTrace::Section(std::uint32_t tick, int state) {
 
 void JsonLinesTrace::Nearest(std::uint32_t tick, const Poi& poi, double distance,
                              std::optional<int> percent) {
+    // to_chars ignores the locale: the program's user interface may set one with a decimal comma.
     char metres[64];
-    std::snprintf(metres, sizeof metres, "%.1f", distance);
+    auto written =
+        std::to_chars(metres, metres + sizeof metres - 1, distance, std::chars_format::fixed, 1);
+    *(written.ec == std::errc() ? written.ptr : metres) = '\0';
     std::string line = Head(tick, "nearest") + ",\"lon\":" + OverlayUnitsAsDegrees(poi.longitude) +
                        ",\"lat\":" + OverlayUnitsAsDegrees(poi.latitude) +
                        ",\"distance\":" + metres;

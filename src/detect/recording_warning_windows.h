@@ -54,6 +54,8 @@ class RecordingWarningWindows final : public WarningWindows {
     const SectionScreenData& Section() const { return section_; }
     const std::vector<Event>& Events() const { return events_; }
     void ClearEvents() { events_.clear(); }
+    // Without a list of calls (a set that lives for a whole run keeps only the state).
+    void SetKeepEvents(bool keep) { keepEvents_ = keep; }
     // Called after every recorded call.
     void SetListener(std::function<void(const Event&)> listener) {
         listener_ = std::move(listener);
@@ -68,6 +70,7 @@ class RecordingWarningWindows final : public WarningWindows {
     InfoScreenData info_;
     SectionScreenData section_;
     std::vector<Event> events_;
+    bool keepEvents_ = true;
     std::function<void(const Event&)> listener_;
 };
 

@@ -33,7 +33,11 @@ std::u16string_view WarningWindowClass(WarningWindow window) {
 }
 
 WarningWindows& CurrentWarningWindows() {
-    static RecordingWarningWindows fallback;
+    static RecordingWarningWindows fallback = [] {
+        RecordingWarningWindows windows;
+        windows.SetKeepEvents(false);
+        return windows;
+    }();
     return g_windows != nullptr ? *g_windows : fallback;
 }
 
@@ -43,7 +47,9 @@ void SetCurrentWarningWindows(WarningWindows* windows) {
 
 void RecordingWarningWindows::Record(Call call, WarningWindow window) {
     Event event{call, window};
-    events_.push_back(event);
+    if (keepEvents_) {
+        events_.push_back(event);
+    }
     if (listener_) {
         listener_(event);
     }

@@ -49,6 +49,7 @@ public:
         struct stat st {};
         return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
     }
+    bool Truncate(std::int64_t size) override { return ::ftruncate(fd_, size) == 0; }
 
 private:
     int fd_;

@@ -31,6 +31,8 @@ public:
     // The new position, or -1 on failure.
     virtual std::int64_t Seek(std::int64_t offset, SeekFrom from) = 0;
     virtual std::int64_t Size() = 0;
+    // Cuts the file to size bytes (used to take back a write that failed halfway).
+    virtual bool Truncate(std::int64_t size) = 0;
 };
 
 struct FindData {

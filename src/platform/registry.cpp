@@ -35,6 +35,13 @@ bool IsRoot(RegKey key) {
 }
 
 std::string Folded(std::u16string_view name) {
+    // Names are nearly always ASCII: folded and narrowed in one pass.
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; })) {
+        std::string ascii(name.size(), '\0');
+        std::transform(name.begin(), name.end(), ascii.begin(),
+                       [](char16_t c) { return static_cast<char>(FoldCase(c)); });
+        return ascii;
+    }
     std::u16string folded(name);
     for (char16_t& c : folded) {
         c = FoldCase(c);
@@ -65,6 +72,15 @@ struct PendingValue {
     std::vector<std::uint8_t> data;
 };
 
+struct ValueRow {
+    std::u16string name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+// Values of one key by folded name.
+using ValueMap = std::map<std::string, ValueRow, std::less<>>;
+
 struct Handle {
     RegKey root = kHkeyCurrentUser;
     std::vector<std::u16string> path;
@@ -72,12 +88,9 @@ struct Handle {
     bool create = false;
     std::int64_t keyId = kNoKeyId;  // read handles: the key as opened
     std::vector<PendingValue> pending;
-};
-
-struct ValueRow {
-    std::u16string name;
-    std::uint32_t type = 0;
-    std::vector<std::uint8_t> data;
+    // Read handles: every value of the key, taken in one query at the first read, as a read
+    // transaction would see them. Dropped whenever this process commits anything.
+    std::optional<ValueMap> snapshot;
 };
 
 // Prepared statements are kept per connection and reused: preparing costs far more than
@@ -169,6 +182,7 @@ class Statement {
     int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     bool Run() { return Step() == SQLITE_DONE; }
     std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+    sqlite3_stmt* Raw() { return stmt_; }
     std::u16string Text(int col) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
         return p ? Utf8ToUtf16(std::string_view(
@@ -233,6 +247,9 @@ class Registry {
         Close();
     }
 
+    // The connection that Lock() settled; finding the device root again per call is costly.
+    sqlite3* Connection() const { return db_; }
+
     // The connection for the current device root, opened when needed.
     sqlite3* Db() {
         std::string path = Path();
@@ -265,7 +282,11 @@ class Registry {
 
     // The id of the key at path below root, or kNoKeyId.
     std::int64_t Lookup(RegKey root, const std::vector<std::u16string>& path) {
-        std::int64_t id = RootId(root);
+        return LookupBelow(RootId(root), path);
+    }
+
+    // The id of the key at path below the key id, or kNoKeyId.
+    std::int64_t LookupBelow(std::int64_t id, const std::vector<std::u16string>& path) {
         for (const auto& element : path) {
             Statement s(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
             s.Bind(1, id).Bind(2, Folded(element));
@@ -281,21 +302,28 @@ class Registry {
     std::int64_t Ensure(RegKey root, const std::vector<std::u16string>& path) {
         std::int64_t id = RootId(root);
         for (const auto& element : path) {
-            std::string folded = Folded(element);
-            Statement s(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
-            s.Bind(1, id).Bind(2, folded);
-            if (s.Step() == SQLITE_ROW) {
-                id = s.Int(0);
-                continue;
-            }
-            Statement ins(db_, "INSERT INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)");
-            ins.Bind(1, id).Bind(2, Utf16ToUtf8(element)).Bind(3, folded);
-            if (!ins.Run()) {
+            id = Ensure(id, element);
+            if (id == kNoKeyId) {
                 return kNoKeyId;
             }
-            id = sqlite3_last_insert_rowid(db_);
         }
         return id;
+    }
+
+    // The subkey element of the key id, created when missing; inside a transaction.
+    std::int64_t Ensure(std::int64_t id, const std::u16string& element) {
+        std::string folded = Folded(element);
+        Statement s(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+        s.Bind(1, id).Bind(2, folded);
+        if (s.Step() == SQLITE_ROW) {
+            return s.Int(0);
+        }
+        Statement ins(db_, "INSERT INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)");
+        ins.Bind(1, id).Bind(2, Utf16ToUtf8(element)).Bind(3, folded);
+        if (!ins.Run()) {
+            return kNoKeyId;
+        }
+        return sqlite3_last_insert_rowid(db_);
     }
 
     bool DeleteTree(std::int64_t id) {
@@ -348,6 +376,29 @@ class Registry {
         return rows;
     }
 
+    ValueMap ValuesByFolded(std::int64_t key) {
+        ValueMap rows;
+        Statement s(db_, "SELECT folded, name, type, data FROM vals WHERE key = ?1");
+        s.Bind(1, key);
+        while (s.Step() == SQLITE_ROW) {
+            const auto* folded = reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), 0));
+            std::string foldedName =
+                folded ? std::string(folded,
+                                     static_cast<std::size_t>(sqlite3_column_bytes(s.Raw(), 0)))
+                       : std::string();
+            rows.emplace(std::move(foldedName),
+                         ValueRow{s.Text(1), static_cast<std::uint32_t>(s.Int(2)), s.Blob(3)});
+        }
+        return rows;
+    }
+
+    // After a commit of this process, read handles read afresh.
+    void ForgetSnapshots() {
+        for (auto& [key, handle] : handles_) {
+            handle.snapshot.reset();
+        }
+    }
+
     bool Exec(const char* sql) {
         return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
@@ -364,6 +415,8 @@ class Registry {
         }
         if (result != kRegOk) {
             Exec("ROLLBACK");
+        } else {
+            ForgetSnapshots();
         }
         return result;
     }
@@ -469,13 +522,19 @@ long OpenImpl(RegKey parent, std::u16string_view subkey, bool write, bool create
     if (!Target(reg, parent, subkey, h.root, h.path)) {
         return kRegInvalidHandle;
     }
-    if (reg.Db() == nullptr) {
+    if (reg.Connection() == nullptr) {
         return kRegStorageFailed;
     }
     h.write = write;
     h.create = create;
+    // Below a key opened for reading the search starts at that key, not at the root.
+    const Handle* readParent = reg.Find(parent);
+    if (readParent != nullptr && readParent->write) {
+        readParent = nullptr;
+    }
     if (!create) {
-        h.keyId = reg.Lookup(h.root, h.path);
+        h.keyId = readParent != nullptr ? reg.LookupBelow(readParent->keyId, SplitPath(subkey))
+                                        : reg.Lookup(h.root, h.path);
         if (h.keyId == kNoKeyId) {
             return kRegNotFound;
         }
@@ -509,7 +568,7 @@ long RegCloseKey(RegKey key) {
     if (!h.write || (!h.create && h.pending.empty())) {
         return kRegOk;
     }
-    if (reg.Db() == nullptr) {
+    if (reg.Connection() == nullptr) {
         return kRegStorageFailed;
     }
     return reg.Transaction([&]() -> long {
@@ -535,22 +594,32 @@ long RegQueryValue(RegKey key, std::u16string_view name, std::uint32_t* type, vo
     }
     Registry& reg = Reg();
     auto lock = reg.Lock();
-    const Handle* h = reg.Find(key);
+    Handle* h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
     }
-    if (reg.Db() == nullptr) {
+    if (reg.Connection() == nullptr) {
         return kRegStorageFailed;
     }
-    std::optional<ValueRow> row;
-    if (const PendingValue* p = PendingFor(h, name)) {
+    std::optional<ValueRow> fetched;
+    const ValueRow* row = nullptr;
+    if (h != nullptr && !h->write) {
+        if (!h->snapshot) {
+            h->snapshot = reg.ValuesByFolded(h->keyId);
+        }
+        auto found = h->snapshot->find(Folded(name));
+        row = found != h->snapshot->end() ? &found->second : nullptr;
+    } else if (const PendingValue* p = PendingFor(h, name)) {
         if (!p->erase) {
-            row = ValueRow{p->name, p->type, p->data};
+            fetched = ValueRow{p->name, p->type, p->data};
         }
     } else if (std::int64_t id = ReadId(reg, key, h); id != kNoKeyId) {
-        row = reg.GetValue(id, name);
+        fetched = reg.GetValue(id, name);
     }
-    if (!row) {
+    if (fetched) {
+        row = &*fetched;
+    }
+    if (row == nullptr) {
         return kRegNotFound;
     }
     if (type != nullptr) {
@@ -605,7 +674,7 @@ long RegDeleteValue(RegKey key, std::u16string_view name) {
     bool exists = false;
     if (const PendingValue* p = PendingFor(h, name)) {
         exists = !p->erase;
-    } else if (reg.Db() != nullptr) {
+    } else if (reg.Connection() != nullptr) {
         std::int64_t id = reg.Lookup(h->root, h->path);
         exists = id != kNoKeyId && reg.GetValue(id, name).has_value();
     }
@@ -627,7 +696,7 @@ long RegDeleteKey(RegKey parent, std::u16string_view subkey) {
     if (path.empty() || SplitPath(subkey).empty()) {
         return kRegInvalidArgument;
     }
-    if (reg.Db() == nullptr) {
+    if (reg.Connection() == nullptr) {
         return kRegStorageFailed;
     }
     return reg.Transaction([&]() -> long {
@@ -649,14 +718,14 @@ long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name) {
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
     }
-    if (reg.Db() == nullptr) {
+    if (reg.Connection() == nullptr) {
         return kRegStorageFailed;
     }
     std::int64_t id = ReadId(reg, key, h);
     if (id == kNoKeyId) {
         return kRegNoMoreItems;
     }
-    Statement s(reg.Db(),
+    Statement s(reg.Connection(),
                 "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
     s.Bind(1, id).Bind(2, static_cast<std::int64_t>(index));
     if (s.Step() != SQLITE_ROW) {
@@ -676,7 +745,7 @@ long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name, std::ui
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
     }
-    if (reg.Db() == nullptr) {
+    if (reg.Connection() == nullptr) {
         return kRegStorageFailed;
     }
     std::int64_t id = ReadId(reg, key, h);
@@ -723,46 +792,93 @@ long RegApplyChanges(const std::vector<RegChange>& changes) {
     }
     Registry& reg = Reg();
     auto lock = reg.Lock();
-    if (reg.Db() == nullptr) {
+    if (reg.Connection() == nullptr) {
         return kRegStorageFailed;
     }
     return reg.Transaction([&]() -> long {
-        // Consecutive values of one key find it once.
+        // Inside the transaction nothing else changes the database: each key is found once, its
+        // stored values are read once, and a value that is already stored as given is not
+        // written again (a save of an unchanged catalogue writes next to nothing).
+        std::map<std::pair<RegKey, std::string>, std::int64_t> keyIds;
+        std::map<std::int64_t, ValueMap> stored;
+        auto ensure = [&](RegKey root, const std::vector<std::u16string>& path) {
+            std::int64_t id = RootId(root);
+            std::string prefix;
+            for (const auto& element : path) {
+                prefix += Folded(element);
+                prefix += '\\';
+                auto [it, added] = keyIds.try_emplace({root, prefix}, kNoKeyId);
+                if (added) {
+                    it->second = reg.Ensure(id, element);
+                }
+                id = it->second;
+                if (id == kNoKeyId) {
+                    keyIds.erase(it);
+                    return kNoKeyId;
+                }
+            }
+            return id;
+        };
+        // The key of the last value set, for the run of values that follows it.
         RegKey lastRoot = kRegNoKey;
-        std::u16string lastPath;
+        const std::u16string* lastPath = nullptr;
         std::int64_t lastId = kNoKeyId;
+        ValueMap* lastValues = nullptr;
+        auto setValue = [&](ValueMap& values, std::int64_t id, const RegChange& c) {
+            std::string folded = Folded(c.name);
+            auto found = values.find(folded);
+            if (found != values.end() && found->second.name == c.name &&
+                found->second.type == c.type && found->second.data == c.data) {
+                return true;
+            }
+            if (!reg.SetValue(id, c.name, c.type, c.data)) {
+                return false;
+            }
+            values[std::move(folded)] = ValueRow{c.name, c.type, c.data};
+            return true;
+        };
         for (const RegChange& c : changes) {
-            if (c.kind == RegChange::Kind::kSetValue && lastId != kNoKeyId && c.root == lastRoot &&
-                c.path == lastPath) {
-                if (!reg.SetValue(lastId, c.name, c.type, c.data)) {
+            if (c.kind == RegChange::Kind::kSetValue && lastValues != nullptr &&
+                c.root == lastRoot && c.path == *lastPath) {
+                if (!setValue(*lastValues, lastId, c)) {
                     return kRegStorageFailed;
                 }
                 continue;
             }
-            lastId = kNoKeyId;
+            lastValues = nullptr;
             auto path = SplitPath(c.path);
             bool ok = true;
             switch (c.kind) {
                 case RegChange::Kind::kCreateKey:
-                    ok = reg.Ensure(c.root, path) != kNoKeyId;
+                    ok = ensure(c.root, path) != kNoKeyId;
                     break;
                 case RegChange::Kind::kDeleteKey:
+                    keyIds.clear();
+                    stored.clear();
                     if (std::int64_t id = reg.Lookup(c.root, path); id != kNoKeyId) {
                         ok = reg.DeleteTree(id);
                     }
                     break;
                 case RegChange::Kind::kSetValue: {
-                    std::int64_t id = reg.Ensure(c.root, path);
-                    ok = id != kNoKeyId && reg.SetValue(id, c.name, c.type, c.data);
-                    if (ok) {
-                        lastRoot = c.root;
-                        lastPath = c.path;
-                        lastId = id;
+                    std::int64_t id = ensure(c.root, path);
+                    if (id == kNoKeyId) {
+                        ok = false;
+                        break;
                     }
+                    auto [values, added] = stored.try_emplace(id);
+                    if (added) {
+                        values->second = reg.ValuesByFolded(id);
+                    }
+                    ok = setValue(values->second, id, c);
+                    lastRoot = c.root;
+                    lastPath = &c.path;
+                    lastId = id;
+                    lastValues = &values->second;
                     break;
                 }
                 case RegChange::Kind::kDeleteValue:
                     if (std::int64_t id = reg.Lookup(c.root, path); id != kNoKeyId) {
+                        stored.erase(id);
                         ok = reg.DeleteValue(id, c.name);
                     }
                     break;

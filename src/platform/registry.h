@@ -5,7 +5,9 @@
 // A key opened for writing collects its changes and commits them in one transaction when it is
 // closed: a save that dies halfway leaves the previous values, a completed one survives a crash.
 // Other handles see a writer's changes only after that close; the writing handle itself sees
-// them at once. Results are the platform's integers; nothing is thrown.
+// them at once. A key opened for reading takes all its values in one read at its first query
+// and keeps them until this process commits a change (an open reader does not follow another
+// process's writes). Results are the platform's integers; nothing is thrown.
 
 #include <cstdint>
 #include <string>

@@ -28,6 +28,7 @@ public:
         return inner_->Seek(offset, from);
     }
     std::int64_t Size() override { return inner_->Size(); }
+    bool Truncate(std::int64_t size) override { return inner_->Truncate(size); }
 
 private:
     std::unique_ptr<File> inner_;

@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
     ks::DriveSetup setup;
     setup.mapName = ks::Utf8ToUtf16(options.mapName);
     setup.mapFolder = ks::Utf8ToUtf16(options.mapFolder);
+    // The navigator names its map folders with a final backslash; the catalogue relies on it.
+    if (setup.mapFolder.back() != u'\\') {
+        setup.mapFolder += u'\\';
+    }
     setup.intervalMs = options.intervalMs;
     ks::JsonLinesTrace trace(stdout, setup.startTick);
     setup.trace = &trace;

@@ -11,6 +11,8 @@ namespace {
 constexpr auto kRetryInterval = std::chrono::seconds(3);
 constexpr std::size_t kTrailPoints = 2000;
 constexpr double kKmhPerMetrePerSecond = 3.6;
+// A receiver reports every second or so; a fix not renewed for this long is lost.
+constexpr auto kFixLifetime = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -70,7 +72,13 @@ void GpsdSource::Service() {
         return;
     }
     while (gps_waiting(&data_->gps, 0)) {
-        if (gps_read(&data_->gps, nullptr, 0) < 0) {
+        // What this read brought, and nothing older, decides.
+        data_->gps.set = 0;
+        const int got = gps_read(&data_->gps, nullptr, 0);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
             std::fprintf(stderr, "navsim: gpsd connection lost\n");
             Disconnect();
             fix_.valid = false;
@@ -86,6 +94,7 @@ void GpsdSource::Service() {
             continue;
         }
         fix_.valid = true;
+        fixTime_ = std::chrono::steady_clock::now();
         fix_.where = {f.longitude, f.latitude};
         if (std::isfinite(f.speed)) {
             fix_.speedKmh = f.speed * kKmhPerMetrePerSecond;
@@ -101,7 +110,11 @@ void GpsdSource::Service() {
 }
 
 Fix GpsdSource::At(double) {
-    return fix_;
+    Fix fix = fix_;
+    if (fix.valid && std::chrono::steady_clock::now() - fixTime_ > kFixLifetime) {
+        fix.valid = false;
+    }
+    return fix;
 }
 
 std::vector<LonLat> GpsdSource::Route() const {

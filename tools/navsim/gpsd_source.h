@@ -37,6 +37,7 @@ class GpsdSource final : public PositionSource {
     bool connected_ = false;
     std::chrono::steady_clock::time_point nextTry_;
     Fix fix_;
+    std::chrono::steady_clock::time_point fixTime_;
     std::deque<LonLat> trail_;
 };
 

@@ -221,6 +221,7 @@ int main(int argc, char** argv) {
     std::string mapSignature;
     unsigned mapChanges = ~0u;
     MapView view;
+    std::string lastDrawn;
     if (source) {
         view.route = source->Route();
     }
@@ -240,7 +241,9 @@ int main(int argc, char** argv) {
             if (faulty && o.fault == Fault::kMalformed) {
                 fields.emplace_back("malformed");
             }
-            const std::string text = FormatAnswerText(fields);
+            const std::string text = faulty && o.fault == Fault::kGarbled
+                                         ? std::string("garbled answer\n")
+                                         : FormatAnswerText(fields);
             if (o.verbose) {
                 std::string shown;
                 for (const std::string& f : call.fields) {
@@ -290,7 +293,14 @@ int main(int argc, char** argv) {
                           map ? map->Name().c_str() : "no map", view.car.speedKmh, view.car.heading,
                           handled);
             view.status = view.car.valid ? line : std::string("no GPS fix");
-            window->Show(view);
+            // A car standing still and an unchanged map need no new picture.
+            const std::string drawn = view.status + "|" + std::to_string(view.car.where.lon) + "|" +
+                                      std::to_string(view.car.where.lat) + "|" +
+                                      std::to_string(view.route.size()) + "|" + mapSignature;
+            if (drawn != lastDrawn) {
+                lastDrawn = drawn;
+                window->Show(view);
+            }
         }
 
         int timeout = watch >= 0 ? kRescanMs : kPollFallbackMs;

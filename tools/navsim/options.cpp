@@ -159,6 +159,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
                 o.fault = Fault::kSlowAnswer;
             } else if (v == "malformed") {
                 o.fault = Fault::kMalformed;
+            } else if (v == "garbled") {
+                o.fault = Fault::kGarbled;
             } else if (v == "negative-status") {
                 o.fault = Fault::kNegativeStatus;
             } else if (v == "none") {
@@ -264,7 +266,9 @@ Faults for tests:
   --fault MODE             no-answer: calls are taken and never answered
                            slow-answer: answers come after --slow-ms (default 2000)
                            malformed: every answer carries one field too many
+                           garbled: answers are text without any field separator
                            negative-status: positions come with status -1
+                           none: no fault (the default)
   --fault-request NAME     apply the fault only to requests named NAME
   --slow-ms MS             delay of slow answers
   --quit-after N           end after N calls

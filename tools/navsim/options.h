@@ -9,7 +9,7 @@
 
 namespace ks::navsim {
 
-enum class Fault { kNone, kNoAnswer, kSlowAnswer, kMalformed, kNegativeStatus };
+enum class Fault { kNone, kNoAnswer, kSlowAnswer, kMalformed, kGarbled, kNegativeStatus };
 enum class SourceKind { kNone, kStraight, kGpx, kNmea, kGpsd };
 
 struct Geometry {

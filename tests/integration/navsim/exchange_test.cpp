@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/fake_window_system.h"
 #include "platform/text.h"
+#include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -79,7 +80,9 @@ TEST_F(NavsimExchange, AnswersEveryRequestOfTheProgram) {
     NavPosition position{};
     ASSERT_EQ(NavGetCurrentPosition(status, position), 0);
     EXPECT_EQ(status, 0);
-    EXPECT_NEAR(position.x, 11500000, 200);  // micro-degrees; moving east at 20 m/s
+    // Micro-degrees; moving east at 20 m/s since navsim started, about 270 a second.
+    EXPECT_GE(position.x, 11500000);
+    EXPECT_LT(position.x, 11500000 + 270 * 10);
     EXPECT_EQ(position.y, 48100000);
     EXPECT_EQ(position.heading, 90);
     EXPECT_EQ(position.speed, 72);
@@ -122,8 +125,8 @@ TEST_F(NavsimExchange, PositionMovesWithTheScriptedDrive) {
     std::int32_t status = -1;
     NavPosition first{};
     NavPosition second{};
-    ASSERT_EQ(NavGetCurrentPosition(status, first), 0);
     const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(NavGetCurrentPosition(status, first), 0);
     SleepMs(400);
     ASSERT_EQ(NavGetCurrentPosition(status, second), 0);
     const double seconds =
@@ -143,7 +146,8 @@ struct FaultCase {
     std::vector<std::string> options;
     int (*request)(std::int32_t& status);
     int result;
-    std::int32_t status;  // the position status afterwards (-100: untouched)
+    std::int32_t status;            // the position status afterwards (-100: untouched)
+    const char16_t* box = nullptr;  // the caption of the one message box it shows
 };
 
 int Position(std::int32_t& status) {
@@ -169,9 +173,17 @@ TEST_P(NavsimFaults, GiveTheResultCodesOfTheRequests) {
     std::vector<std::string> options{"--straight", "11,48,0,50", "--map", "Europe"};
     options.insert(options.end(), c.options.begin(), c.options.end());
     Start(options);
+    test::RecordingMessageBoxes boxes;
+    if (c.box != nullptr) {
+        boxes.Expect(1);
+    }
     std::int32_t status = -100;
     EXPECT_EQ(c.request(status), c.result);
     EXPECT_EQ(status, c.status);
+    if (c.box != nullptr) {
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, c.box);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"malformed position", {"--fault", "malformed"}, Position, NavErrBadAnswer, -100},
         FaultCase{"malformed version", {"--fault", "malformed"}, Version, NavErrBadAnswer, -100},
         FaultCase{"malformed POI answer", {"--fault", "malformed"}, AddPoi, NavErrBadAnswer, -100},
-        FaultCase{"negative status", {"--fault", "negative-status"}, Position, 0, -1}),
+        FaultCase{"negative status", {"--fault", "negative-status"}, Position, 0, -1},
+        FaultCase{"garbled position",
+                  {"--fault", "garbled"},
+                  Position,
+                  NavErrBadAnswer,
+                  -100,
+                  u"SDK ERROR!"}),
     [](const ::testing::TestParamInfo<FaultCase>& row) {
         return "Case" + std::to_string(row.index);
     });
@@ -234,8 +252,8 @@ TEST_F(NavsimExchange, ReplaysRecordedDrives) {
         std::vector<std::string> options;
         std::int32_t x, y;  // micro-degrees at the start
     } cases[] = {
-        {"GPX", {"--gpx", data + "drive.gpx"}, 11000000, 48000000},
-        {"NMEA", {"--nmea", data + "drive.nmea"}, 11516667, 48116667},
+        {"GPX", {"--gpx", data + "drive.gpx", "--speedup", "0.001"}, 11000000, 48000000},
+        {"NMEA", {"--nmea", data + "drive.nmea", "--speedup", "0.001"}, 11516667, 48116667},
     };
     for (const Case& c : cases) {
         test::ChildProcess replay;
@@ -245,11 +263,11 @@ TEST_F(NavsimExchange, ReplaysRecordedDrives) {
         ASSERT_EQ(ConnectNavigator(), 1);
         std::int32_t status = -100;
         NavPosition p{};
-        // Within the first second of the replay the car is near the recording's start.
+        // Played a thousand times slower, the car is still at the recording's start.
         ASSERT_EQ(NavGetCurrentPosition(status, p), 0) << c.legend;
         EXPECT_EQ(status, 0) << c.legend;
-        EXPECT_NEAR(p.x, c.x, 1000) << c.legend;
-        EXPECT_NEAR(p.y, c.y, 1000) << c.legend;
+        EXPECT_NEAR(p.x, c.x, 10) << c.legend;
+        EXPECT_NEAR(p.y, c.y, 10) << c.legend;
         replay.Stop();
     }
 }

@@ -54,6 +54,11 @@ class FakeGpsd {
         report_ = std::move(json);
     }
     bool Watched() const { return watched_; }
+    // An empty report: the receiver goes quiet.
+    bool Silent() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return report_.empty();
+    }
 
   private:
     void Serve() {
@@ -80,7 +85,7 @@ class FakeGpsd {
                 asked.append(buffer, static_cast<std::size_t>(got));
                 watched_ = watched_ || asked.find("?WATCH={\"enable\":true") != std::string::npos;
             }
-            if (watched_) {
+            if (watched_ && !Silent()) {
                 std::string report;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -130,6 +135,11 @@ TEST(NavsimGpsd, AnswersTheLivePositionAndNoneWithoutAFix) {
     EXPECT_EQ(p.y, 48100000);
     EXPECT_EQ(p.heading, 45);
     EXPECT_EQ(p.speed, 72);  // 20 m/s
+
+    // A receiver that stops reporting loses its fix after a few seconds.
+    gpsd.SetReport("");
+    EXPECT_TRUE(
+        WaitFor([&] { return NavGetCurrentPosition(status, p) == 0 && status < 0; }, 15000));
     DisconnectNavigator();
     ResetNavigatorState();
 }

@@ -78,7 +78,8 @@ TEST_F(X11Test, NavsimWindowIsFoundByClassAndTitleWithItsClientRect) {
     EXPECT_TRUE(ws->WindowExists(byClass));
     EXPECT_EQ(ws->ClientRect(byClass), (ScreenRect{20, 30, 320, 430}));
 
-    EXPECT_TRUE(ws->SetForegroundWindow(byClass, true));
+    // The window takes the focus once the server has mapped it.
+    EXPECT_TRUE(WaitFor([&] { return ws->SetForegroundWindow(byClass, true); }, kWaitMs));
     EXPECT_TRUE(WaitFor([&] { return ws->ForegroundWindow() == byClass; }, kWaitMs));
 
     navsim.Stop();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
@@ -59,10 +60,15 @@ void WhenChooserShows(std::function<void(QFileDialog&)> act) {
                 return;
             }
         }
-        if (++*tries > 200) {
+        // A loaded machine may take a while to show the first dialog; past the limit, close
+        // whatever modal dialog there is so that the test fails instead of hanging.
+        if (++*tries > 3000) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "the chooser never showed";
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                modal->reject();
+            }
         }
     });
     timer->start(10);

@@ -10,6 +10,7 @@
 #include "navlink/nav_presence.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/clock.h"
+#include "platform/fake_window_system.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "support/temp_device_root.h"
@@ -150,6 +151,12 @@ TEST_F(CatalogueTest, LongOverlayFileNamesGiveTheirFirst46Characters) {
     PutOverlay(stem + u".ov2");
     LoadCatalogue(settings_, 0);
     EXPECT_NE(TypeNamed(std::u16string(46, u'L')), nullptr);
+    ASSERT_EQ(ItemListCount(settings_.Types), 2);
+
+    // The file keeps its long name: it is the same overlay at the next load, not a new one.
+    LoadCatalogue(settings_, 0);
+    EXPECT_EQ(ItemListCount(settings_.Types), 2);
+    EXPECT_EQ(Dword(u"Types", u"NonSyncableTypeID", -99), -1);
 }
 
 TEST_F(CatalogueTest, StoredLocalTypeWithIdZeroGetsTheNextNegativeId) {
@@ -259,6 +266,15 @@ TEST_F(CatalogueTest, CountryOfTheCurrentMapIsSavedAndOtherMapsStay) {
     EXPECT_EQ(Dword(u"Countries", u"Other", -99), 34);
     LoadCatalogue(settings_, 0);
     EXPECT_EQ(settings_.MapCountryID, 13);
+}
+
+TEST_F(CatalogueTest, SavingShowsTheWaitCursorAndRestoresTheOneBefore) {
+    FakeWindowSystem windows;
+    LoadCatalogue(settings_, 0);  // first run: saves
+    SaveCatalogue(settings_);
+    const std::vector<CursorShape> expected = {CursorShape::kWait, CursorShape::kArrow,
+                                               CursorShape::kWait, CursorShape::kArrow};
+    EXPECT_EQ(windows.CursorCalls(), expected);
 }
 
 TEST_F(CatalogueTest, SaveThenLoadKeepsEveryStoredField) {

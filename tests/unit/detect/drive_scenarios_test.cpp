@@ -50,6 +50,8 @@ struct DriveCase {
     std::vector<std::string> expected;
     std::string version = "6";
     std::function<void(DriveWorld&, DriveSession&)> after = nullptr;
+    // A route of its own instead of the straight drive north at speedKmh.
+    std::function<std::unique_ptr<DriveRoute>()> route = nullptr;
 };
 
 class DriveScenario : public ::testing::TestWithParam<DriveCase> {};
@@ -58,8 +60,9 @@ TEST_P(DriveScenario, Timeline) {
     const DriveCase& c = GetParam();
     DriveWorld world;
     c.arrange(world);
-    StraightRoute route(kLon, kLat, 0, c.speedKmh, c.seconds);
-    auto drive = world.Start(route, c.version);
+    std::unique_ptr<DriveRoute> route =
+        c.route ? c.route() : std::make_unique<StraightRoute>(kLon, kLat, 0, c.speedKmh, c.seconds);
+    auto drive = world.Start(*route, c.version);
     if (c.during) {
         c.during(world, *drive);
     }
@@ -133,6 +136,24 @@ const DriveCase kCameraCases[] = {
      nullptr,
      kSounds,
      {"21 sound Cam-first.wav"}},
+    {"first found inside the speeding distance (the speed rose): no first warning",
+     0,
+     0,
+     [](DriveWorld& w) { w.AddOverlay(Camera(), {PoiOffset(kLon, kLat, 1000, 0)}); },
+     nullptr,
+     kSounds,
+     {"117 sound Cam-speeding.wav", "125 sound Cam-last.wav"},
+     "6",
+     nullptr,
+     [] {
+         // 650 m at 20 km/h (the camera is never nearer than the first-warning distance of
+         // 167 m), then 72 km/h with the camera 350 m ahead.
+         double lon1, lat1, lon2, lat2;
+         MoveAlong(kLon, kLat, 0, 650, lon1, lat1);
+         MoveAlong(kLon, kLat, 0, 1300, lon2, lat2);
+         return std::make_unique<TrackRoute>(
+             std::vector<TrackPoint>{{kLon, kLat, 0}, {lon1, lat1, 117}, {lon2, lat2, 149.5}});
+     }},
     {"ShowWarningInfo off: the same sounds, no window ever shown",
      72,
      60,

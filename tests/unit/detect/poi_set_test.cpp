@@ -354,3 +354,30 @@ TEST(PoiSetRebuild, ReadsTheOverlaysInUseWithTheirTypeIndexAndDetectFlag) {
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST(PoiSetWithoutMemory, SearchesDoLessAndNothingBreaks) {
+    test::TestSettings s;
+    s.Add(test::MakeType(u"Cameras"));
+    FreePoiSet();
+    ItemListFailingAllocations() = 1000;
+    RebuildPoiSet(u"", s.settings.Types);
+    AddPoi(test::PoiOffset(kLon, kLat, 100, 0));
+    RebuildCandidates(Micro(kLon), Micro(kLat));
+    EXPECT_EQ(ItemListCount(SearchAhead(Micro(kLon), Micro(kLat), 100, 0, s.settings.Types)), 0);
+    Poi out{};
+    EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), RemovalRadius, out), -1);
+    ItemListFailingAllocations() = 0;
+
+    // With memory again the next rebuild and searches work.
+    RebuildPoiSet(u"", s.settings.Types);
+    AddPoi(test::PoiOffset(kLon, kLat, 100, 0));
+    RebuildCandidates(Micro(kLon), Micro(kLat));
+    EXPECT_EQ(ItemListCount(SearchAhead(Micro(kLon), Micro(kLat), 100, 0, s.settings.Types)), 1);
+    FreePoiSet();
+}
+
+}  // namespace
+}  // namespace ks

@@ -213,6 +213,65 @@ TEST(Registry, BatchIsAllOrNothing) {
     EXPECT_EQ(GetDword(kHkeyCurrentUser, u"A", u"V", 0), 1u);
 }
 
+// A key opened for reading reads its values once, and a batch skips values already stored as
+// given: neither may hide a change.
+TEST(Registry, ReadHandlesAndBatchesStillSeeEveryChange) {
+    test::TempDeviceRoot root;
+    auto dword = [](std::u16string path, std::u16string name, std::uint8_t value) {
+        RegChange c;
+        c.kind = RegChange::Kind::kSetValue;
+        c.path = std::move(path);
+        c.name = std::move(name);
+        c.type = kRegDword;
+        c.data = {value, 0, 0, 0};
+        return c;
+    };
+    ASSERT_EQ(RegApplyChanges(
+                  {dword(u"A\\B", u"V", 1), dword(u"A\\B", u"W", 1), dword(u"A\\B", u"U", 1)}),
+              kRegOk);
+
+    RegKey parent = kRegNoKey;
+    RegKey reader = kRegNoKey;
+    ASSERT_EQ(RegOpenKey(kHkeyCurrentUser, u"A", RegAccess::kRead, &parent), kRegOk);
+    ASSERT_EQ(RegOpenKey(parent, u"b", RegAccess::kRead, &reader), kRegOk) << "below a reader";
+    std::uint32_t v = 0, size = sizeof v, type = 0;
+    ASSERT_EQ(RegQueryValue(reader, u"V", &type, &v, &size), kRegOk);
+    EXPECT_EQ(v, 1u);
+
+    // The same bytes under a new case of the name, the same bytes as another type, a value set
+    // twice ending where it was, a new value.
+    RegChange binary = dword(u"A\\B", u"W", 1);
+    binary.type = kRegBinary;
+    ASSERT_EQ(RegApplyChanges({dword(u"A\\B", u"v", 1), binary, dword(u"A\\B", u"U", 7),
+                               dword(u"A\\B", u"U", 1), dword(u"a\\b", u"X", 3)}),
+              kRegOk);
+    std::u16string name;
+    ASSERT_EQ(RegEnumValue(reader, 1, &name, &type), kRegOk);
+    EXPECT_EQ(name, u"v");
+    ASSERT_EQ(RegQueryValue(reader, u"W", &type, &v, &size), kRegOk);
+    EXPECT_EQ(type, kRegBinary);
+    ASSERT_EQ(RegQueryValue(reader, u"U", &type, &v, &size), kRegOk);
+    EXPECT_EQ(v, 1u);
+    ASSERT_EQ(RegQueryValue(reader, u"X", &type, &v, &size), kRegOk) << "committed meanwhile";
+    EXPECT_EQ(v, 3u);
+
+    RegKey writer = kRegNoKey;
+    ASSERT_EQ(RegOpenKey(kHkeyCurrentUser, u"A\\B", RegAccess::kWrite, &writer), kRegOk);
+    ASSERT_EQ(SetDword(writer, u"V", 9), kRegOk);
+    ASSERT_EQ(RegCloseKey(writer), kRegOk);
+    ASSERT_EQ(RegQueryValue(reader, u"V", &type, &v, &size), kRegOk);
+    EXPECT_EQ(v, 9u) << "a key closed after writing";
+
+    RegChange drop;
+    drop.kind = RegChange::Kind::kDeleteKey;
+    drop.path = u"A\\B";
+    ASSERT_EQ(RegApplyChanges({dword(u"A\\B", u"V", 9), drop, dword(u"A\\B", u"Y", 4)}), kRegOk);
+    EXPECT_EQ(GetDword(kHkeyCurrentUser, u"A\\B", u"V", 0), 0u) << "gone with its key";
+    EXPECT_EQ(GetDword(kHkeyCurrentUser, u"A\\B", u"Y", 0), 4u) << "in the key made anew";
+    RegCloseKey(reader);
+    RegCloseKey(parent);
+}
+
 TEST(Registry, DatabaseAndItsCompanionFilesAreOwnerOnly) {
     test::TempDeviceRoot root;
     RegKey key = kRegNoKey;
