@@ -45,6 +45,9 @@ function(kerbsentry_unit_tests name)
     KERBSENTRY_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     KERBSENTRY_SHARED_DATA="${KERBSENTRY_SHARED_DATA}"
     KERBSENTRY_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(unit_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${name}"
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Labels as a directory property: a list among gtest_discover_tests' PROPERTIES is split
+  # apart and takes the properties after it along.
+  set_property(DIRECTORY PROPERTY LABELS unit ${name})
+  gtest_discover_tests(unit_${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

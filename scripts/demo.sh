@@ -1,16 +1,280 @@
 #!/usr/bin/env bash
-# The main job on its embedded default. Installs what is missing, builds when needed, then runs.
+# The demo drive: Kerbsentry riding along with the navigator stand-in on the bundled demo map.
+# Installs what is missing, builds when needed, prepares a demo device (map, overlays, settings,
+# the navigator's launcher), starts a device screen (Xephyr in a window when a display exists,
+# else a hidden Xvfb), lets navsim drive the demo route and Kerbsentry warn, prints each warning
+# as it happens and saves screenshots of the warning windows over the navigator.
+#
+# Usage: scripts/demo.sh [--headless] [--speedup F] [--out DIR] [--no-build [--build-dir DIR]]
+#   --headless    no window even when a display exists (the disclaimer is accepted for you)
+#   --no-build    use the programs already built in --build-dir (default build)
+#   --speedup F   drive F times faster than real time (default 2, at most 2; 1 is real time):
+#                 faster would outrun the list of cameras near the car, which the program
+#                 refreshes every 30 s of real time
+#   --out DIR     where the device root, the logs and the screenshots go
+#                 (default build/demo/<date-time>)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build build -j "$(nproc)"
+repo=$(pwd)
 
-# Until the demo drive exists: what the program reads from a sample overlay.
-sample=tests/data/ov2/sample.ov2
-echo "POIs of $sample (longitude latitude, 1/100000 degree):"
-build/tools/ov2/kerbsentry-ov2 dump "$sample"
-echo "count: $(build/tools/ov2/kerbsentry-ov2 count "$sample")"
-echo "The demo drive is not built yet." >&2
+headless=0
+build_first=1
+bin=build
+speedup=2
+out=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --headless) headless=1 ;;
+    --no-build) build_first=0 ;;
+    --build-dir) bin="$2"; shift ;;
+    --speedup) speedup="$2"; shift ;;
+    --out) out="$2"; shift ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "demo.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if ! awk -v f="$speedup" 'BEGIN { exit !(f > 0 && f <= 2) }'; then
+  echo "demo.sh: --speedup must be above 0 and at most 2" >&2
+  exit 2
+fi
+
+if [ "$build_first" = 1 ]; then
+  bash scripts/install-deps.sh
+  if [ ! -f "$bin/build.ninja" ]; then
+    cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$bin" -j "$(nproc)"
+fi
+
+bin=$(cd "$bin" && pwd)
+data="$bin/share/kerbsentry"
+demo="$data/demo"
+navsim="$bin/tools/navsim/navsim"
+reg="$bin/tools/reg/kerbsentry-reg"
+kerbsentry=$(find "$bin" -maxdepth 3 -type f -name kerbsentry -perm -u+x 2>/dev/null | head -n1)
+drive=$(find "$bin" -maxdepth 3 -type f -name kerbsentry-drive -perm -u+x 2>/dev/null | head -n1)
+for tool in "$navsim" "$reg"; do
+  [ -x "$tool" ] || { echo "demo.sh: $tool was not built" >&2; exit 1; }
+done
+
+[ -n "$out" ] || out="$repo/build/demo/$(date +%Y%m%d-%H%M%S)"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+root="$out/device"
+shots="$out/screenshots"
+rm -rf "$root"
+mkdir -p "$root" "$shots"
+
+# --- The demo device --------------------------------------------------------------------------
+map_name="Demo"
+map_folder='\TomTom\Maps\Demo\'
+map_host="$root/TomTom/Maps/Demo"
+images_host="$root/My Documents/Kerbsentry Files"
+mkdir -p "$map_host" "$images_host" "$root/TomTom/SdkFileCalls"
+cp "$demo"/map/*.ov2 "$map_host/"
+# The overlay images: in the program's own folder (what the warning screens show) and beside
+# the overlays (what the navigator shows).
+while IFS=$'\t' read -r picture stem; do
+  cp "$demo/images/$picture" "$images_host/$stem"
+  cp "$demo/images/$picture" "$map_host/$stem"
+done <"$demo/images.txt"
+"$reg" --device-root "$root" import "$demo/registry.reg"
+navsim_args=(--device-root "$root" --map "$map_name" --map-folder "$map_folder"
+  --gpx "$demo/route.gpx" --speedup "$speedup")
+"$navsim" "${navsim_args[@]}" --install-launcher '\Program Files\TomTom' >/dev/null
+
+# --- The device screen ------------------------------------------------------------------------
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+free_display() {
+  local n=$((40 + $$ % 40))
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+screen_kind="Xvfb"
+if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  screen_kind="Xephyr"
+fi
+n=$(free_display)
+if [ "$screen_kind" = Xephyr ]; then
+  Xephyr ":$n" -screen 480x640 -title "Kerbsentry demo (device screen)" -no-host-grab \
+    >"$out/screen.log" 2>&1 &
+else
+  headless=1
+  Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >"$out/screen.log" 2>&1 &
+fi
+pids+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "demo.sh: the $screen_kind display did not start" >&2; exit 1; }
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# --- Printing what happens --------------------------------------------------------------------
+start=$(date +%s)
+clock() {
+  local s=$(($(date +%s) - start))
+  printf '%02d:%02d' $((s / 60)) $((s % 60))
+}
+# The time of the line being described: the wall clock, or the trace's own (virtual) time.
+trace_time=""
+say() {
+  local at
+  if [ -n "$trace_time" ]; then
+    at=$(printf '%02d:%02d' $((trace_time / 60000)) $((trace_time / 1000 % 60)))
+  else
+    at=$(clock)
+  fi
+  printf '[%s] %s\n' "$at" "$*"
+}
+shot_count=0
+shooting=1
+shoot() {  # what
+  [ "$shooting" = 1 ] || return 0
+  shot_count=$((shot_count + 1))
+  local file
+  file=$(printf '%s/%02d-%s.png' "$shots" "$shot_count" "$1")
+  # A moment later, so that a window just shown has been painted.
+  (sleep 0.4; import -display "$DISPLAY" -window root "$file" 2>/dev/null) &
+}
+sound_words() {  # file name without folder and extension
+  local name pitch words
+  while IFS='|' read -r name pitch words; do
+    [ "$name" = "$1" ] && { echo "$words"; return; }
+  done <"$data/sounds/texts.txt"
+  echo "?"
+}
+camera_note() {  # lon lat -> "type: note" of the demo camera there
+  awk -F'\t' -v lon="$1" -v lat="$2" '
+    !/^#/ { d = ($2 - lon) ^ 2 + ($3 - lat) ^ 2; if (d < 1e-9) { print $1 ": " $4; exit } }' \
+    "$demo/cameras.txt"
+}
+json_field() {  # line key -> value (string or number)
+  local v
+  v=$(sed -n "s/.*\"$2\":\"\\([^\"]*\\)\".*/\\1/p" <<<"$1")
+  [ -n "$v" ] || v=$(sed -n "s/.*\"$2\":\\(-\\{0,1\\}[0-9.]*\\).*/\\1/p" <<<"$1")
+  echo "$v"
+}
+describe() {  # one trace line
+  local line=$1 event
+  event=$(json_field "$line" event)
+  case "$event" in
+    sound)
+      local file base
+      file=$(json_field "$line" file)
+      base=${file##*\\}
+      base=${base%.wav}
+      say "SOUND   ${base}.wav: \"$(sound_words "$base")\""
+      shoot "sound-$base"
+      ;;
+    show | hide)
+      local window
+      window=$(json_field "$line" window)
+      case "$event/$window" in
+        show/info) say "SCREEN  info screen and progress bar shown over the navigator: arrow to the camera, distance, its picture and name"; shoot "info-shown" ;;
+        hide/info) say "SCREEN  info screen and progress bar hidden: nothing ahead" ;;
+        show/section) say "SCREEN  section screen shown (top left): average speed since the start camera; a tap ends it"; shoot "section-shown" ;;
+        hide/section) say "SCREEN  section screen hidden" ;;
+      esac
+      ;;
+    nearest)
+      local lon lat distance note
+      lon=$(json_field "$line" lon)
+      lat=$(json_field "$line" lat)
+      distance=$(json_field "$line" distance)
+      note=$(camera_note "$lon" "$lat")
+      say "AHEAD   ${note:-a POI at $lon, $lat}, ${distance%.*} m away"
+      ;;
+    section)
+      case "$(json_field "$line" state)" in
+        1) say "SECTION approaching the start camera of an average speed check" ;;
+        2) say "SECTION at the start camera" ;;
+        4) say "SECTION in the section: Kerbsentry averages the speed" ;;
+        0) say "SECTION no section any more" ;;
+      esac
+      ;;
+  esac
+}
+
+echo
+echo "Kerbsentry demo drive on the map \"$map_name\" ($screen_kind display $DISPLAY, ${speedup}x real time)."
+echo "The cameras on the route:"
+awk -F'\t' '!/^#/ { printf "  - %s: %s\n", $1, $4 }' "$demo/cameras.txt"
+echo
+
+"$navsim" "${navsim_args[@]}" --geometry 480x640+0+0 >"$out/navsim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xdotool search --class MunichWinClass >/dev/null 2>&1 && break
+  sleep 0.1
+done
+say "navsim (the navigator) drives the demo route"
+
+# The drive lasts as long as the route, sped up, plus a little.
+route_seconds=$(grep -c '<trkpt' "$demo/route.gpx")
+drive_seconds=$(awk -v s="$route_seconds" -v f="$speedup" 'BEGIN { printf "%d", s / f + 10 }')
+
+if [ -n "$kerbsentry" ]; then
+  ks_args=(--device-root "$root" --trace --sound-log "$out/sounds.log")
+  if [ "$headless" = 1 ]; then
+    ks_args+=(--accept-disclaimer --navigate)
+  else
+    echo "In the device window: accept the disclaimer, then press Navigate."
+  fi
+  fifo="$out/trace.fifo"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  KERBSENTRY_DATA_DIR="$data" "$kerbsentry" "${ks_args[@]}" 2>"$fifo" &
+  pids+=($!)
+  ks_pid=$!
+  exec 3<"$fifo"
+  say "kerbsentry started; every warning below as it happens"
+  # A person at the window needs time for the disclaimer and the menu.
+  deadline=$(($(date +%s) + drive_seconds + (headless ? 0 : 120)))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    if IFS= read -r -t 1 line <&3; then
+      case "$line" in
+        '{"t":'*) echo "$line" >>"$out/trace.jsonl"; describe "$line" ;;
+        *) echo "$line" >>"$out/kerbsentry.log" ;;
+      esac
+    elif [ $? -le 128 ]; then
+      break  # kerbsentry has ended
+    fi
+  done
+  exec 3<&-
+  kill -0 "$ks_pid" 2>/dev/null && shoot "end"
+elif [ -n "$drive" ]; then
+  say "kerbsentry (the window program) is not built yet: kerbsentry-drive plays the drive in virtual time, without screens"
+  shooting=0
+  "$drive" --device-root "$root" --map "$map_name" --folder "$map_folder" --gpx "$demo/route.gpx" \
+    >"$out/trace.jsonl" 2>"$out/drive.log" || true
+  while IFS= read -r line; do
+    case "$line" in '{"t":'*) trace_time=$(json_field "$line" t); describe "$line" ;; esac
+  done <"$out/trace.jsonl"
+  trace_time=""
+else
+  echo "demo.sh: neither kerbsentry nor kerbsentry-drive is built; what the drive should give:" >&2
+  sed 's/^/  /' "$demo/expected.txt" >&2
+  exit 1
+fi
+sleep 1  # the last screenshots
+echo
+echo "Done. Screenshots, logs and the demo device are in:"
+echo "  $out"
+echo "  (screenshots: $shots, $(ls "$shots" | wc -l) of them; warnings: $out/trace.jsonl)"

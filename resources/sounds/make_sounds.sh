@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Speaks the demo warning sounds with espeak-ng and stores them as small WAV files (16 kHz,
+# Speaks the demo warning sounds of texts.txt with espeak-ng and stores them as small WAV files (16 kHz,
 # mono, 16 bits): a chime before the words so that a warning is noticed over the radio. The
 # WAV files are committed; run this after changing a text.
 set -euo pipefail
@@ -9,8 +9,8 @@ command -v espeak-ng >/dev/null && command -v sox >/dev/null ||
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# name  chime-pitch(Hz, 0 for none)  text
 while IFS='|' read -r name pitch text; do
+  case "$name" in '#'* | '') continue ;; esac
   espeak-ng -v en-gb -s 150 -w "$tmp/voice.wav" "$text"
   sox "$tmp/voice.wav" -r 16000 -c 1 -b 16 "$tmp/voice16.wav" norm -3
   if [ "$pitch" != 0 ]; then
@@ -20,14 +20,5 @@ while IFS='|' read -r name pitch text; do
   else
     cp "$tmp/voice16.wav" "$name.wav"
   fi
-done <<'LIST'
-first_warning|660|Speed camera ahead.
-too_fast|990|You are too fast. Slow down!
-last_warning|880|Camera.
-redlight_first|660|Red light camera ahead.
-redlight_last|880|Red light camera.
-section_first|660|Average speed check ahead.
-section_speeding|990|Average speed too high. Slow down!
-section_end|520|End of average speed check.
-LIST
+done <texts.txt
 ls -l ./*.wav

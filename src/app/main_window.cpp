@@ -74,7 +74,7 @@ MainWindow::MainWindow(const QString& title, MainWindowWork work)
             work_.detectionTick();
         }
     });
-    connect(&timers_[3], &QTimer::timeout, this, &MainWindow::OnRepaintTimer);
+    connect(&timers_[3], &QTimer::timeout, this, &MainWindow::RepaintWarningWindows);
     // On creation: the repaint timer.
     timers_[3].start(kRepaintPeriodMs);
 
@@ -174,7 +174,7 @@ void MainWindow::OnTrayMessage(std::uintptr_t wParam, std::intptr_t lParam) {
     }
 }
 
-void MainWindow::OnRepaintTimer() {
+void MainWindow::RepaintWarningWindows() {
     WarningWindows& windows = CurrentWarningWindows();
     if (!windows.Exists(WarningWindow::kProgress)) {
         return;

@@ -59,13 +59,15 @@ class MainWindow final : public QWidget {
     // end with 0. The widget itself goes later.
     void Destroy();
     bool Destroyed() const { return destroyed_; }
+    // Timer 99: repaints the visible warning windows so that they stay drawn over the
+    // navigator.
+    void RepaintWarningWindows();
 
   protected:
     bool event(QEvent* event) override;
 
   private:
     void OnTrayMessage(std::uintptr_t wParam, std::intptr_t lParam);
-    void OnRepaintTimer();
 
     MainWindowWork work_;
     WindowHandle handle_ = 0;

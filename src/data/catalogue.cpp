@@ -1,5 +1,6 @@
 #include "data/catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -168,7 +169,9 @@ void AskNavigatorForMap(Settings& settings) {
     RegCloseKey(key);
 }
 
-// A Count that the subkeys do not bear out (a damaged registry) ends at the first missing one.
+// A Count that the subkeys do not bear out (a damaged registry) ends at the first missing one:
+// a wild Count must neither keep the load busy with millions of absent keys nor fill the lists
+// with empty records that a save would then store.
 void ReadCountries(Settings& settings) {
     ReadKey list(ListKeyPath(kCountriesKey));
     if (settings.MapName[0] != u'\0') {

@@ -169,6 +169,19 @@ class Display {
         }
         return out;
     }
+    // A window of ours covering the screen (a full-screen menu or dialog) is mapped.
+    bool FullScreenWindowOfClass(const std::string& className) const {
+        std::istringstream ids(Run("xdotool search --onlyvisible --class " + className));
+        std::string id;
+        while (ids >> id) {
+            const std::string g = Run("xdotool getwindowgeometry --shell " + id);
+            if (g.find("WIDTH=480") != std::string::npos &&
+                g.find("HEIGHT=640") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
     void Click(int x, int y) const {
         Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }

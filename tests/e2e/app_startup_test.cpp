@@ -9,6 +9,8 @@ namespace ks::e2e::app {
 namespace {
 
 constexpr auto kStartLimit = 20000ms;
+// Bounds for one step on a loaded machine.
+constexpr auto kStepLimit = 15000ms;
 
 class AppEndToEnd : public ::testing::Test {
   protected:
@@ -38,6 +40,10 @@ class AppEndToEnd : public ::testing::Test {
         return WaitUntil([&] { return Log(log).find(text) != std::string::npos; }, limit);
     }
     std::string ExchangeFolder() { return root_ + "/TomTom/SdkFileCalls"; }
+    bool MenuOnScreen() {
+        return WaitUntil([&] { return display_->FullScreenWindowOfClass("Kerbsentry"); },
+                         kStepLimit);
+    }
 
     TempFolder temp_;
     std::string root_;
@@ -53,11 +59,13 @@ TEST_F(AppEndToEnd, SecondStartReopensTheFirstCopysMenuWithBack) {
     EXPECT_NE(Log("second.log").find("\"step\":\"second copy\""), std::string::npos);
     EXPECT_EQ(Log("second.log").find("\"main menu\""), std::string::npos) << "showed nothing";
 
-    ASSERT_TRUE(
-        LogHas("first.log", "\"event\":\"main menu\",\"parameter\":9999,\"last\":\"Back\"", 5000ms))
+    ASSERT_TRUE(LogHas("first.log", "\"event\":\"main menu\",\"parameter\":9999,\"last\":\"Back\"",
+                       kStepLimit))
         << Log("first.log");
+    ASSERT_TRUE(MenuOnScreen());
     display_->Click(kLastButtonAt.x, kLastButtonAt.y);
-    EXPECT_TRUE(LogHas("first.log", "\"menu closed\",\"result\":1", 5000ms)) << Log("first.log");
+    EXPECT_TRUE(LogHas("first.log", "\"menu closed\",\"result\":1", kStepLimit))
+        << Log("first.log");
     EXPECT_EQ(first->Wait(500ms), -1) << "still running after Back";
 }
 
@@ -93,7 +101,7 @@ TEST_F(AppEndToEnd, ExitFromTheTrayMenuEmptiesTheExchangeAndRemovesTheIcon) {
                   "--width", "100", "--height", "24"},
                  temp_.Path() + "/trayer.log", {display_->Env()});
     if (!WaitUntil([&] { return !display_->Run("xdotool search --classname trayer").empty(); },
-                   5000ms)) {
+                   10000ms)) {
         GTEST_SKIP() << "the tray host did not come up";
     }
     auto program = Kerbsentry("program.log", {"--accept-disclaimer", "--navigate"});
@@ -107,7 +115,7 @@ TEST_F(AppEndToEnd, ExitFromTheTrayMenuEmptiesTheExchangeAndRemovesTheIcon) {
             icon = display_->Run("xdotool search --onlyvisible --class Kerbsentry");
             return !icon.empty();
         },
-        5000ms));
+        kStepLimit));
     const std::string geometry =
         display_->Run("xdotool getwindowgeometry --shell " + icon.substr(0, icon.find('\n')));
     auto value = [&](const std::string& key) {
@@ -117,8 +125,9 @@ TEST_F(AppEndToEnd, ExitFromTheTrayMenuEmptiesTheExchangeAndRemovesTheIcon) {
     ASSERT_GT(value("WIDTH"), 0) << geometry;
     display_->Click(value("X") + value("WIDTH") / 2, value("Y") + value("HEIGHT") / 2);
     ASSERT_TRUE(LogHas("program.log", "\"event\":\"main menu\",\"parameter\":101,\"last\":\"Exit\"",
-                       5000ms))
+                       kStepLimit))
         << Log("program.log");
+    ASSERT_TRUE(MenuOnScreen());
 
     fs::create_directories(ExchangeFolder());
     std::ofstream(ExchangeFolder() + "/TTNKS-left.call") << "left over";
@@ -157,8 +166,8 @@ TEST_F(AppEndToEnd, RecordingButtonWithTheWindowsKeyReachesTheRecording) {
         << Log("program.log");
 
     display_->Run("xdotool key super+XF86Launch5");
-    EXPECT_TRUE(LogHas("program.log", "\"event\":\"hotkey\"", 5000ms)) << Log("program.log");
-    EXPECT_TRUE(LogHas("program.log", "\"event\":\"recording\"", 5000ms))
+    EXPECT_TRUE(LogHas("program.log", "\"event\":\"hotkey\"", kStepLimit)) << Log("program.log");
+    EXPECT_TRUE(LogHas("program.log", "\"event\":\"recording\"", kStepLimit))
         << "the navigator gave a position: " << Log("program.log");
 }
 

@@ -17,22 +17,15 @@
 #include "app/startup.h"
 #include "data/string_table.h"
 #include "detect/drive_events.h"
+#include "detect/section_monitor.h"
+#include "detect/ui/qt_warning_windows.h"
 #include "platform/clock.h"
 #include "platform/device_fs.h"
 #include "platform/sound.h"
 #include "platform/ui/qt_message_boxes.h"
+#include "platform/ui/qt_sound.h"
 #include "x11_bridge.h"
 
-// The warning screens and the sound backend come with the screens' library when it is built.
-#if __has_include("detect/ui/qt_warning_windows.h")
-#include "detect/section_monitor.h"
-#include "detect/ui/qt_warning_windows.h"
-#define KERBSENTRY_WARNING_SCREENS 1
-#endif
-#if __has_include("platform/ui/qt_sound.h")
-#include "platform/ui/qt_sound.h"
-#define KERBSENTRY_QT_SOUND 1
-#endif
 
 namespace {
 
@@ -106,13 +99,10 @@ int main(int argc, char** argv) {
                          options.soundLog.c_str());
             return 2;
         }
-        ks::SetCurrentSoundPlayer(soundLog.get());
     }
-#ifdef KERBSENTRY_QT_SOUND
     // Heard through Qt Multimedia, and noted in the sound log when one is asked for.
     ks::QtSoundPlayer sound(soundLog.get());
     ks::SetCurrentSoundPlayer(&sound);
-#endif
 
     std::unique_ptr<ks::JsonLinesTrace> detectionTrace;
     std::unique_ptr<ks::AppTrace> appTrace;
@@ -125,18 +115,17 @@ int main(int argc, char** argv) {
     }
 
     ks::ProgramParts parts = ks::RealProgramParts();
-#ifdef KERBSENTRY_WARNING_SCREENS
     parts.makeWarningWindows = []() -> std::unique_ptr<ks::WarningWindows> {
         auto windows = std::make_unique<ks::QtWarningWindows>(ks::LoadProgressBitmap());
         windows->SetSectionTapHandler([] { ks::ResetSection(); });
         return windows;
     };
-#endif
     ks::SetProgramParts(std::move(parts));
     const int code = ks::RunProgram(options.start);
 
     ks::SetAppTrace(nullptr);
     ks::SetDetectionTrace(nullptr);
+    ks::SetCurrentWarningWindows(nullptr);
     ks::SetCurrentSoundPlayer(nullptr);
     ks::SetCurrentMessageBoxes(nullptr);
     return code;

@@ -19,7 +19,8 @@ std::unique_ptr<QFont> MakeBoldFont() {
     // inside their buttons.
     QFont::insertSubstitutions(
         QStringLiteral("System"),
-        QStringList{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+        QStringList{QStringLiteral("Tahoma"), QStringLiteral("Nimbus Sans Narrow"),
+                    QStringLiteral("DejaVu Sans Condensed"),
                     QStringLiteral("Liberation Sans Narrow")});
     auto font = std::make_unique<QFont>(QStringLiteral("System"));
     font->setWeight(QFont::Bold);  // 700

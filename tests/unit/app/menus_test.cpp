@@ -235,6 +235,25 @@ TEST_F(MenusTest, MenuButtonsOpenTheirDialogsWhenThereAreAny) {
     EXPECT_EQ(runner.Unscripted(), 0);
 }
 
+TEST_F(MenusTest, DialogsTheLanguageModuleLacksAreNotTakenFromTheOwnResources) {
+    files_.PutProgramFile("Kerbsentry_NL.lng", "[strings]\n194=Navigeren\n[dialog 119]\n");
+    ReleaseLanguageModule();
+    ASSERT_EQ(LoadLanguageModule(kLanguageDutch, OwnTextModule()), 1);
+    RegisterStandIn(kAboutDialog);
+    RegisterStandIn(kRecordedPoisDialog);
+    ScriptedDialogRunner runner;
+    runner.Then([](QDialog& d) {
+        EXPECT_EQ(TextOf(&d, kNavigateButton), u"Navigeren");
+        EXPECT_EQ(TextOf(&d, kSettingsButton), u"Settings") << "English behind the module";
+        Tap(&d, kAboutButton);         // the module has no template 103: nothing opens
+        Tap(&d, kRecordedPoisButton);  // it has 119
+        Tap(&d, kNavigateButton);
+    });
+    runner.Then([](QDialog& d) { d.done(1); });
+    EXPECT_EQ(RunMainMenu(kMenuFromStartUp), 1);
+    EXPECT_EQ(runner.Shown(), (std::vector<QString>{"202", "119"}));
+}
+
 TEST_F(MenusTest, EnableRulesFollowTheEMailAddress) {
     MainMenu menu(kMenuFromStartUp);
     SettingsMenu settings(&menu);

@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "data/language_module.h"
 #include "detect/dialog_count.h"
+#include "detect/recording_warning_windows.h"
 #include "navlink/nav_presence.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/fake_window_system.h"
@@ -59,6 +60,15 @@ class StartUpTest : public ::testing::Test {
             calls_.push_back(s != nullptr ? "attach settings" : "detach settings");
         };
         parts.recordPoi = [this] { calls_.push_back("record"); };
+        parts.makeWarningWindows = [this]() -> std::unique_ptr<WarningWindows> {
+            auto windows = std::make_unique<RecordingWarningWindows>();
+            windows->SetListener([this](const RecordingWarningWindows::Event& e) {
+                if (e.call == RecordingWarningWindows::Call::kDestroy) {
+                    destroyed_.push_back(e.window);
+                }
+            });
+            return windows;
+        };
         SetProgramParts(parts);
         files_.Root().Put(kLeftOver, "stale");
     }
@@ -97,6 +107,7 @@ class StartUpTest : public ::testing::Test {
     ScriptedDialogRunner runner_;
     std::vector<std::string> calls_;
     bool leftOverAtRebuild_ = true;
+    std::vector<WarningWindow> destroyed_;
 };
 
 TEST_F(StartUpTest, SecondCopyAsksTheFirstToShowItsMenuAndEnds) {
@@ -170,6 +181,12 @@ TEST_F(StartUpTest, NavigateLeavesTheProgramRunningInTheBackground) {
     QCoreApplication::processEvents();
     EXPECT_EQ(calls_.back(), "record");
 
+    // The detection cycle made the warning windows over the navigator.
+    for (WarningWindow w :
+         {WarningWindow::kProgress, WarningWindow::kSection, WarningWindow::kInfo}) {
+        CurrentWarningWindows().Create(w, NavigatorWindow(), {});
+    }
+
     // Exit from the tray-opened menu ends the program and releases everything.
     files_.Root().Put(kLeftOver, "stale");
     runner_.Then([](QDialog& menu) { Command(menu, kExitButton); });
@@ -184,6 +201,10 @@ TEST_F(StartUpTest, NavigateLeavesTheProgramRunningInTheBackground) {
     EXPECT_FALSE(window->Timer(1).isActive());
     EXPECT_FALSE(window->Timer(3).isActive());
     EXPECT_FALSE(window->Timer(99).isActive());
+    EXPECT_EQ(destroyed_,
+              (std::vector<WarningWindow>{WarningWindow::kProgress, WarningWindow::kInfo,
+                                          WarningWindow::kSection}));
+    EXPECT_FALSE(CurrentWarningWindows().Exists(WarningWindow::kProgress)) << "set released";
 }
 
 TEST_F(StartUpTest, WithoutARecordingButtonNoHotKeyIsTouched) {

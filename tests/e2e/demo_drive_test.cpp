@@ -1,0 +1,80 @@
+// The README's first command, headless as on a machine without a display: it must tell the
+// warnings as they happen and leave screenshots with the warning windows over the navigator.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "screens_harness.h"
+
+namespace ks::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The share of pure-red pixels (the info screen's arrow) in a part of a screenshot.
+double RedShare(const std::string& png, const XRect& part) {
+    const std::string out = Capture("convert " + Quote(png) + " -crop " + ToString(part) +
+                                    " +repage -fill black -fuzz 8% +opaque '#ff0000' -fill white"
+                                    " -fuzz 8% -opaque '#ff0000' -format '%[fx:mean]' info: "
+                                    "2>/dev/null");
+    return std::atof(out.c_str());
+}
+
+TEST(DemoDrive, TellsTheWarningsAndKeepsScreenshots) {
+    const std::string kerbsentry = BuiltProgram({"tools/kerbsentry/kerbsentry"});
+    if (kerbsentry.empty()) {
+        GTEST_SKIP() << "kerbsentry is not built";
+    }
+    if (std::system("command -v Xvfb xdotool xdpyinfo import >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs Xvfb, xdotool, x11-utils and imagemagick";
+    }
+    char pattern[] = "/tmp/ks-demo-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string out = pattern;
+    // This file is tests/e2e/ of the source tree.
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::string script = (source / "scripts" / "demo.sh").string();
+    const std::string command = "env -u DISPLAY timeout 290 bash " + Quote(script) +
+                                " --headless --no-build --build-dir " +
+                                Quote(KERBSENTRY_BINARY_DIR) + " --speedup 2 --out " + Quote(out) +
+                                " >" + Quote(out + "/demo.out") + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out + "/demo.out");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string printed = text.str();
+    ASSERT_EQ(status, 0) << printed;
+
+    for (const char* line :
+         {"SOUND   first_warning.wav: \"Speed camera ahead.\"", "SOUND   too_fast.wav",
+          "SOUND   redlight_first.wav", "SCREEN  info screen and progress bar shown",
+          "SCREEN  section screen shown", "SOUND   section_end.wav",
+          "AHEAD   Speed camera 50: speed camera, limit 50", "Screenshots, logs"}) {
+        EXPECT_NE(printed.find(line), std::string::npos) << "missing: " << line << "\n" << printed;
+    }
+    EXPECT_EQ(printed.find("AHEAD   Speed camera 80"), std::string::npos)
+        << "the camera on the parallel road is never the one ahead";
+
+    int shots = 0;
+    std::string infoShot;
+    for (const auto& entry : fs::directory_iterator(out + "/screenshots")) {
+        ++shots;
+        if (entry.path().filename().string().find("info-shown") != std::string::npos &&
+            infoShot.empty()) {
+            infoShot = entry.path().string();
+        }
+    }
+    EXPECT_GE(shots, 10);
+    ASSERT_FALSE(infoShot.empty());
+    // The arrow in the info screen's arrow square (client area at 49, 4, side 28).
+    EXPECT_GT(RedShare(infoShot, {49, 4, 28, 28}), 0.05) << infoShot;
+    if (!HasFailure()) {
+        fs::remove_all(out);
+    }
+}
+
+}  // namespace
+}  // namespace ks::e2e

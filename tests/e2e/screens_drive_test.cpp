@@ -1,0 +1,221 @@
+// The warning screens and sounds end to end: navsim drives the demo route on a private Xvfb,
+// kerbsentry warns, and the test looks at the sound log and at the X windows as any other
+// program on the display would.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "screens_harness.h"
+
+namespace ks::e2e {
+namespace {
+
+// The demo route twice as fast as real time, with a detection tick every 500 ms: the car moves
+// at most 25 m between two ticks, less than any warning zone is deep. Faster would outrun the
+// candidate list, which is refreshed every 30 s of real time within 2500 m.
+constexpr int kSpeedup = 2;
+const char* const kFastTicks =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
+    "\"DetectionInterval\"=dword:000001f4\r\n";
+
+std::vector<std::string> WithoutRepeats(std::vector<std::string> names) {
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// The sounds the demo's own prediction expects, in order.
+std::vector<std::string> ExpectedSounds() {
+    std::vector<std::string> names;
+    std::ifstream in(DataDir() + "/demo/expected.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string second, sound;
+        std::getline(fields, second, '\t');
+        std::getline(fields, sound, '\t');
+        if (sound != "-") {
+            names.push_back(sound + ".wav");
+        }
+    }
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) {
+        s += n + " ";
+    }
+    return s;
+}
+
+class ScreensDrive : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kerbsentry_ = BuiltProgram(
+            {"src/app/kerbsentry", "tools/kerbsentry/kerbsentry", "app/kerbsentry", "kerbsentry"});
+        navsim_ = BuiltProgram({"tools/navsim/navsim"});
+        if (kerbsentry_.empty() || navsim_.empty()) {
+            GTEST_SKIP() << "kerbsentry or navsim is not built";
+        }
+        if (std::system("command -v Xvfb xdotool xwininfo xprop >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
+        }
+        display_ = std::make_unique<PrivateDisplay>();
+        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
+        look_ = std::make_unique<XLook>(display_->Name());
+        root_ = MakeDemoDeviceRoot(kFastTicks);
+        ASSERT_FALSE(root_.empty());
+        log_ = root_ + "/processes.log";
+        soundLog_ = root_ + "/sounds.log";
+    }
+
+    void TearDown() override {
+        if (HasFailure() && look_ != nullptr) {
+            look_->Screenshot(root_ + "/failure.png");
+            std::cerr << "device root and logs kept in " << root_ << "\n";
+        } else if (!root_.empty()) {
+            kerbsentryProcess_.Stop();
+            navsimProcess_.Stop();
+            std::filesystem::remove_all(root_);
+        }
+    }
+
+    std::vector<std::string> Env() const {
+        return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb",
+                "KERBSENTRY_DATA_DIR=" + DataDir(), "KERBSENTRY_DEVICE_ROOT=" + root_};
+    }
+
+    // navsim replaying the demo route, its window at x, y.
+    unsigned long StartNavigator() {
+        navsimProcess_ = Child({navsim_, "--device-root", root_, "--map", "Demo", "--map-folder",
+                                "\\TomTom\\Maps\\Demo\\", "--gpx", DataDir() + "/demo/route.gpx",
+                                "--speedup", std::to_string(kSpeedup), "--geometry", "480x640+0+0"},
+                               log_, Env());
+        unsigned long window = 0;
+        WaitFor([&] { return (window = look_->WindowOfClass("MunichWinClass")) != 0; }, 10s);
+        return window;
+    }
+
+    void StartKerbsentry() {
+        kerbsentryProcess_ = Child({kerbsentry_, "--device-root", root_, "--accept-disclaimer",
+                                    "--navigate", "--sound-log", soundLog_},
+                                   log_, Env());
+    }
+
+    std::string kerbsentry_;
+    std::string navsim_;
+    std::unique_ptr<PrivateDisplay> display_;
+    std::unique_ptr<XLook> look_;
+    std::string root_;
+    std::string log_;
+    std::string soundLog_;
+    Child navsimProcess_;
+    Child kerbsentryProcess_;
+};
+
+TEST_F(ScreensDrive, WarningsComeInOrderWithTheirSounds) {
+    ASSERT_NE(StartNavigator(), 0u) << "no navigator window";
+    StartKerbsentry();
+    const auto expected = WithoutRepeats(ExpectedSounds());
+    ASSERT_GE(expected.size(), 10u);
+    // The route lasts 436 s; sped up it is over in under four minutes.
+    const bool complete = WaitFor(
+        [&] {
+            const auto played = WithoutRepeats(SoundsPlayed(soundLog_));
+            return played.size() >= expected.size() || !kerbsentryProcess_.Running();
+        },
+        250s);
+    const auto played = WithoutRepeats(SoundsPlayed(soundLog_));
+    EXPECT_TRUE(complete) << "played so far: " << Joined(played);
+    EXPECT_EQ(Joined(played), Joined(expected));
+}
+
+TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
+    const unsigned long navigator = StartNavigator();
+    ASSERT_NE(navigator, 0u);
+    StartKerbsentry();
+    unsigned long progress = 0, info = 0, section = 0;
+    // The first camera is 41 s of driving away: about 20 s at this speed.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            progress = look_->WindowOfClass("KerbsentryProgress");
+            info = look_->WindowOfClass("KerbsentryInfoScreen");
+            section = look_->WindowOfClass("KerbsentrySectionScreen");
+            return info != 0 && look_->Viewable(info);
+        },
+        40s))
+        << "no info screen shown";
+    ASSERT_NE(progress, 0u);
+    ASSERT_NE(section, 0u);
+    EXPECT_TRUE(look_->Viewable(progress));
+    EXPECT_FALSE(look_->Viewable(section)) << "no section yet";
+
+    // Places from the navigator's client area, which fills its window.
+    auto expectPlaces = [&](const XRect& nav, const XRect& sectionPlace) {
+        const int W = nav.width;
+        const int H = nav.height;
+        EXPECT_EQ(look_->Geometry(progress), (XRect{nav.x + W - 19, nav.y + 3, 16, H - 78}));
+        EXPECT_EQ(look_->Geometry(info), (XRect{nav.x + 48, nav.y + 3, W - 70, 60}));
+        EXPECT_EQ(look_->Geometry(section), sectionPlace);
+    };
+    const XRect nav = look_->Geometry(navigator).value_or(XRect{});
+    ASSERT_EQ(nav, (XRect{0, 0, 480, 640}));
+    const XRect sectionPlace{nav.x + 3, nav.y + 3, 42, 60};
+    expectPlaces(nav, sectionPlace);
+
+    // Owned by the navigator, above it, and never holding the focus (X11 learns the owner of a
+    // window when it is first shown).
+    auto expectOwnedWithoutFocus = [&](unsigned long w) {
+        char owner[32];
+        std::snprintf(owner, sizeof owner, "0x%lx", navigator);
+        EXPECT_NE(look_->Property(w, "WM_TRANSIENT_FOR").find(owner), std::string::npos) << w;
+        EXPECT_NE(look_->Property(w, "WM_HINTS").find("input or input focus: False"),
+                  std::string::npos)
+            << w;
+        EXPECT_NE(look_->Focus(), w);
+    };
+    expectOwnedWithoutFocus(progress);
+    expectOwnedWithoutFocus(info);
+    auto place = [&](unsigned long w) {
+        const auto order = look_->StackingOrder();
+        return std::find(order.begin(), order.end(), w) - order.begin();
+    };
+    EXPECT_GT(place(progress), place(navigator));
+    EXPECT_GT(place(info), place(navigator));
+    look_->Screenshot(root_ + "/over-navigator.png");
+
+    // The navigator's window moves and shrinks: progress bar and info screen follow at the next
+    // tick, the section screen keeps its place.
+    look_->Move(navigator, 40, 20);
+    look_->Resize(navigator, 440, 600);
+    XRect moved;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            moved = look_->Geometry(navigator).value_or(XRect{});
+            return moved == XRect{40, 20, 440, 600} &&
+                   look_->Geometry(info).value_or(XRect{}).x == 40 + 48;
+        },
+        10s))
+        << "navigator " << ToString(moved) << ", info "
+        << ToString(look_->Geometry(info).value_or(XRect{}));
+    expectPlaces(moved, sectionPlace);
+
+    // The section begins about two minutes into the sped-up drive; its screen comes up where it
+    // was created.
+    ASSERT_TRUE(WaitFor([&] { return look_->Viewable(section); }, 150s)) << "no section screen";
+    EXPECT_EQ(look_->Geometry(section), sectionPlace);
+    expectOwnedWithoutFocus(section);
+    EXPECT_GT(place(section), place(navigator));
+    look_->Screenshot(root_ + "/section.png");
+}
+
+}  // namespace
+}  // namespace ks::e2e

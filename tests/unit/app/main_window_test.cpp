@@ -1,0 +1,85 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "detect/recording_warning_windows.h"
+
+namespace ks {
+namespace {
+
+using Call = RecordingWarningWindows::Call;
+
+TEST(MainWindowTest, RepaintTimerKeepsTheVisibleWarningWindowsDrawn) {
+    struct Case {
+        const char* legend;
+        bool exist;
+        bool progressVisible;
+        bool sectionVisible;
+        std::vector<WarningWindow> repainted;
+    };
+    const Case cases[] = {
+        {"no windows yet", false, false, false, {}},
+        {"all hidden", true, false, false, {}},
+        {"a warning on the screen",
+         true,
+         true,
+         false,
+         {WarningWindow::kProgress, WarningWindow::kInfo}},
+        {"a warning during a section",
+         true,
+         true,
+         true,
+         {WarningWindow::kProgress, WarningWindow::kInfo, WarningWindow::kSection}},
+        {"only the section screen", true, false, true, {WarningWindow::kSection}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        RecordingWarningWindows windows;
+        SetCurrentWarningWindows(&windows);
+        if (c.exist) {
+            for (WarningWindow w :
+                 {WarningWindow::kProgress, WarningWindow::kSection, WarningWindow::kInfo}) {
+                windows.Create(w, 7, {});
+            }
+            if (c.progressVisible) {
+                windows.Show(WarningWindow::kProgress);
+                windows.Show(WarningWindow::kInfo);
+            }
+            if (c.sectionVisible) {
+                windows.Show(WarningWindow::kSection);
+            }
+        }
+        windows.ClearEvents();
+        MainWindow main(QStringLiteral("Kerbsentry"), {});
+        EXPECT_TRUE(main.Timer(99).isActive()) << "started with the window";
+        main.RepaintWarningWindows();
+        std::vector<WarningWindow> repainted;
+        for (const auto& e : windows.Events()) {
+            EXPECT_EQ(e.call, Call::kRepaint);
+            repainted.push_back(e.window);
+        }
+        EXPECT_EQ(repainted, c.repainted);
+        SetCurrentWarningWindows(nullptr);
+    }
+}
+
+TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
+    int shutDowns = 0;
+    MainWindowWork work;
+    work.shutDown = [&] { ++shutDowns; };
+    auto* main = new MainWindow(QStringLiteral("Kerbsentry"), work);
+    EXPECT_EQ(TheMainWindow(), main);
+    main->Destroy();
+    main->Destroy();
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_EQ(TheMainWindow(), nullptr);
+    EXPECT_FALSE(main->Timer(99).isActive());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,31 @@
+#include "qt_app.h"
+
+namespace ks::test {
+namespace {
+
+QApplication* g_app = nullptr;
+
+class QtAppEnvironment final : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        delete g_app;
+        g_app = nullptr;
+    }
+};
+
+[[maybe_unused]] const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+}  // namespace
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "unit_detect_ui";
+    static char* argv[] = {name, nullptr};
+    if (g_app == nullptr) {
+        g_app = new QApplication(argc, argv);
+    }
+    return *g_app;
+}
+
+}  // namespace ks::test
