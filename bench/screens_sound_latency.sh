@@ -4,10 +4,10 @@
 # whose "sound" line is written as PlaySoundFile is called) run on a private Xvfb, both streams
 # are stamped by one clock as they arrive, and each sound is measured from the last position
 # answer before it. Run by hand after a build: bench/screens_sound_latency.sh [SECONDS]
-# (default 100 s of the demo route, four times faster than real time).
+# (default 230 s: the demo route at twice real time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-100}
+seconds=${1:-230}
 build=build
 kerbsentry=$build/tools/kerbsentry/kerbsentry
 navsim=$build/tools/navsim/navsim
@@ -42,7 +42,7 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 # One clock for both streams: each line is stamped (microseconds) when it arrives.
 stamp() { while IFS= read -r line; do printf '%s\t%s\n' "${EPOCHREALTIME/./}" "$line"; done; }
 "$navsim" --device-root "$root" --map Demo --map-folder '\TomTom\Maps\Demo\' \
-  --gpx "$data/demo/route.gpx" --speedup 4 --verbose 2> >(stamp >"$work/navsim.log") &
+  --gpx "$data/demo/route.gpx" --speedup 2 --verbose 2> >(stamp >"$work/navsim.log") &
 pids+=($!)
 for _ in $(seq 100); do xdotool search --class MunichWinClass >/dev/null 2>&1 && break; sleep 0.1; done
 KERBSENTRY_DATA_DIR="$data" "$kerbsentry" --device-root "$root" --trace --accept-disclaimer \

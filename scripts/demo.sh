@@ -82,13 +82,18 @@ while IFS=$'\t' read -r picture stem; do
 done <"$demo/images.txt"
 "$reg" --device-root "$root" import "$demo/registry.reg"
 navsim_args=(--device-root "$root" --map "$map_name" --map-folder "$map_folder"
-  --gpx "$demo/route.gpx" --speedup "$speedup")
+  --gpx "$demo/route.gpx" --speedup "$speedup" --geometry 480x640+0+0)
 "$navsim" "${navsim_args[@]}" --install-launcher '\Program Files\TomTom' >/dev/null
 
 # --- The device screen ------------------------------------------------------------------------
 pids=()
+ks_pid=""
 cleanup() {
   local pid
+  # A navigator that kerbsentry started through the launcher is its child.
+  if [ -n "$ks_pid" ]; then
+    pids+=($(pgrep -P "$ks_pid" 2>/dev/null || true))
+  fi
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
@@ -218,13 +223,19 @@ echo "The cameras on the route:"
 awk -F'\t' '!/^#/ { printf "  - %s: %s\n", $1, $4 }' "$demo/cameras.txt"
 echo
 
-"$navsim" "${navsim_args[@]}" --geometry 480x640+0+0 >"$out/navsim.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xdotool search --class MunichWinClass >/dev/null 2>&1 && break
-  sleep 0.1
-done
-say "navsim (the navigator) drives the demo route"
+navigator_up() { xdotool search --class MunichWinClass >/dev/null 2>&1; }
+# Headless, navsim is started here. At a window, Kerbsentry starts it itself, through the
+# launcher it finds on the device, when the person presses Navigate: the drive then begins
+# when the person is ready for it.
+if [ "$headless" = 1 ] || [ -z "$kerbsentry" ]; then
+  "$navsim" "${navsim_args[@]}" >"$out/navsim.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    navigator_up && break
+    sleep 0.1
+  done
+  say "navsim (the navigator) drives the demo route"
+fi
 
 # The drive lasts as long as the route, sped up, plus a little.
 route_seconds=$(grep -c '<trkpt' "$demo/route.gpx")
@@ -245,8 +256,13 @@ if [ -n "$kerbsentry" ]; then
   ks_pid=$!
   exec 3<"$fifo"
   say "kerbsentry started; every warning below as it happens"
-  # A person at the window needs time for the disclaimer and the menu.
-  deadline=$(($(date +%s) + drive_seconds + (headless ? 0 : 120)))
+  deadline=$(($(date +%s) + drive_seconds))
+  waiting_for_navigator=0
+  if ! navigator_up; then
+    # The person has the disclaimer and the menu before them; up to ten minutes for that.
+    waiting_for_navigator=1
+    deadline=$(($(date +%s) + 600))
+  fi
   while [ "$(date +%s)" -lt "$deadline" ]; do
     if IFS= read -r -t 1 line <&3; then
       case "$line" in
@@ -255,6 +271,11 @@ if [ -n "$kerbsentry" ]; then
       esac
     elif [ $? -le 128 ]; then
       break  # kerbsentry has ended
+    fi
+    if [ "$waiting_for_navigator" = 1 ] && navigator_up; then
+      waiting_for_navigator=0
+      deadline=$(($(date +%s) + drive_seconds))
+      say "Kerbsentry found the navigator's program on the device and started it: navsim drives the demo route"
     fi
   done
   exec 3<&-

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6-dev
   libxcb1-dev libsqlite3-dev libcurl4-openssl-dev libgps-dev
   libcpp-httplib-dev libpugixml-dev nlohmann-json3-dev
-  xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer
+  xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
 )
 
 missing=()

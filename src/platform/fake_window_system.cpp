@@ -22,7 +22,9 @@ WindowHandle FakeWindowSystem::AddWindow(std::u16string className, std::u16strin
                                          ScreenRect client) {
     Window w;
     w.info.handle = nextHandle_;
-    nextHandle_ += 2;  // keeps the lowest bit free, as real handles do
+    // Even handles with steps of two keep the lowest bit free, as real handles do, so a
+    // handle passed on with that bit set is never taken for the window itself.
+    nextHandle_ += 2;
     w.info.className = std::move(className);
     w.info.title = std::move(title);
     w.client = client;

@@ -82,7 +82,7 @@ class FakeWindowSystem final : public WindowSystem {
     bool installed_;
     WindowSystem* previous_ = nullptr;
     std::vector<Window> windows_;
-    WindowHandle nextHandle_ = 0x400001;
+    WindowHandle nextHandle_ = 0x400000;  // even: see AddWindow
     WindowHandle foreground_ = 0;
     CursorShape cursor_ = CursorShape::kArrow;
     std::vector<ForegroundCall> foregroundCalls_;

@@ -92,6 +92,8 @@ class XLook {
     std::vector<unsigned long> StackingOrder() const;
     void Move(unsigned long window, int x, int y) const;
     void Resize(unsigned long window, int width, int height) const;
+    // A tap with the first button at a place on the screen.
+    void Click(int x, int y) const;
     void Screenshot(const std::string& pngFile) const;
 
   private:
@@ -328,6 +330,10 @@ inline void XLook::Move(unsigned long window, int x, int y) const {
 inline void XLook::Resize(unsigned long window, int width, int height) const {
     Run("xdotool windowsize " + std::to_string(window) + " " + std::to_string(width) + " " +
         std::to_string(height));
+}
+
+inline void XLook::Click(int x, int y) const {
+    Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
 
 inline void XLook::Screenshot(const std::string& pngFile) const {

@@ -231,6 +231,7 @@ TEST_F(PresenceTest, EnsureStartsTheNavigatorAndGivesTheFocusBack) {
     UseScriptedChannel();
     root.Put(u"\\Apps\\TomTom\\TomTom Navigator.exe", "");
     WindowHandle mine = windows.AddWindow(u"Kerbsentry", u"Kerbsentry");
+    ASSERT_EQ(mine & 1u, 0u) << "the lowest bit is free, so (mine | 1) is no window";
     windows.SetFocusDirectly(mine);
     AppearAfterStart(300);
 
