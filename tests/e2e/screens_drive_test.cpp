@@ -222,7 +222,7 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
     look_->Screenshot(root_ + "/section.png");
 
     // A tap ends the section: the next tick hides the screen with the end-of-section sound.
-    look_->Click(sectionPlace.x + 20, sectionPlace.y + 20);
+    look_->Click(movedSection.x + 20, movedSection.y + 20);
     EXPECT_TRUE(WaitFor([&] { return !look_->Viewable(section); }, 5s)) << "still shown";
     const auto played = SoundsPlayed(soundLog_);
     ASSERT_FALSE(played.empty());
