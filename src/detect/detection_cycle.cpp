@@ -198,10 +198,15 @@ int CheckNavigator() {
     } else {
         ScreenRect rect = NavigatorClientRect();
         if (!(rect == s.SavedNavigatorRect)) {
+            // The section screen's place does not depend on the size: it moves only when the
+            // navigator's client area itself moved on the screen.
+            bool sectionMoved = !(SectionPlace(rect) == SectionPlace(s.SavedNavigatorRect));
             s.SavedNavigatorRect = rect;
-            // The section screen keeps its place.
             windows.Move(WarningWindow::kProgress, ProgressPlace(rect));
             windows.Move(WarningWindow::kInfo, InfoPlace(rect));
+            if (sectionMoved) {
+                windows.Move(WarningWindow::kSection, SectionPlace(rect));
+            }
         }
     }
     s.NavigatorSeen = present != 0;

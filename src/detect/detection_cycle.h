@@ -45,7 +45,8 @@ void RefreshCandidates();
 // Timer 2: reloads the catalogue and the POI set when the navigator uses another map.
 void MapCheckTick();
 // Nonzero when the navigator is present. Creates the warning windows over it on the first
-// success, follows its size, and ends the program when a navigator that was present has gone.
+// success, follows its size and place, and ends the program when a navigator that was present has
+// gone.
 int CheckNavigator();
 // Hides the warning windows and abandons an active section (no end-of-section sound).
 void StandDown();

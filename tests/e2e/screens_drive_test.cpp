@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "screens_harness.h"
@@ -159,12 +160,14 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
     EXPECT_FALSE(look_->Viewable(section)) << "no section yet";
 
     // Places from the navigator's client area, which fills its window.
-    auto expectPlaces = [&](const XRect& nav, const XRect& sectionPlace) {
+    auto expectPlaces = [&](const XRect& nav, const std::optional<XRect>& sectionPlace) {
         const int W = nav.width;
         const int H = nav.height;
         EXPECT_EQ(look_->Geometry(progress), (XRect{nav.x + W - 19, nav.y + 3, 16, H - 78}));
         EXPECT_EQ(look_->Geometry(info), (XRect{nav.x + 48, nav.y + 3, W - 70, 60}));
-        EXPECT_EQ(look_->Geometry(section), sectionPlace);
+        if (sectionPlace) {
+            EXPECT_EQ(look_->Geometry(section), *sectionPlace);
+        }
     };
     const XRect nav = look_->Geometry(navigator).value_or(XRect{});
     ASSERT_EQ(nav, (XRect{0, 0, 480, 640}));
@@ -192,8 +195,8 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
     EXPECT_GT(place(info), place(navigator));
     look_->Screenshot(root_ + "/over-navigator.png");
 
-    // The navigator's window moves and shrinks: progress bar and info screen follow at the next
-    // tick, the section screen keeps its place.
+    // The navigator's window moves and shrinks: all three follow at the next tick, the section
+    // screen to the same corner of the moved client area.
     look_->Move(navigator, 40, 20);
     look_->Resize(navigator, 440, 600);
     XRect moved;
@@ -206,18 +209,20 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
         10s))
         << "navigator " << ToString(moved) << ", info "
         << ToString(look_->Geometry(info).value_or(XRect{}));
-    expectPlaces(moved, sectionPlace);
+    // The hidden section screen takes its new place when it is next shown (checked below).
+    const XRect movedSection{moved.x + 3, moved.y + 3, 42, 60};
+    expectPlaces(moved, std::nullopt);
 
     // The section begins about two minutes into the sped-up drive; its screen comes up where it
-    // was created.
+    // was last placed.
     ASSERT_TRUE(WaitFor([&] { return look_->Viewable(section); }, 150s)) << "no section screen";
-    EXPECT_EQ(look_->Geometry(section), sectionPlace);
+    EXPECT_EQ(look_->Geometry(section), movedSection);
     expectOwnedWithoutFocus(section);
     EXPECT_GT(place(section), place(navigator));
     look_->Screenshot(root_ + "/section.png");
 
     // A tap ends the section: the next tick hides the screen with the end-of-section sound.
-    look_->Click(sectionPlace.x + 20, sectionPlace.y + 20);
+    look_->Click(movedSection.x + 20, movedSection.y + 20);
     EXPECT_TRUE(WaitFor([&] { return !look_->Viewable(section); }, 5s)) << "still shown";
     const auto played = SoundsPlayed(soundLog_);
     ASSERT_FALSE(played.empty());

@@ -154,6 +154,25 @@ const DriveCase kCameraCases[] = {
          return std::make_unique<TrackRoute>(
              std::vector<TrackPoint>{{kLon, kLat, 0}, {lon1, lat1, 117}, {lon2, lat2, 149.5}});
      }},
+    {"a stop (speed 0) finds nothing: the windows go and the flags are cleared",
+     0,
+     0,
+     [](DriveWorld& w) { w.AddOverlay(Camera(), {PoiOffset(kLon, kLat, 1010, 0)}); },
+     nullptr,
+     kWarnings,
+     {"21 show progress", "21 show info", "21 sound Cam-first.wav", "26 hide progress",
+      "26 hide info", "36 show progress", "36 show info", "36 sound Cam-first.wav",
+      "41 sound Cam-speeding.wav", "51 sound Cam-last.wav", "61 hide progress", "61 hide info"},
+     "6",
+     nullptr,
+     [] {
+         // 72 km/h to 500 m before the camera, 10 s standing there, then 72 km/h again.
+         double lon1, lat1, lon2, lat2;
+         MoveAlong(kLon, kLat, 0, 510, lon1, lat1);
+         MoveAlong(kLon, kLat, 0, 1300, lon2, lat2);
+         return std::make_unique<TrackRoute>(std::vector<TrackPoint>{
+             {kLon, kLat, 0}, {lon1, lat1, 25.5}, {lon1, lat1, 35.5}, {lon2, lat2, 75}});
+     }},
     {"ShowWarningInfo off: the same sounds, no window ever shown",
      72,
      60,

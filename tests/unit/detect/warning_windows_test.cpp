@@ -16,7 +16,7 @@ using Call = RecordingWarningWindows::Call;
 constexpr double kLon = 8.5;
 constexpr double kLat = 47.4;
 
-TEST(WarningWindows, CreatedHiddenOverTheNavigatorAndFollowItsSize) {
+TEST(WarningWindows, CreatedHiddenOverTheNavigatorAndFollowIt) {
     test::DriveWorld world;
     world.AddOverlay(test::MakeType(u"Cam", 50), {test::PoiOffset(kLon, kLat, 1010, 0)});
     StraightRoute route(kLon, kLat, 0, 72, 60);
@@ -43,13 +43,24 @@ TEST(WarningWindows, CreatedHiddenOverTheNavigatorAndFollowItsSize) {
     }
     EXPECT_EQ(w.Progress(), 0);
 
-    // Turned to landscape and moved: progress bar and info screen follow, the section screen
-    // keeps its place.
-    drive->Desktop().MoveWindow(drive->NavigatorWindowHandle(), ScreenRect{10, 20, 650, 500});
+    // Turned to landscape: progress bar and info screen follow the new size, the section
+    // screen keeps its place.
+    drive->Desktop().MoveWindow(drive->NavigatorWindowHandle(), ScreenRect{0, 0, 640, 480});
+    w.ClearEvents();
     drive->RunUntil(2500);
+    EXPECT_EQ(w.StateOf(WarningWindow::kProgress).place, (WindowPlace{621, 3, 16, 402}));
+    EXPECT_EQ(w.StateOf(WarningWindow::kInfo).place, (WindowPlace{48, 3, 570, 60}));
+    EXPECT_EQ(w.StateOf(WarningWindow::kSection).place, (WindowPlace{3, 3, 42, 60}));
+    for (const auto& e : w.Events()) {
+        EXPECT_FALSE(e.call == Call::kMove && e.window == WarningWindow::kSection);
+    }
+
+    // Moved on the screen: all three stay over the navigator's client area.
+    drive->Desktop().MoveWindow(drive->NavigatorWindowHandle(), ScreenRect{10, 20, 650, 500});
+    drive->RunUntil(3500);
     EXPECT_EQ(w.StateOf(WarningWindow::kProgress).place, (WindowPlace{631, 23, 16, 402}));
     EXPECT_EQ(w.StateOf(WarningWindow::kInfo).place, (WindowPlace{58, 23, 570, 60}));
-    EXPECT_EQ(w.StateOf(WarningWindow::kSection).place, (WindowPlace{3, 3, 42, 60}));
+    EXPECT_EQ(w.StateOf(WarningWindow::kSection).place, (WindowPlace{13, 23, 42, 60}));
 }
 
 TEST(WarningWindows, InfoScreenAndProgressFollowTheNearestPoi) {
