@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class SilentBoxes final : public ks::MessageBoxes {
     }
 };
 
+struct World;
+World& TheWorld();
+
 struct World {
     World() {
         // Memory-backed when there is one: every input writes and removes a few files.
@@ -47,6 +51,8 @@ struct World {
         if (dir == nullptr) {
             std::abort();
         }
+        folder = dir;
+        std::atexit([] { std::filesystem::remove_all(TheWorld().folder); });
         fs = new ks::HostFileSystem(dir);
         ks::SetFileSystem(fs);
         ks::SetCurrentClock(&clock);
@@ -61,6 +67,7 @@ struct World {
         channel->SetReplyLimitMs(200);
         ks::ReplaceNavChannel(std::move(created));
     }
+    std::string folder;
     ks::HostFileSystem* fs;
     ks::FakeClock clock{1000};
     SilentBoxes boxes;
