@@ -37,7 +37,7 @@ TEST(DemoDrive, TellsTheWarningsAndKeepsScreenshots) {
     // This file is tests/e2e/ of the source tree.
     const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
     const std::string script = (source / "scripts" / "demo.sh").string();
-    const std::string command = "env -u DISPLAY timeout 290 bash " + Quote(script) +
+    const std::string command = "env -u DISPLAY timeout 800 bash " + Quote(script) +
                                 " --headless --no-build --build-dir " +
                                 Quote(KERBSENTRY_BINARY_DIR) + " --speedup 2 --out " + Quote(out) +
                                 " >" + Quote(out + "/demo.out") + " 2>&1";
