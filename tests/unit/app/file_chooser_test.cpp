@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -74,6 +77,24 @@ void WhenChooserShows(std::function<void(QFileDialog&)> act) {
     timer->start(10);
 }
 
+// Chooses path as a user who types it: the absolute path in the name field, no row selected.
+// Selecting a file of another folder instead races with the dialog's loading of that folder,
+// and Open on the stale name stops at a "file not found" box.
+void ChooseFile(QFileDialog& d, const QString& path) {
+    for (auto* view : d.findChildren<QAbstractItemView*>()) {
+        view->clearSelection();
+    }
+    auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    static_cast<QDialog&>(d).accept();  // the dialog's own Open button
+    // A box that Open put up would hold the test for ever: close it and fail instead.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ADD_FAILURE() << "Open said: " << box->text().toStdString();
+        box->reject();
+    }
+}
+
 class FileChooserTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -102,8 +123,7 @@ TEST_F(FileChooserTest, NextChooserOpensWhereThePreviousChoiceWasMade) {
         title = d.windowTitle();
         folder = d.directory().absolutePath();
         filter = d.selectedNameFilter();
-        d.selectFile(Host(u"\\Storage Card\\Sounds\\beep.wav"));
-        static_cast<QDialog&>(d).accept();  // the dialog's own Open button
+        ChooseFile(d, Host(u"\\Storage Card\\Sounds\\beep.wav"));
     });
     EXPECT_NE(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
     EXPECT_EQ(title, "Select file");
@@ -123,8 +143,7 @@ TEST_F(FileChooserTest, NextChooserOpensWhereThePreviousChoiceWasMade) {
 
     // A file in the root brings the chooser back to "\".
     WhenChooserShows([&](QFileDialog& d) {
-        d.selectFile(Host(u"\\root.wav"));
-        static_cast<QDialog&>(d).accept();  // the dialog's own Open button
+        ChooseFile(d, Host(u"\\root.wav"));
     });
     EXPECT_NE(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
     EXPECT_EQ(std::u16string(file), u"\\root.wav");
