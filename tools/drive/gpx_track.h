@@ -14,7 +14,4 @@ namespace ks {
 // before them. False, with a reason, when the text is not GPX or holds no point.
 bool ParseGpxTrack(std::string_view text, std::vector<TrackPoint>& points, std::string& error);
 
-// Seconds since 1970 of an ISO 8601 time ("2026-12-22T04:30:00Z", "...T04:30:00.250+01:00").
-bool ParseIsoTime(std::string_view text, double& seconds);
-
 }  // namespace ks

@@ -2,7 +2,6 @@
 // Reading a GPX file into track points: the track points of every track and segment in order,
 // else the route points. GPX 1.0's <speed> (m/s) and <course> are taken when present.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +14,6 @@ struct GpxTrack {
     std::vector<TrackPoint> points;
     bool timed = false;  // every point carried a valid <time>
 };
-
-// Parses ISO 8601 UTC times as GPX writes them ("2024-05-01T10:00:00Z", fractions and
-// "+02:00" offsets allowed) into seconds since 1970.
-std::optional<double> ParseIsoTime(std::string_view text);
 
 // False with a message in error when the text is not GPX or holds no usable point.
 bool ParseGpx(std::string_view xml, GpxTrack& track, std::string& error);

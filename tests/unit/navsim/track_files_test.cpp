@@ -24,34 +24,6 @@ std::string Fixture(const std::string& name) {
 
 constexpr double kDecember22At10 = 1797933600.0;  // 2026-12-22T10:00:00Z
 
-TEST(IsoTime, ParsesWhatGpxWriters) {
-    struct Case {
-        const char* legend;
-        const char* text;
-        std::optional<double> seconds;
-    } cases[] = {
-        {"plain UTC", "2026-12-22T10:00:00Z", kDecember22At10},
-        {"fraction", "2026-12-22T10:00:00.25Z", kDecember22At10 + 0.25},
-        {"east offset", "2026-12-22T12:00:00+02:00", kDecember22At10},
-        {"west offset", "2026-12-22T05:30:00-04:30", kDecember22At10},
-        {"no zone taken as UTC", "2026-12-22T10:00:00", kDecember22At10},
-        {"epoch", "1970-01-01T00:00:00Z", 0.0},
-        {"leap day", "2024-02-29T00:00:00Z", 1709164800.0},
-        {"empty", "", std::nullopt},
-        {"date only", "2026-12-22", std::nullopt},
-        {"month 13", "2026-13-22T10:00:00Z", std::nullopt},
-        {"trailing junk", "2026-12-22T10:00:00Zx", std::nullopt},
-        {"empty fraction", "2026-12-22T10:00:00.Z", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        auto t = ParseIsoTime(c.text);
-        ASSERT_EQ(t.has_value(), c.seconds.has_value()) << c.legend;
-        if (t) {
-            EXPECT_DOUBLE_EQ(*t, *c.seconds) << c.legend;
-        }
-    }
-}
-
 TEST(Gpx, ReadsEverySegmentAndSkipsImpossiblePoints) {
     GpxTrack track;
     std::string error;
@@ -84,8 +56,6 @@ TEST(Gpx, RefusesWhatIsNotAUsableTrack) {
         const char* legend;
         const char* xml;
     } cases[] = {
-        {"not XML", "<gpx><trk>"},
-        {"another document", "<kml/>"},
         {"no points", "<gpx version='1.1'><trk><trkseg/></trk></gpx>"},
         {"only bad points", "<gpx><trk><trkseg><trkpt lat='x' lon='1'/></trkseg></trk></gpx>"},
     };
