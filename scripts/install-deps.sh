@@ -10,6 +10,7 @@ packages=(
   libxcb1-dev libsqlite3-dev libcurl4-openssl-dev libgps-dev
   libcpp-httplib-dev libpugixml-dev nlohmann-json3-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
+  librsvg2-bin
 )
 
 missing=()
