@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6-dev
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev
   libxcb1-dev libsqlite3-dev libcurl4-openssl-dev libgps-dev
   libcpp-httplib-dev libpugixml-dev nlohmann-json3-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
