@@ -708,18 +708,25 @@ long RegDeleteKey(RegKey parent, std::u16string_view subkey) {
     });
 }
 
+// The open handle of key (none for a root) for listing its subkeys or values; the caller holds
+// the registry's lock.
+static long FindForEnumeration(Registry& reg, RegKey key, const Handle*& h) {
+    h = reg.Find(key);
+    if (h == nullptr && !IsRoot(key)) {
+        return kRegInvalidHandle;
+    }
+    return reg.Connection() == nullptr ? kRegStorageFailed : kRegOk;
+}
+
 long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name) {
     if (name == nullptr) {
         return kRegInvalidArgument;
     }
     Registry& reg = Reg();
     auto lock = reg.Lock();
-    const Handle* h = reg.Find(key);
-    if (h == nullptr && !IsRoot(key)) {
-        return kRegInvalidHandle;
-    }
-    if (reg.Connection() == nullptr) {
-        return kRegStorageFailed;
+    const Handle* h = nullptr;
+    if (long status = FindForEnumeration(reg, key, h); status != kRegOk) {
+        return status;
     }
     std::int64_t id = ReadId(reg, key, h);
     if (id == kNoKeyId) {
@@ -741,12 +748,9 @@ long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name, std::ui
     }
     Registry& reg = Reg();
     auto lock = reg.Lock();
-    const Handle* h = reg.Find(key);
-    if (h == nullptr && !IsRoot(key)) {
-        return kRegInvalidHandle;
-    }
-    if (reg.Connection() == nullptr) {
-        return kRegStorageFailed;
+    const Handle* h = nullptr;
+    if (long status = FindForEnumeration(reg, key, h); status != kRegOk) {
+        return status;
     }
     std::int64_t id = ReadId(reg, key, h);
     std::map<std::string, ValueRow> merged;
