@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/ui/screen_scale.h"
+
 namespace ks {
 namespace {
 
@@ -12,6 +14,12 @@ constexpr int kBoldFontPixels = 14;
 std::unique_ptr<QFont>& Slot() {
     static std::unique_ptr<QFont> font;
     return font;
+}
+
+// The scale the font in the slot was made for.
+int& SlotScale() {
+    static int scale = 0;
+    return scale;
 }
 
 std::unique_ptr<QFont> MakeBoldFont() {
@@ -25,9 +33,10 @@ std::unique_ptr<QFont> MakeBoldFont() {
     auto font = std::make_unique<QFont>(QStringLiteral("System"));
     font->setWeight(QFont::Bold);  // 700
     // The height is the whole character cell, as the device measures fonts.
-    int pixels = kBoldFontPixels;
+    const int cell = Px(kBoldFontPixels);
+    int pixels = cell;
     font->setPixelSize(pixels);
-    while (pixels > 6 && QFontMetrics(*font).height() > kBoldFontPixels) {
+    while (pixels > 6 && QFontMetrics(*font).height() > cell) {
         font->setPixelSize(--pixels);
     }
     return font;
@@ -36,8 +45,9 @@ std::unique_ptr<QFont> MakeBoldFont() {
 }  // namespace
 
 void CreateBoldFont() {
-    if (!Slot()) {
+    if (!Slot() || SlotScale() != ScreenScale()) {
         Slot() = MakeBoldFont();
+        SlotScale() = ScreenScale();
     }
 }
 

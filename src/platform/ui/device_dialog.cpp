@@ -10,12 +10,13 @@
 #include <QScreen>
 
 #include "platform/ui/bold_font.h"
+#include "platform/ui/screen_scale.h"
 #include "platform/ui/system_colours.h"
 
 namespace ks {
 namespace {
 
-constexpr int kStripHeight = 26;
+constexpr int kStripHeightBase = 26;
 const QColor kStripColour(0x1c, 0x3d, 0x6e);
 
 QColor Q(ColourRef c) {
@@ -25,8 +26,9 @@ QColor Q(ColourRef c) {
 }  // namespace
 
 QRect DialogUnitsToPixels(int x, int y, int width, int height) {
-    auto across = [](int v) { return (v * 4) / 3; };
-    auto down = [](int v) { return (v * 13) / 8; };
+    const int scale = ScreenScale();
+    auto across = [scale](int v) { return (v * 4 * scale) / 3; };
+    auto down = [scale](int v) { return (v * 13 * scale) / 8; };
     return QRect(across(x), down(y), across(width), down(height));
 }
 
@@ -117,14 +119,14 @@ void DeviceDialog::ShInitDialog(unsigned flags) {
 }
 
 void DeviceDialog::LayOut() {
-    const int top = strip_ != nullptr ? kStripHeight : 0;
+    const int top = strip_ != nullptr ? Px(kStripHeightBase) : 0;
     const bool fullScreen =
         (shellFlags_ & (kShidifSizeDialogFullScreen | kShidifFullScreenNoMenuBar)) != 0;
     if (!fullScreen) {
         resize(clientSize_.width(), clientSize_.height() + top);
     }
     if (strip_ != nullptr) {
-        strip_->setGeometry(0, 0, width(), kStripHeight);
+        strip_->setGeometry(0, 0, width(), Px(kStripHeightBase));
     }
     client_->setGeometry(0, top, width(), height() - top);
 }
@@ -137,9 +139,9 @@ bool DeviceDialog::event(QEvent* event) {
     if (event->type() == QEvent::Resize) {
         const bool handled = QDialog::event(event);
         if (strip_ != nullptr) {
-            strip_->setGeometry(0, 0, width(), kStripHeight);
+            strip_->setGeometry(0, 0, width(), Px(kStripHeightBase));
         }
-        const int top = strip_ != nullptr ? kStripHeight : 0;
+        const int top = strip_ != nullptr ? Px(kStripHeightBase) : 0;
         client_->setGeometry(0, top, width(), height() - top);
         return handled;
     }

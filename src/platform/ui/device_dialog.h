@@ -26,7 +26,8 @@ enum ShellDialogFlags : unsigned {
 
 inline constexpr int kIdOkCommand = 1;
 
-// Dialog units of the device's dialog font in pixels: 4/3 across, 13/8 down.
+// Dialog units of the device's dialog font in pixels: 4/3 across, 13/8 down, times the screen
+// scale.
 QRect DialogUnitsToPixels(int x, int y, int width, int height);
 
 // A private window message (2025, 2026, ...) delivered as a Qt event.

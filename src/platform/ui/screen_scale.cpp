@@ -1,0 +1,35 @@
+#include "platform/ui/screen_scale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
+namespace ks {
+namespace {
+
+int g_fixedScale = 0;
+
+}  // namespace
+
+int ScaleForScreen(int width, int height) {
+    return std::max(1, std::min(width / kBaseScreenWidth, height / kBaseScreenHeight));
+}
+
+int ScreenScale() {
+    if (g_fixedScale > 0) {
+        return g_fixedScale;
+    }
+    // Asked each time: a test or tool may create its application after the first call.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return 1;
+    }
+    const QSize size = screen->geometry().size();
+    return ScaleForScreen(size.width(), size.height());
+}
+
+void SetScreenScale(int factor) {
+    g_fixedScale = std::max(0, factor);
+}
+
+}  // namespace ks
