@@ -98,6 +98,21 @@ TEST(DeviceFs, FileOperations) {
     EXPECT_FALSE(FileExists(u"\\Folder"));
 }
 
+TEST(DeviceFs, ReplaceFilePutsTheNewBytesInPlaceOrLeavesTheOldOnes) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\Maps\\a.ov2", "old");
+    root.Put(u"\\Maps\\a.ov2.new", "new");
+    ASSERT_TRUE(Fs().ReplaceFile(u"\\Maps\\a.ov2.new", u"\\maps\\A.OV2"));
+    EXPECT_EQ(root.Get(u"\\Maps\\a.ov2"), "new");
+    EXPECT_FALSE(root.Exists(u"\\Maps\\a.ov2.new"));
+
+    EXPECT_FALSE(Fs().ReplaceFile(u"\\Maps\\missing.new", u"\\Maps\\a.ov2"));
+    ASSERT_TRUE(Fs().CreateDirectory(u"\\Maps\\folder.new"));
+    EXPECT_FALSE(Fs().ReplaceFile(u"\\Maps\\folder.new", u"\\Maps\\a.ov2"))
+        << "only a file takes the place of a file";
+    EXPECT_EQ(root.Get(u"\\Maps\\a.ov2"), "new");
+}
+
 TEST(DeviceFs, ReportsSymbolicLinks) {
     test::TempDeviceRoot root;
     root.Put(u"\\A\\f", "x");
