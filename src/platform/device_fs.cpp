@@ -150,6 +150,29 @@ bool MakeHostDirectories(const std::string& path) {
     return true;
 }
 
+// A named pipe would block open(2) until a writer comes, so the type is settled without
+// blocking first; the check after the open covers a file swapped in between.
+int OpenRegularFile(const std::string& host, int flags) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return -1;
+    }
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool SyncPath(const std::string& host, int flags) {
     int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -268,13 +291,8 @@ std::unique_ptr<File> HostFileSystem::Open(std::u16string_view path, OpenMode mo
     if (resolved->readOnly && (flags & (O_RDWR | O_WRONLY)) != 0) {
         return nullptr;
     }
-    int fd = ::open(resolved->host.c_str(), flags, 0644);
+    int fd = OpenRegularFile(resolved->host, flags);
     if (fd < 0) {
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
         return nullptr;
     }
     return std::make_unique<HostFile>(fd);

@@ -46,6 +46,8 @@ struct FindData {
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
+    // Regular files only: a named pipe, a device file or a folder where a file is expected
+    // fails at once rather than blocking the program or feeding it what is not a file.
     virtual std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) = 0;
     virtual bool Delete(std::u16string_view path) = 0;
     // Replaces an existing target in one step.
