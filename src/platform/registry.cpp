@@ -213,6 +213,22 @@ class Statement {
     int cached_ = -1;
 };
 
+// Opens path without following a link and without blocking on a pipe, and makes the regular
+// file there owner-only. False when nothing usable is there.
+bool MakeOwnerOnly(const std::string& path, int createFlag) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | createFlag, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        ::fchmod(fd, 0600);
+    }
+    ::close(fd);
+    return regular;
+}
+
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
@@ -455,20 +471,19 @@ class Registry {
   private:
     void Open(const std::string& path) {
         // Created owner-only before SQLite sees it; SQLite gives its -wal and -shm files the
-        // database's own mode.
+        // database's own mode. A link in its place is refused rather than followed: it would
+        // hand the settings, and the mode change, to a file outside the device root.
         if (path != kInMemory) {
-            int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0) {
+            if (!MakeOwnerOnly(path, O_CREAT)) {
                 return;
             }
-            ::fchmod(fd, 0600);
-            ::close(fd);
             for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-                ::chmod((path + suffix).c_str(), 0600);
+                MakeOwnerOnly(path + suffix, 0);
             }
         }
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+        if (sqlite3_open_v2(path.c_str(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
             return;
