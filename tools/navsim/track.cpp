@@ -134,6 +134,38 @@ std::vector<LonLat> TrackReplay::Route() const {
     return route;
 }
 
+bool LiveFixes::Take(const LiveReport& report) {
+    if (!report.fix) {
+        fix_.valid = false;
+        return true;
+    }
+    if (report.time && lastTime_ && *report.time <= *lastTime_) {
+        return false;
+    }
+    std::optional<double> seconds;
+    if (fix_.valid && report.time && lastTime_ &&
+        *report.time - *lastTime_ <= kMaxInterpolatedGapSeconds) {
+        seconds = *report.time - *lastTime_;
+    }
+    const double metres = fix_.valid ? DistanceMetres(fix_.where, report.where) : 0.0;
+    if (report.speedKmh) {
+        fix_.speedKmh = *report.speedKmh;
+    } else {
+        fix_.speedKmh = seconds ? metres / *seconds * kSecondsPerHour / kMetresPerKm : 0.0;
+    }
+    if (report.heading) {
+        fix_.heading = *report.heading;
+    } else if (seconds && metres > 0) {
+        fix_.heading = CourseDegrees(fix_.where, report.where);
+    }
+    fix_.where = report.where;
+    fix_.valid = true;
+    if (report.time) {
+        lastTime_ = report.time;
+    }
+    return true;
+}
+
 std::size_t NormaliseTrack(std::vector<TrackPoint>& points) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {

@@ -74,6 +74,29 @@ class TrackReplay final : public PositionSource {
     bool loop_;
 };
 
+// One position report of a live receiver.
+struct LiveReport {
+    bool fix = false;            // a real position: 2D or better, neither simulated nor time only
+    std::optional<double> time;  // the receiver's time of the fix, seconds
+    LonLat where;
+    std::optional<double> speedKmh;
+    std::optional<double> heading;
+};
+
+// The fix served from live reports. A report whose time does not come after the last fix's is
+// ignored, as gpsd does; speed and heading come from the report, else from the move since the
+// previous fix (none across a gap longer than kMaxInterpolatedGapSeconds).
+class LiveFixes {
+  public:
+    // False when the report was ignored.
+    bool Take(const LiveReport& report);
+    const Fix& Current() const { return fix_; }
+
+  private:
+    Fix fix_;
+    std::optional<double> lastTime_;
+};
+
 // Keeps the points in their recorded order and drops every one whose time does not come after
 // the last one kept, as gpsd does: a recording whose clock runs back is never replayed back
 // and forth. Returns the number dropped.

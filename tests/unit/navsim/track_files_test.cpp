@@ -187,6 +187,35 @@ TEST(Replay, RealLogsAreReplayedAsTheReceiverHadThem) {
     EXPECT_NEAR(gap.At(186).heading, 281.0, 1e-9) << "the fix's own course";
 }
 
+TEST(LiveFixes, TakeTheReportsOwnMotionElseTheMoveAndIgnoreTimesThatGoBack) {
+    auto report = [](bool fix, double time, double lon, std::optional<double> kmh = {},
+                     std::optional<double> heading = {}) {
+        LiveReport r;
+        r.fix = fix;
+        r.time = time;
+        r.where = {lon, 48.0};
+        r.speedKmh = kmh;
+        r.heading = heading;
+        return r;
+    };
+    LiveFixes fixes;
+    ASSERT_TRUE(fixes.Take(report(true, 100, 11.0, 20.0, 270.0)));
+    EXPECT_DOUBLE_EQ(fixes.Current().heading, 270.0) << "the report's own";
+    ASSERT_TRUE(fixes.Take(report(true, 101, 11.0001)));
+    const double kmh = DistanceMetres({11.0, 48.0}, {11.0001, 48.0}) * 3.6;
+    EXPECT_NEAR(fixes.Current().speedKmh, kmh, 1e-6) << "from the move";
+    EXPECT_NEAR(fixes.Current().heading, 90.0, 0.01);
+
+    EXPECT_FALSE(fixes.Take(report(true, 99, 10.9))) << "a time that goes back";
+    EXPECT_DOUBLE_EQ(fixes.Current().where.lon, 11.0001);
+
+    ASSERT_TRUE(fixes.Take(report(true, 400, 11.1)));
+    EXPECT_DOUBLE_EQ(fixes.Current().speedKmh, 0.0) << "no speed made up across a gap";
+
+    ASSERT_TRUE(fixes.Take(report(false, 401, 11.2)));
+    EXPECT_FALSE(fixes.Current().valid);
+}
+
 TEST(StraightDrive, MovesAlongItsHeadingAtItsSpeed) {
     StraightDrive drive({11.0, 48.0}, 90.0, 72.0);
     Fix f = drive.At(100);  // 2000 m east
