@@ -80,7 +80,8 @@ bool ParseFaultSpec(const std::string& spec, Fault& fault, std::string& reason) 
             fault.path = value;
         } else if (key == "text") {
             fault.text = value;
-        } else if (number == nullptr || !ToInt(value, *number) || *number < -1) {
+        } else if (number == nullptr || !ToInt(value, *number) ||
+                   (number == &fault.times ? *number == 0 || *number < -1 : *number < 0)) {
             reason = "bad fault setting '" + part + "'";
             return false;
         }

@@ -27,8 +27,8 @@ enum class FaultKind {
 
 struct Fault {
     FaultKind kind = FaultKind::kError;
-    std::string path;  // prefix of the request path ("/types"); empty for every request
-    std::string text;
+    std::string path{};  // prefix of the request path ("/types"); empty for every request
+    std::string text{};
     int ms = 0;
     int status = 0;
     int skip = 0;    // matching requests to let through first

@@ -26,7 +26,8 @@ Fields are separated by blanks; the NAME at the end of a line is the rest of the
   image    NAME FILE                             (served as Overlays/NAME, name in lower case)
   image    NAME bmp RRGGBB                       (a 16 x 16 bitmap of that colour)
 A later record with the same key (e-mail address, ID, country and type, image name) replaces
-the earlier one.
+the earlier one; countries, categories and types keep the place of their first record, and the
+lists are sent in that order.
 )";
 
 namespace {

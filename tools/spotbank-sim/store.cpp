@@ -107,7 +107,9 @@ void Store::PutAccount(const Account& a) {
 
 void Store::PutCountry(const Country& c) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT OR REPLACE INTO countries (id, name) VALUES (?, ?)")
+    Statement(db_,
+              "INSERT INTO countries (id, name) VALUES (?, ?) "
+              "ON CONFLICT (id) DO UPDATE SET name = excluded.name")
         .Bind(c.id)
         .Bind(c.name)
         .Run();
@@ -115,7 +117,9 @@ void Store::PutCountry(const Country& c) {
 
 void Store::PutCategory(const Category& c) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT OR REPLACE INTO categories (id, name, parent) VALUES (?, ?, ?)")
+    Statement(db_,
+              "INSERT INTO categories (id, name, parent) VALUES (?, ?, ?) ON CONFLICT (id) "
+              "DO UPDATE SET name = excluded.name, parent = excluded.parent")
         .Bind(c.id)
         .Bind(c.name)
         .Bind(c.parentId)
@@ -125,8 +129,11 @@ void Store::PutCategory(const Category& c) {
 void Store::PutType(const OverlayType& t) {
     std::lock_guard lock(mutex_);
     Statement(db_,
-              "INSERT OR REPLACE INTO types (id, name, category, red, speed, section, "
-              "speed_limit, described) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+              "INSERT INTO types (id, name, category, red, speed, section, speed_limit, "
+              "described) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
+              "name = excluded.name, category = excluded.category, red = excluded.red, "
+              "speed = excluded.speed, section = excluded.section, "
+              "speed_limit = excluded.speed_limit, described = excluded.described")
         .Bind(t.id)
         .Bind(t.name)
         .Bind(t.categoryId)
