@@ -88,6 +88,12 @@ bool SimServer::Bind(std::string& reason) {
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
+    // Address reuse for a quick restart, but no shared port: a second service on a port in use
+    // must fail rather than take half of the other's connections.
+    server_->set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     Route();
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
