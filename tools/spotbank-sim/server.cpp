@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t kLogLimit = 100000;
 constexpr std::size_t kEndlessBlock = 64 * 1024;
+constexpr std::size_t kKeepAliveRequests = 1000;
+constexpr time_t kKeepAliveSeconds = 2;
 
 std::string CollapseSlashes(const std::string& path) {
     std::string out;
@@ -94,6 +96,11 @@ bool SimServer::Bind(std::string& reason) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Small replies go out at once; without this a reused connection waits on delayed ACKs.
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(kKeepAliveRequests);
+    // An idle connection holds up a stop for as long as this.
+    server_->set_keep_alive_timeout(kKeepAliveSeconds);
     Route();
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
