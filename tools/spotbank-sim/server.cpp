@@ -115,8 +115,8 @@ bool SimServer::Bind(std::string& reason) {
     return true;
 }
 
-void SimServer::Run() {
-    server_->listen_after_bind();
+bool SimServer::Run() {
+    return server_->listen_after_bind() || stopping_;
 }
 
 void SimServer::Stop() {

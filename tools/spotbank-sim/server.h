@@ -34,8 +34,8 @@ class SimServer {
     bool Bind(std::string& reason);
     int Port() const { return port_; }
     std::string Url() const;
-    // Serves until Stop.
-    void Run();
+    // Serves until Stop; false when serving failed before it.
+    bool Run();
     void Stop();
 
   private:
