@@ -13,7 +13,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace spotbank {
 
@@ -40,6 +42,9 @@ class SimServer {
 
   private:
     void Route();
+    void RouteControl();
+    void Serve(const httplib::Request& req, httplib::Response& res);
+    void Send(ServiceReply reply, httplib::Response& res);
     void LogRequest(std::string entry);
 
     Store& store_;
