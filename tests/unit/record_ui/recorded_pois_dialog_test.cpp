@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/language_dialog.h"
 #include "data/overlay_files.h"
 #include "data/settings.h"
 #include "data/ui/overlay_tree_view.h"
@@ -322,6 +324,35 @@ TEST_F(RecordedPoisDialogTest, AnEntryWhoseOverlayIsGoneWaitsForAChoice) {
     EXPECT_EQ(runner.Pending(), 0);
     EXPECT_EQ(InFile(u"Kerbsentry.ov2"), (std::vector<Pos>{{850000, 4700000}, {870000, 4720000}}));
     EXPECT_EQ(Cell(d, 2, 2), "Kerbsentry");
+}
+
+TEST_F(RecordedPoisDialogTest, DoubleTapOpensThePropertiesOfAnAddedEntryOnly) {
+    runner.Then([](QDialog& properties) { Tap(&properties, kIdCancelCommand); });
+    RecordedPoisDialog d(nullptr, settings, false);
+    for (int row : {1, 0}) {
+        Select(d, row);
+        QTreeWidgetItem* item = d.List()->topLevelItem(row);
+        emit d.List()->itemDoubleClicked(item, 0);
+    }
+    EXPECT_EQ(runner.Shown(), std::vector<QString>{QString::number(kPoiPropertiesTemplate)});
+}
+
+TEST_F(RecordedPoisDialogTest, TheMainMenuOpensItOverTheProgramsSettings) {
+    Settings& program = AppSettings();
+    const Settings saved = program;
+    program = settings;
+    RegisterRecordedPoisDialog();
+    runner.Then([](QDialog& list) {
+        EXPECT_EQ(static_cast<RecordedPoisDialog&>(list).List()->topLevelItemCount(), 3);
+        Select(static_cast<RecordedPoisDialog&>(list), 0);
+        Tap(&list, kRemoveButton);
+        Tap(&list, kIdOkCommand);
+    });
+    EXPECT_EQ(LanguageDialog(kRecordedPoisTemplate, nullptr), kIdOkCommand);
+    EXPECT_EQ(runner.Shown(), std::vector<QString>{QString::number(kRecordedPoisTemplate)});
+    EXPECT_EQ(LogOnFile().size(), 2u);
+    UnregisterDialogFactory(kRecordedPoisTemplate);
+    program = saved;
 }
 
 }  // namespace
