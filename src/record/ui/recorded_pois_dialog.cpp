@@ -88,16 +88,16 @@ RecordedPoisDialog::RecordedPoisDialog(QWidget* parent, Settings& settings, bool
     }
     list_->setGeometry(DialogUnitsToPixels(2, 2, kWidthDlu - 4, kHeightDlu - 24));
 
-    remove_ =
-        MakeCommandButton(this, kRemoveButton, DialogUnitsToPixels(2, kHeightDlu - 18, 86, 14));
-    properties_ = MakeCommandButton(this, kPropertiesButton,
+    remove_ = MakeCommandButton(this, kRecordedPoiRemoveButton,
+                                DialogUnitsToPixels(2, kHeightDlu - 18, 86, 14));
+    properties_ = MakeCommandButton(this, kRecordedPoiPropertiesButton,
                                     DialogUnitsToPixels(92, kHeightDlu - 18, 86, 14));
     properties_->setDefault(true);
 
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this,
-            [this] { SendCommand(kPropertiesButton, 0); });
+            [this] { SendCommand(kRecordedPoiPropertiesButton, 0); });
     Fill();
 }
 
@@ -153,12 +153,12 @@ void RecordedPoisDialog::OnCommand(int id, int code) {
             WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
             EndDialog(kIdOkCommand);
             return;
-        case kRemoveButton:
+        case kRecordedPoiRemoveButton:
             if (remove_->isEnabled()) {
                 Remove();
             }
             break;
-        case kPropertiesButton:
+        case kRecordedPoiPropertiesButton:
             if (properties_->isEnabled()) {
                 Properties();
             }

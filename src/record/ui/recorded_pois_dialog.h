@@ -18,8 +18,8 @@ struct Settings;
 
 inline constexpr int kRecordedPoisTemplate = 119;
 inline constexpr int kRecordedPoiList = 1023;
-inline constexpr int kRemoveButton = 1019;
-inline constexpr int kPropertiesButton = 1020;
+inline constexpr int kRecordedPoiRemoveButton = 1019;
+inline constexpr int kRecordedPoiPropertiesButton = 1020;
 
 // Texts of the list.
 inline constexpr int kTextDateTime = 148;

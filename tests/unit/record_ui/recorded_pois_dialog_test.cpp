@@ -178,8 +178,8 @@ TEST_F(RecordedPoisDialogTest, ButtonsFollowTheSelectionAndTheAction) {
     {
         RecordedPoisDialog d(nullptr, settings, false);
         EXPECT_EQ(OpenDialogCount(), before + 1);
-        auto* remove = Find<QPushButton>(&d, kRemoveButton);
-        auto* properties = Find<QPushButton>(&d, kPropertiesButton);
+        auto* remove = Find<QPushButton>(&d, kRecordedPoiRemoveButton);
+        auto* properties = Find<QPushButton>(&d, kRecordedPoiPropertiesButton);
         EXPECT_FALSE(remove->isEnabled());
         EXPECT_FALSE(properties->isEnabled());
         EXPECT_TRUE(properties->isDefault());
@@ -196,7 +196,7 @@ TEST_F(RecordedPoisDialogTest, ButtonsFollowTheSelectionAndTheAction) {
 TEST_F(RecordedPoisDialogTest, RemoveTakesEntriesBackAndDoneWritesTheRest) {
     RecordedPoisDialog d(nullptr, settings, false);
     Select(d, 0);
-    Tap(&d, kRemoveButton);
+    Tap(&d, kRecordedPoiRemoveButton);
     EXPECT_EQ(InFile(u"Kerbsentry.ov2"), std::vector<Pos>{});
     EXPECT_EQ(InSet(kOwn), std::vector<Pos>{});
     ASSERT_EQ(d.List()->topLevelItemCount(), 2);
@@ -204,7 +204,7 @@ TEST_F(RecordedPoisDialogTest, RemoveTakesEntriesBackAndDoneWritesTheRest) {
     // A "removed" entry is taken out of its overlay too.
     Select(d, 0);
     ASSERT_EQ(Cell(d, 0, 1), "removed");
-    Tap(&d, kRemoveButton);
+    Tap(&d, kRecordedPoiRemoveButton);
     EXPECT_EQ(InFile(u"Speedcams.ov2"), (std::vector<Pos>{{1, 2}}));
     EXPECT_EQ(InSet(kSpeedcams), (std::vector<Pos>{{1, 2}}));
 
@@ -230,7 +230,7 @@ TEST_F(RecordedPoisDialogTest, ThreeLongitudeStepsMoveThePoiByThreeUnits) {
     });
     RecordedPoisDialog d(nullptr, settings, false);
     Select(d, 0);
-    Tap(&d, kPropertiesButton);
+    Tap(&d, kRecordedPoiPropertiesButton);
     EXPECT_EQ(runner.Pending(), 0);
     EXPECT_EQ(InFile(u"Kerbsentry.ov2"), (std::vector<Pos>{{850003, 4700000}}));
     EXPECT_EQ(InSet(kOwn), (std::vector<Pos>{{850003, 4700000}}));
@@ -254,8 +254,8 @@ TEST_F(RecordedPoisDialogTest, StepsBackToTheStartOrCancelTouchNoOverlay) {
     });
     RecordedPoisDialog d(nullptr, settings, false);
     Select(d, 0);
-    Tap(&d, kPropertiesButton);
-    Tap(&d, kPropertiesButton);
+    Tap(&d, kRecordedPoiPropertiesButton);
+    Tap(&d, kRecordedPoiPropertiesButton);
     EXPECT_EQ(runner.Pending(), 0);
     EXPECT_EQ(root.Get(std::u16string(kMap) + u"Kerbsentry.ov2"), before);
     EXPECT_EQ(InSet(kOwn), (std::vector<Pos>{{850000, 4700000}}));
@@ -282,7 +282,7 @@ TEST_F(RecordedPoisDialogTest, AnotherOverlayMovesThePoiBetweenFiles) {
     });
     RecordedPoisDialog d(nullptr, settings, false);
     Select(d, 0);
-    Tap(&d, kPropertiesButton);
+    Tap(&d, kRecordedPoiPropertiesButton);
     EXPECT_EQ(runner.Pending(), 0);
     EXPECT_EQ(InFile(u"Kerbsentry.ov2"), std::vector<Pos>{});
     EXPECT_EQ(InFile(u"Speedcams.ov2"),
@@ -320,7 +320,7 @@ TEST_F(RecordedPoisDialogTest, AnEntryWhoseOverlayIsGoneWaitsForAChoice) {
     });
     RecordedPoisDialog d(nullptr, settings, false);
     Select(d, 2);
-    Tap(&d, kPropertiesButton);
+    Tap(&d, kRecordedPoiPropertiesButton);
     EXPECT_EQ(runner.Pending(), 0);
     EXPECT_EQ(InFile(u"Kerbsentry.ov2"), (std::vector<Pos>{{850000, 4700000}, {870000, 4720000}}));
     EXPECT_EQ(Cell(d, 2, 2), "Kerbsentry");
@@ -345,7 +345,7 @@ TEST_F(RecordedPoisDialogTest, TheMainMenuOpensItOverTheProgramsSettings) {
     runner.Then([](QDialog& list) {
         EXPECT_EQ(static_cast<RecordedPoisDialog&>(list).List()->topLevelItemCount(), 3);
         Select(static_cast<RecordedPoisDialog&>(list), 0);
-        Tap(&list, kRemoveButton);
+        Tap(&list, kRecordedPoiRemoveButton);
         Tap(&list, kIdOkCommand);
     });
     EXPECT_EQ(LanguageDialog(kRecordedPoisTemplate, nullptr), kIdOkCommand);
