@@ -72,6 +72,16 @@ void ApplyRecordedPoiEdit(RecordedPoi& entry, const RecordedPoi& edited,
     }
 }
 
+RecordedPoi& EditedEntry() {
+    static RecordedPoi entry{};
+    return entry;
+}
+
+RecordedPoi& EntryBeforeEdit() {
+    static RecordedPoi entry{};
+    return entry;
+}
+
 std::u16string FormatLogCoordinate(std::int32_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "%02.5f", static_cast<double>(value) / 100000.0);

@@ -34,6 +34,11 @@ bool EntryEdited(const RecordedPoi& entry, const RecordedPoi& edited);
 void ApplyRecordedPoiEdit(RecordedPoi& entry, const RecordedPoi& edited,
                           const ItemList<OverlayType>* types, std::u16string_view mapFolder);
 
+// The entry the properties dialog edits, and its copy from when the dialog opened: one of each
+// for the whole program, as only one such dialog is open at a time.
+RecordedPoi& EditedEntry();
+RecordedPoi& EntryBeforeEdit();
+
 // A coordinate of the log (1/100000 degree) in degrees with five decimals ("8.50000").
 std::u16string FormatLogCoordinate(std::int32_t value);
 
