@@ -50,6 +50,10 @@ class RecordingCatalogue {
         t.SpeedLimit = row.speedLimit;
         t.Detect = row.detect;
         t.DetectionAngle = kDefaultDetectionAngle;
+        for (int slot = 0; slot < kWarningSlotCount; ++slot) {
+            t.GiveWarning[slot] = 1;
+            t.TimeWarning[slot] = kDefaultTimeWarning[slot];
+        }
         ItemListAppend(settings_.Types, t);
         return ItemListCount(settings_.Types) - 1;
     }
