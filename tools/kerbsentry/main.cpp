@@ -24,6 +24,7 @@
 #include "platform/sound.h"
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/qt_sound.h"
+#include "record/ui/qt_recording_dialogs.h"
 #include "x11_bridge.h"
 
 
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
         windows->SetSectionTapHandler([] { ks::ResetSection(); });
         return windows;
     };
+    parts.recordPoi = [] { ks::RecordPoiFromHotKey(); };
     ks::SetProgramParts(std::move(parts));
     const int code = ks::RunProgram(options.start);
 
