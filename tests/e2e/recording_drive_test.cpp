@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,9 +24,6 @@ const char* const kRecordingButton =
     "\"DetectionInterval\"=dword:000001f4\r\n"
     "\"RecordingHotkey\"=dword:000000c1\r\n";
 
-// One block of the log and its trailer.
-constexpr std::uintmax_t kOneEntryLog = 72;
-
 // The centre of the "Red light camera" button on the 480 x 640 screen: the left cell of the
 // second row of the 2 x 2 grid, below the 52-pixel title strip.
 constexpr int kRedLightX = 122;
@@ -37,8 +35,9 @@ class RecordingDrive : public ::testing::Test {
         kerbsentry_ = BuiltProgram({"tools/kerbsentry/kerbsentry"});
         navsim_ = BuiltProgram({"tools/navsim/navsim"});
         ov2_ = BuiltProgram({"tools/ov2/kerbsentry-ov2"});
-        if (kerbsentry_.empty() || navsim_.empty() || ov2_.empty()) {
-            GTEST_SKIP() << "kerbsentry, navsim or kerbsentry-ov2 is not built";
+        log_ = BuiltProgram({"tools/log/kerbsentry-log"});
+        if (kerbsentry_.empty() || navsim_.empty() || ov2_.empty() || log_.empty()) {
+            GTEST_SKIP() << "kerbsentry, navsim, kerbsentry-ov2 or kerbsentry-log is not built";
         }
         if (std::system("command -v Xvfb xdotool xwininfo xprop >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
@@ -107,6 +106,11 @@ class RecordingDrive : public ::testing::Test {
         const std::string out = Capture(ov2_ + " count " + Quote(map_ + "/" + overlay));
         return out.empty() ? -1 : std::atoi(out.c_str());
     }
+    // The map's log as kerbsentry-log lists it, one JSON line per entry.
+    std::string Log() const {
+        return Capture(log_ + " --device-root " + Quote(root_) +
+                       " --folder '\\TomTom\\Maps\\Demo\\' list 2>&1");
+    }
     static std::string ReadAll(const std::string& file) {
         std::ifstream in(file);
         std::stringstream s;
@@ -114,7 +118,7 @@ class RecordingDrive : public ::testing::Test {
         return s.str();
     }
 
-    std::string kerbsentry_, navsim_, ov2_;
+    std::string kerbsentry_, navsim_, ov2_, log_;
     std::unique_ptr<PrivateDisplay> display_;
     std::unique_ptr<XLook> look_;
     std::string root_, map_;
@@ -132,7 +136,9 @@ TEST_F(RecordingDrive, UntouchedTheButtonRecordsIntoTheOwnOverlay) {
     EXPECT_NE(line.find("\"outcome\":\"recorded\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"overlay\":\"Kerbsentry\""), std::string::npos) << line;
     EXPECT_EQ(PoisIn("Kerbsentry.ov2"), 1) << "navsim stores the POI the navigator accepted";
-    EXPECT_EQ(fs::file_size(map_ + "/Kerbsentry.OVS"), kOneEntryLog);
+    const std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("\"action\":1,\"typeID\":0,"), std::string::npos) << log;
 }
 
 // A navigator that refuses the new POI (in its own copy of the map a folder stands where the
@@ -152,7 +158,9 @@ TEST_F(RecordingDrive, ATappedChoiceGoesToItsOverlayEvenWhenTheNavigatorRefuses)
     EXPECT_NE(line.find("\"choice\":1"), std::string::npos) << line;
     EXPECT_NE(line.find("\"overlay\":\"Red light camera\""), std::string::npos) << line;
     EXPECT_EQ(PoisIn("Red_light_camera.ov2"), before + 1);
-    EXPECT_EQ(fs::file_size(map_ + "/Kerbsentry.OVS"), kOneEntryLog);
+    const std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("\"action\":1,\"typeID\":103,"), std::string::npos) << log;
 }
 
 }  // namespace
