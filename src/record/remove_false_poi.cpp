@@ -41,7 +41,12 @@ void ForgetAddedEntry(std::u16string_view mapFolder, const OverlayType& type, co
     if (log == nullptr) {
         return;
     }
-    ReadRecordedPois(mapFolder, kRecordedPoiLogName, log);
+    // A log that cannot be read holds nothing to forget, and writing the empty list back
+    // would lose whatever a damaged log still keeps.
+    if (ReadRecordedPois(mapFolder, kRecordedPoiLogName, log) < 0) {
+        ItemListDestroy(log);
+        return;
+    }
     for (int i = 0; i < ItemListCount(log); ++i) {
         if (SameEntry(*ItemListAt(log, i), type, poi)) {
             ItemListRemoveAt(log, i);

@@ -133,6 +133,26 @@ TEST(RemoveFalsePoiTest, TheLogKeepsWhatTheServiceMustHear) {
     EXPECT_EQ(PoiCount(), 0);
 }
 
+// Removing an own POI must not write the empty list of a damaged log over it.
+TEST(RemoveFalsePoiTest, AnOwnRemovalLeavesADamagedLogAsItWas) {
+    RecordingBench bench;
+    const Types t = Fill(bench.catalogue);
+    const Poi own = North(5, t.own);
+    AppendRecordedPoi(kMapFolder, kRecordedPoiLogName,
+                      MakeRecordedPoi(kRecordedPoiAdded, 0, own.longitude, own.latitude));
+    const std::u16string logPath = std::u16string(kMapFolder) + std::u16string(kRecordedPoiLogName);
+    std::string damaged = bench.root.Get(logPath);
+    ASSERT_FALSE(damaged.empty());
+    damaged[3] ^= 0x5a;
+    bench.root.Put(logPath, damaged);
+    bench.driver.confirmAnswer = kConfirmYes;
+
+    AddPoi(own);
+    RemoveFalsePoi(bench.driver, bench.settings(), own.longitude, own.latitude);
+    EXPECT_EQ(PoiCount(), 0) << "the POI itself is still removed";
+    EXPECT_EQ(bench.root.Get(logPath), damaged);
+}
+
 TEST(RemoveFalsePoiTest, TheProgramRewritesTheOverlayWhenTheNavigatorCannot) {
     RecordingBench bench;
     const Types t = Fill(bench.catalogue);
