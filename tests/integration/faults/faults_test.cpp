@@ -143,7 +143,7 @@ TEST_F(FaultTest, KilledDuringARegistrySaveLeavesTheOldOrTheNewRegistry) {
 
     int sawOld = 0;
     int sawNew = 0;
-    for (int delayMs : {0, 5, 10, 20, 30, 45, 60, 80, 110, 150, 200, 400}) {
+    for (int delayMs : {0, 5, 10, 20, 30, 45, 60, 80, 110, 150, 200, 400, 3000}) {
         SCOPED_TRACE(delayMs);
         const std::string root = base + "-" + std::to_string(delayMs);
         fs::create_directories(root);
@@ -165,6 +165,7 @@ TEST_F(FaultTest, KilledDuringARegistrySaveLeavesTheOldOrTheNewRegistry) {
         fs::remove_all(root);
     }
     EXPECT_GT(sawOld, 0) << "some kills came before the commit";
+    EXPECT_GT(sawNew, 0) << "and the late ones after it";
     fs::remove_all(reference);
     fs::remove(big);
     fs::remove(seed);
