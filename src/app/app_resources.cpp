@@ -1,5 +1,7 @@
 #include "app/app_resources.h"
 
+#include <climits>
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QPainter>
@@ -74,12 +76,16 @@ QImage LoadBitmapResource(int id) {
     return QImage(*file);
 }
 
+// Through the device file system, which opens regular files only: a pipe named like an image
+// must not hang the dialog that shows it.
 QImage LoadBitmapFile(std::u16string_view devicePath) {
-    auto host = Fs().HostPath(devicePath);
-    if (!host) {
-        return {};
+    std::string bytes;
+    QImage image;
+    if (ReadWholeFile(devicePath, bytes) && bytes.size() <= INT_MAX) {
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                           static_cast<int>(bytes.size()));
     }
-    return QImage(QString::fromStdString(*host));
+    return image;
 }
 
 }  // namespace ks
