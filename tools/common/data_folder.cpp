@@ -26,8 +26,8 @@ std::string FindDataFolderFrom(const std::string& programFolder) {
     }
     const fs::path here(programFolder);
     // Installed, then the build tree (programs in tools/NAME/, the data folder in share/).
-    for (const fs::path& candidate : {here / KERBSENTRY_INSTALLED_DATA_RELATIVE,
-                                      here / ".." / ".." / "share" / "kerbsentry"}) {
+    for (const fs::path& candidate :
+         {here / KERBSENTRY_INSTALLED_DATA_RELATIVE, here / ".." / ".." / "share" / "kerbsentry"}) {
         std::error_code error;
         if (fs::is_regular_file(candidate / kMarkerFile, error)) {
             return fs::weakly_canonical(candidate, error).string();

@@ -35,11 +35,23 @@ int ParseCommandLine(CLI::App& app, int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
         std::printf("%s\n", version.what());
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "%s: %s\n\n%s", app.get_name().c_str(), error.what(),
-                     app.help().c_str());
-        return kExitUsage;
+        return UsageError(app, error.what());
     }
     return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
+}
+
+std::string UsageText(CLI::App& app) {
+    const std::string description = app.get_description();
+    app.description("");
+    std::string text = app.help();
+    app.description(description);
+    return text;
+}
+
+int UsageError(CLI::App& app, const std::string& reason) {
+    std::fprintf(stderr, "%s: %s\n\n%s", app.get_name().c_str(), reason.c_str(),
+                 UsageText(app).c_str());
+    return kExitUsage;
 }
 
 int Fail(const std::string& program, const std::string& subject, const std::string& reason,

@@ -50,9 +50,8 @@ constexpr char kDescription[] =
     "requests that need it start the navigator when it is missing, as the program does.\n"
     "Exit status: 0 on result 0, 1 otherwise, 2 on misuse.";
 
-int Usage(const CLI::App& app, const std::string& problem) {
-    std::fprintf(stderr, "%s: %s\n\n%s", kProgram, problem.c_str(), app.help().c_str());
-    return ks::kExitUsage;
+int Usage(CLI::App& app, const std::string& problem) {
+    return ks::UsageError(app, problem);
 }
 
 bool ParseInt(const char* text, std::int32_t& out) {

@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("navsim %s\n", KERBSENTRY_VERSION_TEXT);
+        return 0;
+    }
     ks::ConfigureDeviceRoot(deviceRoot);
     if (!o.installLauncher.empty()) {
         return InstallLauncherCommand(o, deviceRoot, argv[0]);
