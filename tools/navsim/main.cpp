@@ -159,7 +159,9 @@ int main(int argc, char** argv) {
     Options o;
     std::string error;
     if (!ParseOptions(argc, argv, o, error)) {
-        std::fprintf(stderr, "navsim: %s\n", error.c_str());
+        const std::string help = HelpText();
+        std::fprintf(stderr, "navsim: %s\n%s", error.c_str(),
+                     help.substr(0, help.find('\n') + 1).c_str());
         return 2;
     }
     if (o.help) {
