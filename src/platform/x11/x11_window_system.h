@@ -64,6 +64,8 @@ class X11WindowSystem final : public WindowSystem {
     bool ManagerRunning();
     std::vector<xcb_window_t> ClientWindows();
     xcb_window_t ClientOf(xcb_window_t frame, int depth);
+    // Children of the root that a manager never saw: unmapped, naming their class, not in known.
+    std::vector<xcb_window_t> UnmanagedWindows(const std::vector<xcb_window_t>& known);
     xcb_window_t TopLevelOf(xcb_window_t window);
     bool HasProperty(xcb_window_t window, xcb_atom_t property);
     void ReadModifiers();
