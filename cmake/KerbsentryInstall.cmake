@@ -37,3 +37,8 @@ foreach(size ${icon_sizes})
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/art/Kerbsentry.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME kerbsentry.svg)
+
+# scripts/drive.sh, installed beside the programs it starts.
+set(KERBSENTRY_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/scripts/drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -146,8 +146,8 @@ xcb_window_t X11WindowSystem::ClientOf(xcb_window_t frame, int depth) {
     return 0;
 }
 
-std::vector<xcb_window_t> X11WindowSystem::UnmanagedWindows(
-    const std::vector<xcb_window_t>& known) {
+std::vector<xcb_window_t> X11WindowSystem::ClassedRootChildren(
+    const std::vector<xcb_window_t>& known, bool unmappedOnly) {
     std::vector<xcb_window_t> windows;
     auto tree = Owned(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
     if (!tree) {
@@ -167,7 +167,8 @@ std::vector<xcb_window_t> X11WindowSystem::UnmanagedWindows(
     for (std::size_t i = 0; i < n; ++i) {
         auto a = Owned(xcb_get_window_attributes_reply(c_, attributes[i], nullptr));
         auto r = Owned(xcb_get_property_reply(c_, classes[i], nullptr));
-        if (a && a->map_state == XCB_MAP_STATE_UNMAPPED && r && r->type != XCB_ATOM_NONE &&
+        if (a && (!unmappedOnly || a->map_state == XCB_MAP_STATE_UNMAPPED) && r &&
+            r->type != XCB_ATOM_NONE &&
             std::find(known.begin(), known.end(), children[i]) == known.end()) {
             windows.push_back(children[i]);
         }
@@ -180,7 +181,7 @@ std::vector<xcb_window_t> X11WindowSystem::ClientWindows() {
     if (!ManagerRunning()) {
         // Every window of a program is a child of the root, mapped or not; those that name
         // their class are the programs' top-level windows.
-        return UnmanagedWindows({});
+        return ClassedRootChildren({}, false);
     }
     auto list =
         Owned(xcb_get_property_reply(c_,
@@ -202,7 +203,7 @@ std::vector<xcb_window_t> X11WindowSystem::ClientWindows() {
     }
     // A manager lists only the windows it manages; one that was never shown (the program's
     // hidden main window) stays a bare child of the root.
-    const std::vector<xcb_window_t> hidden = UnmanagedWindows(windows);
+    const std::vector<xcb_window_t> hidden = ClassedRootChildren(windows, true);
     windows.insert(windows.end(), hidden.begin(), hidden.end());
     return windows;
 }

@@ -18,7 +18,7 @@ unset KERBSENTRY_DATA_DIR KERBSENTRY_DEVICE_ROOT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed: $(cat "$work/install.log")"
 for f in bin/kerbsentry bin/navsim bin/kerbsentry-drive bin/kerbsentry-ov2 bin/kerbsentry-reg \
-         bin/kerbsentry-nav share/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
+         bin/kerbsentry-nav bin/kerbsentry-gps-drive share/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
          share/kerbsentry/Kerbsentry_D.lng share/kerbsentry/sounds/first_warning.wav \
          share/applications/org.kerbsentry.Kerbsentry.desktop \
          share/metainfo/org.kerbsentry.Kerbsentry.metainfo.xml \
@@ -27,9 +27,12 @@ for f in bin/kerbsentry bin/navsim bin/kerbsentry-drive bin/kerbsentry-ov2 bin/k
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 [ ! -e "$prefix/bin/navsim-probe" ] || fail "the benchmark probe was installed"
+"$prefix/bin/kerbsentry-gps-drive" --version | grep -q '^kerbsentry-gps-drive [0-9]' ||
+  fail "kerbsentry-gps-drive --version"
 # No program may look into the build tree: no such path among its constant data or its
 # library search path (debug information may name the sources, which is harmless).
 for exe in "$prefix"/bin/*; do
+  [ "$(head -c 2 "$exe")" != "#!" ] || continue
   objcopy -O binary --only-section=.rodata "$exe" "$work/rodata"
   if grep -q -F "$build" "$work/rodata"; then fail "$exe names the build tree $build"; fi
   if readelf -d "$exe" | grep -i 'path' | grep -q -F "$build"; then
