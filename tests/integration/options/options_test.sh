@@ -79,6 +79,12 @@ if exe=$(printf '%s\n' "${programs[@]}" | grep '/kerbsentry$'); then
   run "$exe" --device-root "$work/device"
   [ "$status" = 1 ] || fail "kerbsentry without a display: exit $status, not 1"
   grep -q "^kerbsentry: no display" "$work/err" || fail "kerbsentry without a display: $(cat "$work/err")"
+  # Its own option values are checked before Qt starts.
+  for bad in "--scale 0" "--scale=9" "--scale two" "--device-root" "stray"; do
+    read -r -a words <<<"$bad"
+    run "$exe" "${words[@]}"
+    [ "$status" = 2 ] || fail "kerbsentry $bad: exit $status, not 2"
+  done
 fi
 [ ! -e "$KERBSENTRY_DEVICE_ROOT" ] || fail "a program touched the default device root"
 
