@@ -81,9 +81,9 @@ std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd) 
         case SourceKind::kGpx: {
             GpxTrack track;
             if (!ReadHostFile(o.trackFile, text) || !ParseGpx(text, track, error)) {
-                std::fprintf(stderr, "navsim: cannot use %s: %s\n", o.trackFile.c_str(),
+                std::fprintf(stderr, "navsim: %s: %s\n", o.trackFile.c_str(),
                              error.empty() ? "cannot read it" : error.c_str());
-                std::exit(2);
+                std::exit(1);
             }
             if (!track.timed) {
                 TimeTrackAtSpeed(track.points, o.untimedSpeedKmh);
@@ -94,9 +94,9 @@ std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd) 
             std::vector<TrackPoint> points;
             NmeaStats stats;
             if (!ReadHostFile(o.trackFile, text) || !ParseNmea(text, points, stats, error)) {
-                std::fprintf(stderr, "navsim: cannot use %s: %s\n", o.trackFile.c_str(),
+                std::fprintf(stderr, "navsim: %s: %s\n", o.trackFile.c_str(),
                              error.empty() ? "cannot read it" : error.c_str());
-                std::exit(2);
+                std::exit(1);
             }
             if (stats.badChecksum > 0 || stats.unusable > 0) {
                 std::fprintf(stderr, "navsim: %s: %zu sentences dropped (%zu bad checksums)\n",
@@ -138,7 +138,7 @@ int InstallLauncherCommand(const Options& o, const std::string& deviceRoot, cons
     const std::u16string path = InstallLauncher(ks::Utf8ToUtf16(o.installLauncher),
                                                 LauncherScript(SelfPath(argv0), root, args));
     if (path.empty()) {
-        std::fprintf(stderr, "navsim: cannot write the launcher into %s\n",
+        std::fprintf(stderr, "navsim: %s: cannot write the launcher there\n",
                      o.installLauncher.c_str());
         return 1;
     }
@@ -189,14 +189,15 @@ int main(int argc, char** argv) {
     if (!o.mapName.empty()) {
         map = std::make_unique<MapDataSet>(o.mapName, ks::Utf8ToUtf16(o.mapFolder));
         if (!map->Prepare()) {
-            std::fprintf(stderr, "navsim: cannot make the map folder %s\n", o.mapFolder.c_str());
+            std::fprintf(stderr, "navsim: %s: cannot make the map folder\n", o.mapFolder.c_str());
             return 1;
         }
     }
     ExchangeServer server;
     std::optional<std::string> folder = server.Prepare();
     if (!folder) {
-        std::fprintf(stderr, "navsim: cannot make the exchange folder in %s\n", deviceRoot.c_str());
+        std::fprintf(stderr, "navsim: %s: cannot make the exchange folder there\n",
+                     deviceRoot.c_str());
         return 1;
     }
     int inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
