@@ -42,3 +42,4 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/art/Kerbsentry.svg
 set(KERBSENTRY_VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_SOURCE_DIR}/scripts/drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${desktop}/kerbsentry.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -23,7 +23,7 @@ for f in bin/kerbsentry bin/navsim bin/kerbsentry-drive bin/kerbsentry-ov2 bin/k
          share/applications/org.kerbsentry.Kerbsentry.desktop \
          share/metainfo/org.kerbsentry.Kerbsentry.metainfo.xml \
          share/icons/hicolor/48x48/apps/kerbsentry.png \
-         share/icons/hicolor/scalable/apps/kerbsentry.svg; do
+         share/icons/hicolor/scalable/apps/kerbsentry.svg share/man/man1/kerbsentry.1; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 [ ! -e "$prefix/bin/navsim-probe" ] || fail "the benchmark probe was installed"
@@ -49,6 +49,11 @@ if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$prefix/share/metainfo/org.kerbsentry.Kerbsentry.metainfo.xml"
 else
   echo "install_test: appstreamcli missing (appstream), not checked"
+fi
+
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -ww -Tutf8 "$prefix/share/man/man1/kerbsentry.1" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "the man page: $warnings"
 fi
 
 # Starts kerbsentry headless and waits until its trace shows the start-up menu (or the box for
