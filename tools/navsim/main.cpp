@@ -83,7 +83,7 @@ std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd) 
             if (!ReadHostFile(o.trackFile, text) || !ParseGpx(text, track, error)) {
                 std::fprintf(stderr, "navsim: %s: %s\n", o.trackFile.c_str(),
                              error.empty() ? "cannot read it" : error.c_str());
-                std::exit(1);
+                std::exit(2);
             }
             if (!track.timed) {
                 TimeTrackAtSpeed(track.points, o.untimedSpeedKmh);
@@ -96,7 +96,7 @@ std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd) 
             if (!ReadHostFile(o.trackFile, text) || !ParseNmea(text, points, stats, error)) {
                 std::fprintf(stderr, "navsim: %s: %s\n", o.trackFile.c_str(),
                              error.empty() ? "cannot read it" : error.c_str());
-                std::exit(1);
+                std::exit(2);
             }
             if (stats.badChecksum > 0 || stats.unusable > 0) {
                 std::fprintf(stderr, "navsim: %s: %zu sentences dropped (%zu bad checksums)\n",
