@@ -74,6 +74,22 @@ for row in "${rows[@]}"; do
   cmp -s "$work/joined" "$work/out" || fail "$legend: the two forms gave different output"
 done
 
+# navsim's --gpsd takes HOST:PORT only when one follows: never the next option.
+if exe=$(printf '%s\n' "${programs[@]}" | grep '/navsim$'); then
+  for row in "-v|localhost:2947" "--verbose|localhost:2947" "=127.0.0.1:1|127.0.0.1:1" \
+             " 127.0.0.1:1|127.0.0.1:1"; do
+    IFS='|' read -r after expected <<<"$row"
+    case $after in
+      =*) args=("--gpsd$after") ;;
+      " "*) args=(--gpsd "${after# }") ;;
+      *) args=(--gpsd "$after") ;;
+    esac
+    run timeout 10 "$exe" --device-root "$work/device" --headless --quit-after 0 "${args[@]}"
+    [ "$status" = 0 ] || fail "navsim ${args[*]}: exit $status: $(head -2 "$work/err")"
+    grep -q "gpsd at $expected" "$work/err" || fail "navsim ${args[*]}: $(head -2 "$work/err")"
+  done
+fi
+
 # Without a display the program says so instead of aborting.
 if exe=$(printf '%s\n' "${programs[@]}" | grep '/kerbsentry$'); then
   run "$exe" --device-root "$work/device"
