@@ -200,10 +200,15 @@ class DriveFault : public FaultTest {
             faults::WriteHostFile((folder / (name + ".ov2")).string(), bytes);
         }
     }
-    static Outcome Drive(const std::string& root) {
-        return faults::Run(DRIVE_PATH,
-                           {"--device-root", root, "--map", "Long", "--folder", "\\Maps\\Long\\",
-                            "--gpx", (kDrives / "long_drive.gpx").string()});
+    // writeRegistry: the drive stores its last map and catalogue, as the program does.
+    static Outcome Drive(const std::string& root, bool writeRegistry = false) {
+        std::vector<std::string> args{"--device-root", root, "--map", "Long", "--folder",
+                                      "\\Maps\\Long\\", "--gpx",
+                                      (kDrives / "long_drive.gpx").string()};
+        if (writeRegistry) {
+            args.emplace_back("--write-registry");
+        }
+        return faults::Run(DRIVE_PATH, args);
     }
     static std::string Expected() {
         return faults::ReadHostFile((kDrives / "long_drive.expected.jsonl").string());
@@ -233,7 +238,7 @@ TEST_F(DriveFault, AReadOnlyDeviceRootStillDrivesWithTheStoredSettings) {
     WriteOverlays(fs::path(disk.Path()) / "Maps" / "Long");
     Registry(disk.Path(), "import", {(kDrives / "long_drive.reg").string()});
     // The catalogue as the first drive leaves it; a read-only root must not lose any of it.
-    ASSERT_EQ(Drive(disk.Path()).exitCode, 0);
+    ASSERT_EQ(Drive(disk.Path(), /*writeRegistry=*/true).exitCode, 0);
     const std::string before = Registry(disk.Path(), "export");
     ASSERT_TRUE(disk.RemountReadOnly());
 
@@ -253,7 +258,7 @@ TEST_F(DriveFault, AMapFolderThatIsGoneGivesNoWarningsAndKeepsTheCatalogue) {
     const fs::path folder = fs::path(disk.Path()) / "Maps" / "Long";
     WriteOverlays(folder);
     Registry(disk.Path(), "import", {(kDrives / "long_drive.reg").string()});
-    ASSERT_EQ(Drive(disk.Path()).exitCode, 0);
+    ASSERT_EQ(Drive(disk.Path(), /*writeRegistry=*/true).exitCode, 0);
     const std::string before = Registry(disk.Path(), "export");
 
     fs::remove_all(folder);
