@@ -30,7 +30,10 @@ for exe in "${programs[@]}"; do
   run "$exe" --help
   [ "$status" = 0 ] || fail "$name --help: exit $status: $(head -3 "$work/err")"
   [ -s "$work/out" ] || fail "$name --help: nothing on standard output"
-  grep -q -- "--device-root" "$work/out" || fail "$name --help does not name --device-root"
+  # The web-service stand-in keeps no device.
+  if [ "$name" != spotbank-sim ]; then
+    grep -q -- "--device-root" "$work/out" || fail "$name --help does not name --device-root"
+  fi
   grep -q -- "--version" "$work/out" || fail "$name --help does not name --version"
 
   run "$exe" --version
