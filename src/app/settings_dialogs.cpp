@@ -1,0 +1,46 @@
+#include "app/settings_dialogs.h"
+
+#include "app/about_dialog.h"
+#include "app/general_settings_dialog.h"
+#include "app/international_settings_dialog.h"
+#include "app/internet_settings_dialog.h"
+#include "app/language_dialog.h"
+#include "app/menus.h"
+#include "app/sync_settings_dialog.h"
+
+namespace ks {
+namespace {
+
+template <typename Dialog>
+DialogFactory Make() {
+    return [](QWidget* parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<Dialog>(parent);
+    };
+}
+
+constexpr int kTemplates[] = {kAboutTemplate, kGeneralSettingsTemplate,
+                              kInternationalSettingsTemplate, kInternetSettingsTemplate,
+                              kSyncSettingsTemplate};
+
+}  // namespace
+
+unsigned SettingsPageShellFlags() {
+    return ReopenedMenuFlag() ? kShidifDoneButton | kShidifSipDown | kShidifFullScreenNoMenuBar
+                              : kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;
+}
+
+void RegisterSettingsDialogs() {
+    RegisterDialogFactory(kAboutTemplate, Make<AboutDialog>());
+    RegisterDialogFactory(kGeneralSettingsTemplate, Make<GeneralSettingsDialog>());
+    RegisterDialogFactory(kInternationalSettingsTemplate, Make<InternationalSettingsDialog>());
+    RegisterDialogFactory(kInternetSettingsTemplate, Make<InternetSettingsDialog>());
+    RegisterDialogFactory(kSyncSettingsTemplate, Make<SyncSettingsDialog>());
+}
+
+void UnregisterSettingsDialogs() {
+    for (int id : kTemplates) {
+        UnregisterDialogFactory(id);
+    }
+}
+
+}  // namespace ks
