@@ -1,5 +1,5 @@
 // The widgets need an application object; the offscreen platform lets them paint without a
-// display (also when the test list is read at build time).
+// display.
 #include <gtest/gtest.h>
 
 #include <QApplication>

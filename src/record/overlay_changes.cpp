@@ -1,0 +1,48 @@
+#include "record/overlay_changes.h"
+
+#include "data/catalogue.h"
+#include "data/overlay_files.h"
+#include "navlink/nav_presence.h"
+#include "navlink/nav_requests.h"
+#include "platform/device_fs.h"
+#include "platform/text.h"
+
+namespace ks {
+
+std::u16string OverlayStem(const OverlayType& type) {
+    std::u16string stem(FieldView(type.Name));
+    if (type.ID > 0) {
+        MakeSafeFileName(stem, u'_');
+    }
+    return stem;
+}
+
+void AddPoiToOverlay(const OverlayType& type, std::int32_t longitude, std::int32_t latitude,
+                     std::u16string_view mapFolder) {
+    const std::u16string imageName = OverlayImageName(FieldView(type.Name), type.ID);
+    const std::u16string imagePath = JoinPath(mapFolder, imageName);
+    // Taken before anything is written: the navigator may create the image itself.
+    const std::uint32_t imageSize = FileSizeOrZero(imagePath);
+
+    const bool navigatorStored =
+        IsNavigatorPresent() != 0 && NavAddPoi(OverlayStem(type), longitude, latitude) == 0;
+    if (!navigatorStored) {
+        AppendPoiRecord(mapFolder, OverlayFileName(FieldView(type.Name), type.ID), longitude,
+                        latitude);
+    }
+    if (imageSize == 0) {
+        Fs().Copy(JoinPath(OwnFilesFolder(), imageName), imagePath, false);
+    }
+}
+
+void RemovePoiFromOverlay(const OverlayType& type, std::int32_t longitude, std::int32_t latitude,
+                          std::u16string_view mapFolder) {
+    if (IsNavigatorPresent() != 0 &&
+        NavDeleteClosestPoi(OverlayStem(type), longitude, latitude) == 0) {
+        return;
+    }
+    DeletePoiRecords(mapFolder, OverlayFileName(FieldView(type.Name), type.ID), longitude,
+                     latitude);
+}
+
+}  // namespace ks

@@ -1,0 +1,271 @@
+#include "data/recorded_poi_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/scrambler.h"
+#include "platform/clock.h"
+#include "support/fault_injecting_fs.h"
+#include "support/temp_device_root.h"
+
+namespace ks {
+namespace {
+
+constexpr std::u16string_view kMap = u"\\TomTom\\Maps\\Demo\\";
+const std::u16string kLog = std::u16string(kMap) + std::u16string(kRecordedPoiLogName);
+
+RecordedPoi Entry(int i) {
+    RecordedPoi e{};
+    e.time = SystemTime{2026, 12, 2, 22, 12, 30, static_cast<std::uint16_t>(i), 7};
+    e.action = i % 2 == 0 ? kRecordedPoiAdded : kRecordedPoiRemoved;
+    e.typeID = 100 + i;
+    e.longitude = 850000 + i;
+    e.latitude = -4700000 - i;
+    return e;
+}
+
+// A device root with the map folder in place.
+struct MapRoot : test::TempDeviceRoot {
+    MapRoot() { std::filesystem::create_directories(Host(kMap)); }
+};
+
+struct Log {
+    Log() : list(ItemListCreate<RecordedPoi>(kRecordedPoiLogShape)) {}
+    explicit Log(int entries) : Log() {
+        for (int i = 0; i < entries; ++i)
+            ItemListAppend(list, Entry(i));
+    }
+    ~Log() { ItemListDestroy(list); }
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+    int Read() { return ReadRecordedPois(kMap, kRecordedPoiLogName, list); }
+    int Write() const { return WriteRecordedPois(kMap, kRecordedPoiLogName, list); }
+    std::vector<std::int32_t> TypeIds() const {
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < ItemListCount(list); ++i)
+            ids.push_back(ItemListAt(list, i)->typeID);
+        return ids;
+    }
+    ItemList<RecordedPoi>* list;
+};
+
+std::vector<std::int32_t> Ids(std::initializer_list<int> indices) {
+    std::vector<std::int32_t> ids;
+    for (int i : indices)
+        ids.push_back(100 + i);
+    return ids;
+}
+
+// Block k of the file, unscrambled.
+std::string Block(const std::string& file, std::size_t k, int row) {
+    std::string block = file.substr(k * kRecordedPoiBytes, kRecordedPoiBytes);
+    Scramble(block.data(), static_cast<int>(block.size()), row);
+    return block;
+}
+
+std::uint32_t U32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return v;
+}
+
+std::uint32_t Sum(const std::string& bytes) {
+    std::uint32_t sum = 0;
+    for (unsigned char c : bytes)
+        sum += c;
+    return sum;
+}
+
+TEST(RecordedPoiLog, EntryBytesAreLittleEndianInFieldOrder) {
+    RecordedPoi e{};
+    e.time = SystemTime{0x07EA, 12, 2, 22, 13, 45, 59, 0x0123};
+    e.action = 2;
+    e.typeID = 0x01020304;
+    e.typeIndex = 9;
+    e.longitude = -2;
+    e.latitude = 4700000;  // 0x0047B760
+    std::uint8_t bytes[kRecordedPoiBytes];
+    EncodeRecordedPoi(e, bytes);
+    const std::vector<std::uint8_t> expected = {
+        0xEA, 0x07, 12,   0, 2,    0,    22,   0,    13,   0,    45,   0,
+        59,   0,    0x23, 1, 2,    0,    0,    0,    0x04, 0x03, 0x02, 0x01,
+        9,    0,    0,    0, 0xFE, 0xFF, 0xFF, 0xFF, 0x60, 0xB7, 0x47, 0x00};
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + sizeof bytes), expected);
+    RecordedPoi back = DecodeRecordedPoi(bytes);
+    EXPECT_EQ(std::memcmp(&back, &e, sizeof e), 0);
+}
+
+TEST(RecordedPoiLog, EmptyListWritesAnEmptyFile) {
+    MapRoot root;
+    root.Put(kLog, std::string(80, 'x'));
+    Log empty;
+    EXPECT_EQ(empty.Write(), 1);
+    EXPECT_TRUE(root.Exists(kLog));
+    EXPECT_EQ(root.Get(kLog), "");
+    EXPECT_EQ(empty.Read(), 0);
+}
+
+TEST(RecordedPoiLog, BlocksAreScrambledByRowAndTrailerHoldsTheSum) {
+    struct Case {
+        const char* legend;
+        int entries;
+        int trailerRow;
+    };
+    for (const Case& c : {Case{"three entries", 3, 3}, Case{"five entries wrap the rows", 5, 1}}) {
+        SCOPED_TRACE(c.legend);
+        MapRoot root;
+        Log log(c.entries);
+        ASSERT_EQ(log.Write(), 1);
+        const std::string file = root.Get(kLog);
+        ASSERT_EQ(file.size(), kRecordedPoiBytes * (c.entries + 1));
+        std::string plainEntries;
+        for (int k = 0; k < c.entries; ++k) {
+            std::uint8_t expected[kRecordedPoiBytes];
+            EncodeRecordedPoi(Entry(k), expected);
+            std::string plain = Block(file, k, k % 4);
+            EXPECT_EQ(plain, std::string(reinterpret_cast<char*>(expected), sizeof expected))
+                << "block " << k;
+            plainEntries += plain;
+        }
+        std::string trailer = Block(file, c.entries, c.trailerRow);
+        EXPECT_EQ(U32At(trailer, kRecordedPoiChecksumOffset), Sum(plainEntries));
+        trailer.replace(kRecordedPoiChecksumOffset, 4, 4, '\0');
+        EXPECT_EQ(trailer, std::string(kRecordedPoiBytes, '\0'));
+
+        Log back;
+        EXPECT_EQ(back.Read(), c.entries);
+        for (int k = 0; k < c.entries; ++k) {
+            RecordedPoi want = Entry(k);
+            EXPECT_EQ(std::memcmp(ItemListAt(back.list, k), &want, sizeof want), 0) << k;
+        }
+    }
+}
+
+TEST(RecordedPoiLog, AnyChangedByteFailsTheChecksumAndLeavesTheListAsItWas) {
+    MapRoot root;
+    ASSERT_EQ(Log(3).Write(), 1);
+    const std::string good = root.Get(kLog);
+    // Every byte of the entries and of the checksum field.
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < 3 * kRecordedPoiBytes; ++i)
+        offsets.push_back(i);
+    for (std::size_t i = 0; i < 4; ++i)
+        offsets.push_back(3 * kRecordedPoiBytes + kRecordedPoiChecksumOffset + i);
+    for (std::size_t at : offsets) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x01);
+        root.Put(kLog, bad);
+        Log log(1);  // holds one entry already
+        EXPECT_EQ(log.Read(), kLogBadChecksum) << "byte " << at;
+        EXPECT_EQ(log.TypeIds(), Ids({0})) << "byte " << at;
+    }
+}
+
+TEST(RecordedPoiLog, ReadsWhatIsThere) {
+    struct Case {
+        const char* legend;
+        std::string bytes;  // appended to a good log of two entries
+        int result;
+    };
+    MapRoot root;
+    ASSERT_EQ(Log(2).Write(), 1);
+    const std::string good = root.Get(kLog);
+    for (const Case& c :
+         {Case{"a 20-byte tail is ignored", std::string(20, 'z'), 2},
+          Case{"a 35-byte tail is ignored", std::string(35, 'z'), 2},
+          Case{"a whole extra block is a bad trailer", std::string(36, 'z'), kLogBadChecksum}}) {
+        SCOPED_TRACE(c.legend);
+        root.Put(kLog, good + c.bytes);
+        Log log;
+        EXPECT_EQ(log.Read(), c.result);
+    }
+    root.Put(kLog, std::string(20, 'q'));
+    Log shortFile;
+    EXPECT_EQ(shortFile.Read(), 0) << "shorter than a block";
+    root.Put(kLog, good.substr(0, kRecordedPoiBytes * 2));
+    Log noTrailer;
+    EXPECT_EQ(noTrailer.Read(), kLogBadChecksum) << "trailer cut off";
+}
+
+TEST(RecordedPoiLog, MissingLogCannotBeOpened) {
+    MapRoot root;
+    Log log;
+    EXPECT_EQ(log.Read(), kLogCannotOpen);
+}
+
+TEST(RecordedPoiLog, FailedWriteLeavesTheOldLog) {
+    struct Case {
+        const char* legend;
+        std::int64_t writeBudget;
+        bool failRename;
+        bool failOpen;
+    };
+    for (const Case& c : {Case{"write stops inside a block", 50, false, false},
+                          Case{"write stops before the trailer", 4 * 36, false, false},
+                          Case{"rename fails", -1, true, false},
+                          Case{"temporary file cannot be created", -1, false, true}}) {
+        SCOPED_TRACE(c.legend);
+        MapRoot root;
+        ASSERT_EQ(Log(2).Write(), 1);
+        const std::string good = root.Get(kLog);
+        {
+            test::FaultInjectingFs faults(root.Fs());
+            faults.FailWritesAfter(c.writeBudget);
+            faults.FailRenames(c.failRename);
+            faults.FailOpensForWriting(c.failOpen);
+            EXPECT_EQ(Log(5).Write(), 0);
+            EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(9)), 0);
+        }
+        EXPECT_EQ(root.Get(kLog), good);
+        EXPECT_FALSE(root.Exists(kLog + u".new"));
+    }
+}
+
+TEST(RecordedPoiLog, AppendAddsAtTheEnd) {
+    MapRoot root;
+    EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(0)), 1) << "no log yet";
+    EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(1)), 1);
+    Log log;
+    EXPECT_EQ(log.Read(), 2);
+    EXPECT_EQ(log.TypeIds(), Ids({0, 1}));
+    EXPECT_TRUE(root.Fs().Find(std::u16string(kMap) + u"*.damaged*").empty());
+}
+
+TEST(RecordedPoiLog, AppendKeepsEachDamagedLogAside) {
+    MapRoot root;
+    const std::string first = "first damaged log, forty bytes long......";
+    const std::string second(72, 's');
+    root.Put(kLog, first);
+    EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(0)), 1);
+    root.Put(kLog, second);
+    EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(1)), 1);
+
+    EXPECT_EQ(root.Get(kLog + u".damaged"), first);
+    EXPECT_EQ(root.Get(kLog + u".damaged2"), second);
+    Log log;
+    EXPECT_EQ(log.Read(), 1);
+    EXPECT_EQ(log.TypeIds(), Ids({1}));
+}
+
+TEST(RecordedPoiLog, NewEntryTakesTheLocalTime) {
+    FakeClock clock;
+    SetCurrentClock(&clock);
+    const SystemTime when{2027, 3, 1, 15, 8, 9, 10, 11};
+    clock.SetLocalTime(when);
+    RecordedPoi e = MakeRecordedPoi(kRecordedPoiAdded, 101, 850000, 4700000);
+    SetCurrentClock(nullptr);
+    EXPECT_EQ(std::memcmp(&e.time, &when, sizeof when), 0);
+    EXPECT_EQ(e.action, kRecordedPoiAdded);
+    EXPECT_EQ(e.typeID, 101);
+    EXPECT_EQ(e.typeIndex, 0);
+    EXPECT_EQ(e.longitude, 850000);
+    EXPECT_EQ(e.latitude, 4700000);
+}
+
+}  // namespace
+}  // namespace ks
