@@ -1,12 +1,17 @@
 #include "app/settings_dialogs.h"
 
 #include "app/about_dialog.h"
+#include "app/app_state.h"
+#include "app/file_chooser.h"
 #include "app/general_settings_dialog.h"
 #include "app/international_settings_dialog.h"
 #include "app/internet_settings_dialog.h"
 #include "app/language_dialog.h"
 #include "app/menus.h"
 #include "app/sync_settings_dialog.h"
+#include "data/ui/overlay_settings_dialog.h"
+#include "data/ui/overlay_settings_state.h"
+#include "detect/poi_set.h"
 
 namespace ks {
 namespace {
@@ -18,9 +23,12 @@ DialogFactory Make() {
     };
 }
 
-constexpr int kTemplates[] = {kAboutTemplate, kGeneralSettingsTemplate,
-                              kInternationalSettingsTemplate, kInternetSettingsTemplate,
-                              kSyncSettingsTemplate};
+constexpr int kTemplates[] = {kAboutTemplate,
+                              kGeneralSettingsTemplate,
+                              kInternationalSettingsTemplate,
+                              kInternetSettingsTemplate,
+                              kSyncSettingsTemplate,
+                              kOverlaySettingsTemplate};
 
 }  // namespace
 
@@ -30,6 +38,14 @@ unsigned SettingsPageShellFlags() {
 }
 
 void RegisterSettingsDialogs() {
+    OverlaySettingsEnvironment& overlays = OverlaySettingsEnv();
+    overlays.settings = &AppSettings();
+    overlays.chooseFile = [](QWidget* owner, const char16_t* filter, char16_t* file) {
+        return SelectFile(OwnProgramInstance(), owner, filter, file);
+    };
+    overlays.rebuildPoiSet = [] { RebuildPoiSet(); };
+    overlays.reopenedMenu = [] { return ReopenedMenuFlag(); };
+    RegisterDialogFactory(kOverlaySettingsTemplate, Make<OverlaySettingsDialog>());
     RegisterDialogFactory(kAboutTemplate, Make<AboutDialog>());
     RegisterDialogFactory(kGeneralSettingsTemplate, Make<GeneralSettingsDialog>());
     RegisterDialogFactory(kInternationalSettingsTemplate, Make<InternationalSettingsDialog>());
@@ -41,6 +57,7 @@ void UnregisterSettingsDialogs() {
     for (int id : kTemplates) {
         UnregisterDialogFactory(id);
     }
+    OverlaySettingsEnv() = OverlaySettingsEnvironment{};
 }
 
 }  // namespace ks

@@ -27,6 +27,8 @@ struct OverlaySettingsEnvironment {
     // non-zero when a file was chosen.
     std::function<int(QWidget* owner, const char16_t* filter, char16_t* file)> chooseFile;
     std::function<void()> rebuildPoiSet;
+    // Set while the main menu was reopened by a second start: full screen without a menu bar.
+    std::function<bool()> reopenedMenu;
 };
 
 OverlaySettingsEnvironment& OverlaySettingsEnv();

@@ -78,7 +78,7 @@ class PropertySheetTest : public ::testing::Test {
     void TearDown() override {
         SetCurrentSoundPlayer(nullptr);
         OverlaySettingsEnv() = OverlaySettingsEnvironment{};
-        ReleaseLanguageModule();
+        LoadLanguageModule(9, OwnTextModule());  // as before the first load
     }
     Settings settings_;
     RecordingSoundPlayer sounds_;
