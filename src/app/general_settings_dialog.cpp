@@ -48,12 +48,12 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent)
     ShInitDialog(SettingsPageShellFlags());
     UseDialogFont(this);
     QWidget* client = Client();
-    MakeLabel(client, dialog_item::kIntervalLabel, 4, 8, 118, 12);
-    interval_ = MakeCombo(client, kDetectionIntervalCombo, 124, 8, 28);
-    MakeLabel(client, dialog_item::kSecondsLabel, 155, 8, 24, 12);
-    MakeLabel(client, dialog_item::kHotkeyLabel, 4, 28, 172, 12);
-    button_ = MakeCombo(client, kRecordingButtonCombo, 4, 42, 110);
-    showInfo_ = MakeCheckBox(client, kShowWarningInfoCheckBox, 4, 62, 172, 12);
+    MakeLabel(client, dialog_item::kIntervalLabel, 4, 8, 172, 12);
+    interval_ = MakeCombo(client, kDetectionIntervalCombo, 4, 22, 34);
+    MakeLabel(client, dialog_item::kSecondsLabel, 42, 22, 60, 12);
+    MakeLabel(client, dialog_item::kHotkeyLabel, 4, 42, 172, 12);
+    button_ = MakeCombo(client, kRecordingButtonCombo, 4, 56, 110);
+    showInfo_ = MakeCheckBox(client, kShowWarningInfoCheckBox, 4, 76, 172, 12);
 
     const Settings& settings = AppSettings();
     Fill(interval_, kIntervals);

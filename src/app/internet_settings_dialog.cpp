@@ -67,9 +67,9 @@ InternetSettingsDialog::InternetSettingsDialog(QWidget* parent)
     Settings& settings = AppSettings();
     for (int i = 0; i < kFieldCount; ++i) {
         const int y = 66 + i * 16;
-        MakeLabel(client, kFirstProxyLabel + i, 8, y, 58, 12);
-        fields_[i] = MakeEdit(client, kFields[i].edit, 68, y,
-                              kFields[i].edit == kProxyPortEdit ? 40 : 108, kFields[i].maxChars);
+        MakeLabel(client, kFirstProxyLabel + i, 4, y, 74, 12);
+        fields_[i] = MakeEdit(client, kFields[i].edit, 80, y,
+                              kFields[i].edit == kProxyPortEdit ? 40 : 96, kFields[i].maxChars);
         if (kFields[i].masked) {
             fields_[i]->setEchoMode(QLineEdit::Password);
         }

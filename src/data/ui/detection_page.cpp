@@ -18,9 +18,9 @@ constexpr int kAngleStep = 5;
 
 DetectionPage::DetectionPage(QWidget* parent) : PropertyPage(parent, kDetectionPageTemplate) {
     detect_ = MakeCheckBox(this, kDetectCheckBox, 4, 8, 172, 12);
-    MakeLabel(this, dialog_item::kDetectionAngleLabel, 4, 28, 84, 12);
-    angle_ = MakeCombo(this, kDetectionAngleCombo, 90, 28, 36);
-    MakeLabel(this, dialog_item::kDegreesLabel, 130, 28, 46, 12);
+    MakeLabel(this, dialog_item::kDetectionAngleLabel, 4, 26, 172, 12);
+    angle_ = MakeCombo(this, kDetectionAngleCombo, 4, 40, 36);
+    MakeLabel(this, dialog_item::kDegreesLabel, 44, 40, 100, 12);
     TakeTexts();
 
     detect_->setChecked(EditedType().Detect != 0);

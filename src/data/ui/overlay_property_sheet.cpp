@@ -40,6 +40,9 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     tabs_ = new QTabWidget(Client());
     tabs_->setObjectName(QStringLiteral("pages"));
     tabs_->setTabPosition(QTabWidget::South);  // the handheld's tabs sit at the bottom
+    // Tabs that do not fit side by side scroll; their titles are never shortened.
+    tabs_->setElideMode(Qt::ElideNone);
+    tabs_->setUsesScrollButtons(true);
     AddPage(new DetectionPage(tabs_), kTitleDetection);
     AddPage(new WarningPage(tabs_, kFirstWarningPageTemplate, kFirstWarningSlot), kTitleFirst);
     AddPage(new WarningPage(tabs_, kSpeedWarningPageTemplate, kSpeedingWarningSlot), kTitleSpeed);
@@ -51,7 +54,7 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     cancel->setObjectName(QString::number(kCancelCommand));
     cancel->setAutoDefault(false);
     const QRect inside = Client()->rect();
-    const QRect button = DialogUnitsToPixels(0, 0, 50, 14);
+    const QRect button = DialogUnitsToPixels(0, 0, 60, 14);
     cancel->setGeometry(inside.right() - button.width() - 4, inside.bottom() - button.height() - 4,
                         button.width(), button.height());
     tabs_->setGeometry(0, 0, inside.width(), inside.height() - button.height() - 8);

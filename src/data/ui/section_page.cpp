@@ -13,15 +13,15 @@
 namespace ks {
 
 SectionPage::SectionPage(QWidget* parent) : PropertyPage(parent, kSectionPageTemplate) {
-    MakeLabel(this, dialog_item::kRepeatLabel, 4, 8, 172, 12);
-    repeat_ = MakeCombo(this, kRepeatCombo, 4, 22, 36);
-    MakeLabel(this, dialog_item::kSecondsLabel, 44, 22, 60, 12);
-    MakeLabel(this, dialog_item::kSoundLabel, 4, 40, 172, 20);
-    sound_ = MakeEdit(this, kSoundField, 4, 62, 150, kSoundPathChars - 1);
-    QPushButton* soundButton = MakeButton(this, kSoundButton, 156, 62, 20, 12);
-    MakeLabel(this, dialog_item::kTimeoutLabel, 4, 82, 172, 12);
-    timeout_ = MakeCombo(this, kSectionTimeoutCombo, 4, 96, 36);
-    MakeLabel(this, dialog_item::kMinutesLabel, 44, 96, 60, 12);
+    MakeLabel(this, dialog_item::kRepeatLabel, 4, 8, 172, 20);
+    repeat_ = MakeCombo(this, kRepeatCombo, 4, 30, 36);
+    MakeLabel(this, dialog_item::kSecondsLabel, 44, 30, 60, 12);
+    MakeLabel(this, dialog_item::kSoundLabel, 4, 48, 172, 20);
+    sound_ = MakeEdit(this, kSoundField, 4, 70, 150, kSoundPathChars - 1);
+    QPushButton* soundButton = MakeButton(this, kSoundButton, 156, 70, 20, 12);
+    MakeLabel(this, dialog_item::kTimeoutLabel, 4, 90, 172, 20);
+    timeout_ = MakeCombo(this, kSectionTimeoutCombo, 4, 112, 36);
+    MakeLabel(this, dialog_item::kMinutesLabel, 44, 112, 60, 12);
     TakeTexts();
 
     const OverlayType& edited = EditedType();

@@ -33,10 +33,10 @@ WarningPage::WarningPage(QWidget* parent, int templateId, int slot)
     const bool speeding = templateId == kSpeedWarningPageTemplate;
     int y = 8;
     if (speeding) {
-        speedLimitLabel_ = MakeLabel(this, kSpeedLimitLabel, 4, y, 172, 12);
-        speedLimit_ = MakeCombo(this, kSpeedLimitCombo, 4, y + 14, 52);
-        MakeLabel(this, kSpeedUnitText, 60, y + 14, 60, 12);
-        y += 34;
+        speedLimitLabel_ = MakeLabel(this, kSpeedLimitLabel, 4, y, 172, 20);
+        speedLimit_ = MakeCombo(this, kSpeedLimitCombo, 4, y + 22, 68);
+        MakeLabel(this, kSpeedUnitText, 76, y + 22, 60, 12);
+        y += 42;
     } else {
         give_ = MakeCheckBox(this, kGiveWarningCheckBox, 4, y, 172, 12);
         y += 20;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTabBar>
@@ -61,7 +62,12 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
                 continue;
             }
             button->setProperty("fitText", button->text());
-            const int needed = button->sizeHint().width();
+            // Check boxes and radio buttons by their whole size hint; push buttons by their text
+            // and a little margin, as the style's minimum width is no text of theirs.
+            const bool push = qobject_cast<QPushButton*>(button) != nullptr;
+            const int needed =
+                push ? QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8
+                     : button->sizeHint().width();
             if (needed > button->width()) {
                 faults << Overflow(button, needed, button->width());
             }
@@ -76,13 +82,10 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
             }
         }
     }
+    // Tabs that do not fit scroll, as the device's do; none may be shortened.
     for (QTabBar* tabs : root->findChildren<QTabBar*>()) {
-        int total = 0;
-        for (int i = 0; i < tabs->count(); ++i) {
-            total += tabs->tabSizeHint(i).width();
-        }
-        if (total > root->width()) {
-            faults << QStringLiteral("tabs need %1 of %2").arg(total).arg(root->width());
+        if (tabs->elideMode() != Qt::ElideNone || !tabs->usesScrollButtons()) {
+            faults << QStringLiteral("tabs may be shortened");
         }
     }
     return faults;
