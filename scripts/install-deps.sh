@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev
   libxcb1-dev libsqlite3-dev libcurl4-openssl-dev libgps-dev
-  libcpp-httplib-dev libpugixml-dev nlohmann-json3-dev libcli11-dev
+  libcpp-httplib-dev libssl-dev openssl libpugixml-dev nlohmann-json3-dev libcli11-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
   librsvg2-bin
 )
