@@ -12,6 +12,9 @@
 #include "data/ui/overlay_settings_dialog.h"
 #include "data/ui/overlay_settings_state.h"
 #include "detect/poi_set.h"
+#include "sync/http_client.h"
+#include "sync/service_protocol.h"
+#include "sync/service_requests.h"
 
 namespace ks {
 namespace {
@@ -38,6 +41,19 @@ unsigned SettingsPageShellFlags() {
 }
 
 void RegisterSettingsDialogs() {
+    AccountService& accounts = CurrentAccountService();
+    accounts.openSession = [](const Settings& settings) { return OpenInternetSession(settings); };
+    accounts.closeSession = [] { CloseInternetSession(); };
+    accounts.logOn = [](QWidget* owner, std::u16string_view eMailAddress,
+                        std::u16string_view securityCode, std::u16string_view version,
+                        int language) {
+        return LogOn(static_cast<WindowHandle>(owner->winId()), eMailAddress, securityCode, version,
+                     language);
+    };
+    accounts.logOff = [] { return LogOff(); };
+    accounts.showMessage = [](QWidget* owner, int result, std::u16string_view caption) {
+        ShowServiceMessage(result, static_cast<WindowHandle>(owner->winId()), caption);
+    };
     OverlaySettingsEnvironment& overlays = OverlaySettingsEnv();
     overlays.settings = &AppSettings();
     overlays.chooseFile = [](QWidget* owner, const char16_t* filter, char16_t* file) {
@@ -58,6 +74,7 @@ void UnregisterSettingsDialogs() {
         UnregisterDialogFactory(id);
     }
     OverlaySettingsEnv() = OverlaySettingsEnvironment{};
+    CurrentAccountService() = AccountService{};
 }
 
 }  // namespace ks
