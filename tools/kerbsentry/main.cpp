@@ -1,13 +1,16 @@
 // Kerbsentry: warns of speed cameras while the navigator guides the driver.
 //
 //   kerbsentry [--device-root DIR] [--sound-log FILE] [--trace] [--accept-disclaimer]
-//              [--navigate]
+//              [--navigate] [--scale N]
 //
 // --trace writes what happens (start-up steps, warnings, sounds, windows) as JSON lines on
 // standard error; --accept-disclaimer and --navigate play the user for a headless demo.
+// --scale N fixes the screen scale (1 for the 240 x 320 layouts pixel for pixel); by default
+// it follows the screen's size.
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,17 +27,33 @@
 #include "platform/sound.h"
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/qt_sound.h"
+#include "platform/ui/screen_scale.h"
 #include "x11_bridge.h"
-
 
 namespace {
 
 struct Options {
     std::string soundLog;
     bool trace = false;
+    int scale = 0;  // 0: from the screen
     ks::StartOptions start;
     bool ok = true;
 };
+
+constexpr int kLargestScale = 8;
+
+// A whole factor from 1 to kLargestScale.
+bool ParseScale(const char* text, int& scale) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || value < 1 || value > kLargestScale) {
+        std::fprintf(stderr, "kerbsentry: --scale: %s is not a whole factor from 1 to %d\n", text,
+                     kLargestScale);
+        return false;
+    }
+    scale = static_cast<int>(value);
+    return true;
+}
 
 // Takes the program's own options out of argv, leaving Qt's and unknown ones.
 Options TakeOptions(int& argc, char** argv) {
@@ -46,6 +65,10 @@ Options TakeOptions(int& argc, char** argv) {
             options.soundLog = argv[++i];
         } else if (std::strncmp(arg, "--sound-log=", 12) == 0) {
             options.soundLog = arg + 12;
+        } else if (std::strcmp(arg, "--scale") == 0 && i + 1 < argc) {
+            options.ok = ParseScale(argv[++i], options.scale) && options.ok;
+        } else if (std::strncmp(arg, "--scale=", 8) == 0) {
+            options.ok = ParseScale(arg + 8, options.scale) && options.ok;
         } else if (std::strcmp(arg, "--trace") == 0) {
             options.trace = true;
         } else if (std::strcmp(arg, "--accept-disclaimer") == 0) {
@@ -81,10 +104,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::fprintf(stderr,
                      "kerbsentry: unknown option %s\nusage: kerbsentry [--device-root DIR] "
-                     "[--sound-log FILE] [--trace] [--accept-disclaimer] [--navigate]\n",
+                     "[--sound-log FILE] [--trace] [--accept-disclaimer] [--navigate] "
+                     "[--scale N]\n",
                      argv[i]);
         return 2;
     }
+    if (!options.ok) {
+        return 2;
+    }
+    ks::SetScreenScale(options.scale);
 
     ks::ConfigureDeviceRoot(deviceRoot, KERBSENTRY_BUILD_DATA_DIR);
     ks::QtMessageBoxes boxes;
