@@ -23,7 +23,6 @@ constexpr int kTextMonitoring = 106;
 
 AboutDialog::AboutDialog(QWidget* parent)
     : DeviceDialog(parent, kAboutTemplate, u"About Kerbsentry", kWidthDlu, kHeightDlu) {
-    UseDialogFont(this);
     QWidget* client = Client();
     auto* picture = new QLabel(client);
     picture->setObjectName(QString::number(kAboutBitmap));

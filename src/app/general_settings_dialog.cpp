@@ -46,7 +46,6 @@ void Fill(QComboBox* combo, const Choice (&choices)[N]) {
 GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent)
     : DeviceDialog(parent, kGeneralSettingsTemplate, u"General settings", kWidthDlu, kHeightDlu) {
     ShInitDialog(SettingsPageShellFlags());
-    UseDialogFont(this);
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kIntervalLabel, 4, 8, 172, 12);
     interval_ = MakeCombo(client, kDetectionIntervalCombo, 4, 22, 34);

@@ -33,7 +33,6 @@ InternationalSettingsDialog::InternationalSettingsDialog(QWidget* parent)
     : DeviceDialog(parent, kInternationalSettingsTemplate, u"International settings", kWidthDlu,
                    kHeightDlu) {
     ShInitDialog(SettingsPageShellFlags());
-    UseDialogFont(this);
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kLanguageLabel, 4, 8, 172, 12);
     language_ = MakeCombo(client, kLanguageCombo, 4, 22, 100);

@@ -56,7 +56,6 @@ std::size_t CharsOf(int index) {
 InternetSettingsDialog::InternetSettingsDialog(QWidget* parent)
     : DeviceDialog(parent, kInternetSettingsTemplate, u"Internet settings", kWidthDlu, kHeightDlu) {
     ShInitDialog(kShellFlags);
-    UseDialogFont(this);
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kConnectionLabel, 4, 6, 172, 12);
     for (int i = 0; i < 3; ++i) {

@@ -44,7 +44,6 @@ SyncSettingsDialog::SyncSettingsDialog(QWidget* parent)
     : DeviceDialog(parent, kSyncSettingsTemplate, u"Synchronization settings", kWidthDlu,
                    kHeightDlu) {
     ShInitDialog(kShellFlags);
-    UseDialogFont(this);
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kEMailLabel, 4, 8, 172, 12);
     eMail_ = MakeEdit(client, kEMailAddressEdit, 4, 22, 172, kEMailAddressMaxEntered);

@@ -36,7 +36,6 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     : DeviceDialog(parent, 0, Caption(name), kSheetWidthDlu, kSheetHeightDlu) {
     setObjectName(kPropertySheetName);
     ShInitDialog(kSheetFlags);
-    UseDialogFont(this);
     tabs_ = new QTabWidget(Client());
     tabs_->setObjectName(QStringLiteral("pages"));
     tabs_->setTabPosition(QTabWidget::South);  // the handheld's tabs sit at the bottom

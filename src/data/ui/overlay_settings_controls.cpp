@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +11,11 @@
 
 #include "data/language_module.h"
 #include "platform/ui/device_dialog.h"
-#include "platform/ui/screen_scale.h"
 
 namespace ks {
 namespace {
 
 constexpr int kFieldHeightDlu = 12;
-constexpr int kDialogFontPixels = 11;
 
 template <typename Control>
 Control* Place(Control* control, int id, int x, int y, int width, int height) {
@@ -135,12 +132,6 @@ QPushButton* MakeButton(QWidget* parent, int id, int x, int y, int width, int he
     auto* button = Place(new QPushButton(parent), id, x, y, width, height);
     button->setAutoDefault(false);
     return button;
-}
-
-void UseDialogFont(QWidget* dialog) {
-    QFont font = dialog->font();
-    font.setPixelSize(Px(kDialogFontPixels));
-    dialog->setFont(font);
 }
 
 void ComboAddNumbers(QComboBox* combo, int first, int last, int step) {

@@ -40,9 +40,6 @@ QRadioButton* MakeRadio(QWidget* parent, int id, int x, int y, int width, int he
 QLineEdit* MakeEdit(QWidget* parent, int id, int x, int y, int width, int maxChars);
 QPushButton* MakeButton(QWidget* parent, int id, int x, int y, int width, int height);
 
-// The device's dialog font, 11 pixels high on the layouts' screen, for a dialog and its controls.
-void UseDialogFont(QWidget* dialog);
-
 // Fills combo with "first", "first + step", ... up to last, each storing the number shown.
 void ComboAddNumbers(QComboBox* combo, int first, int last, int step);
 void ComboAddNumbers(QComboBox* combo, std::initializer_list<int> numbers);

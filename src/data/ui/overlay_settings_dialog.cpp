@@ -54,7 +54,6 @@ OverlaySettingsDialog::OverlaySettingsDialog(QWidget* parent)
     : DeviceDialog(parent, kOverlaySettingsTemplate, u"Overlay settings", kWidthDlu, kHeightDlu) {
     CatalogueChanged() = false;
     ShInitDialog(PageShellFlags());
-    UseDialogFont(this);
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kIntro, 4, 4, 172, 20);
     tree_ = new OverlayTreeView(client);

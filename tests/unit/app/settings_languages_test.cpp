@@ -122,6 +122,7 @@ void Tap(QWidget* dialog, int id) {
 class SettingsLanguagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        scaleBefore_ = ScreenScale();
         AppSettings() = Settings{};
         LoadSettings(AppSettings());
         for (const Language& l : kLanguages) {
@@ -153,7 +154,7 @@ class SettingsLanguagesTest : public ::testing::Test {
         UnregisterPicButtonClass();
         DestroyCatalogueLists(AppSettings());
         LoadLanguageModule(kLanguageEnglish, OwnTextModule());
-        SetScreenScale(0);
+        SetScreenScale(scaleBefore_);
         CloseRegistry();
         AppSettings() = Settings{};
     }
@@ -233,6 +234,7 @@ class SettingsLanguagesTest : public ::testing::Test {
     test::AppFixture files_;
     FakeWindowSystem windows_;
     test::RecordingMessageBoxes boxes_;
+    int scaleBefore_ = 1;
 };
 
 TEST_F(SettingsLanguagesTest, EveryLanguageReachesBothMenusAndEveryDialogUncut) {
