@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the device screen as a driver sees it: the program runs on a temporary device
 # root in a hidden Xvfb of 480 x 640 and this script taps its way through it, saving a PNG of
-# the disclaimer, the main menu, the settings menu, the file chooser and the warning windows
-# over the navigator (navsim driving the demo route).
+# the disclaimer, the main menu, the settings menu with its pages, the overlay property sheet, the
+# About box, the file chooser and the warning windows over the navigator (navsim driving the demo
+# route).
 set -euo pipefail
 
 usage() {
@@ -138,7 +139,41 @@ shot main-menu
 tap 178 68  # Settings, right column top
 sleep 1
 shot settings-menu
-tap 178 148  # Back, right column bottom
+
+# --- The settings pages, each left with Done (in the title strip) -----------------------------
+# Settings menu: General, International, Overlay settings in the left column; Internet,
+# Synchronization and Back in the right one.
+done_button() { tap 218 13; sleep 0.5; }
+tap 60 85
+shot general-settings
+done_button
+tap 60 133
+shot international-settings
+done_button
+tap 60 182
+sleep 0.5
+shot overlay-settings
+tap 60 76   # the first category of the tree
+tap 50 292  # Properties
+sleep 0.5
+for page in detection first-warning speed-warning last-warning; do
+  shot "properties-$page"
+  xdotool key ctrl+Tab
+done
+tap 198 307  # Cancel: nothing confirmed, Done writes nothing
+sleep 0.5
+done_button
+tap 178 85
+shot internet-settings
+done_button
+tap 178 133  # only while no account is stored
+shot sync-settings
+done_button
+tap 178 182  # Back, right column bottom
+sleep 0.5
+tap 178 133  # About, right column middle
+shot about
+xdotool key Return
 sleep 0.5
 
 # --- The warning windows over navsim ----------------------------------------------------------

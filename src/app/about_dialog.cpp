@@ -56,6 +56,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     QPushButton* ok = MakeButton(client, kIdOkCommand, 0, 0, 40, 14);
     ok->move((client->width() - ok->width()) / 2, below + column.height() / 2);
     ok->setText(QStringLiteral("OK"));
+    ok->setDefault(true);  // the action key confirms
     connect(ok, &QPushButton::clicked, this, [this] { SendCommand(kIdOkCommand, 0); });
     // A taller picture than the template's makes room for itself.
     const int needed = ok->geometry().bottom() + column.height() / 2;
