@@ -49,6 +49,7 @@ SyncSettingsDialog::SyncSettingsDialog(QWidget* parent)
     eMail_ = MakeEdit(client, kEMailAddressEdit, 4, 22, 172, kEMailAddressMaxEntered);
     MakeLabel(client, dialog_item::kSecurityCodeLabel, 4, 42, 172, 12);
     code_ = MakeEdit(client, kSecurityCodeEdit, 4, 56, 100, kSecurityCodeMaxEntered);
+    code_->setEchoMode(QLineEdit::Password);  // a secret, like the proxy password
     QPushButton* validate = MakeButton(client, kValidateButton, 4, 78, 70, 16);
     connect(validate, &QPushButton::clicked, this, [this] { SendCommand(kValidateButton, 0); });
 

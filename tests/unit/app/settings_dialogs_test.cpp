@@ -438,6 +438,7 @@ TEST_F(SettingsDialogsTest, DoneWithoutValidateKeepsTheOldAccount) {
         EXPECT_EQ(Control<QLineEdit>(&d, kEMailAddressEdit)->text(), "old@example.org");
         EXPECT_EQ(Control<QLineEdit>(&d, kEMailAddressEdit)->maxLength(), 50);
         EXPECT_EQ(Control<QLineEdit>(&d, kSecurityCodeEdit)->maxLength(), 15);
+        EXPECT_EQ(Control<QLineEdit>(&d, kSecurityCodeEdit)->echoMode(), QLineEdit::Password);
         Control<QLineEdit>(&d, kEMailAddressEdit)->setText("new@example.org");
         Control<QLineEdit>(&d, kSecurityCodeEdit)->setText("1111");
         Command(d, kIdOkCommand);
