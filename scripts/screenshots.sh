@@ -181,6 +181,9 @@ sleep 0.5
   --speedup 4 --geometry 480x640+0+0 >"$work/navsim.log" 2>&1 &
 pids+=($!)
 sleep 1
+# Without a window manager the navigator's new window lies over the menu: bring the menu back.
+xdotool search --onlyvisible --name '^Kerbsentry$' windowraise >/dev/null 2>&1 || true
+sleep 0.3
 tap 60 68  # Navigate, left column top
 if wait_trace '"window":"info"' 120; then
   sleep 1
