@@ -22,7 +22,8 @@ constexpr int kTextMonitoring = 106;
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : DeviceDialog(parent, kAboutTemplate, u"About Kerbsentry", kWidthDlu, kHeightDlu) {
+    : DeviceDialog(parent, kAboutTemplate, TemplateCaption(kAboutTemplate, u"About Kerbsentry"),
+                   kWidthDlu, kHeightDlu) {
     QWidget* client = Client();
     auto* picture = new QLabel(client);
     picture->setObjectName(QString::number(kAboutBitmap));

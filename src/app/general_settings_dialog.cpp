@@ -44,7 +44,9 @@ void Fill(QComboBox* combo, const Choice (&choices)[N]) {
 }  // namespace
 
 GeneralSettingsDialog::GeneralSettingsDialog(QWidget* parent)
-    : DeviceDialog(parent, kGeneralSettingsTemplate, u"General settings", kWidthDlu, kHeightDlu) {
+    : DeviceDialog(parent, kGeneralSettingsTemplate,
+                   TemplateCaption(kGeneralSettingsTemplate, u"General settings"), kWidthDlu,
+                   kHeightDlu) {
     ShInitDialog(SettingsPageShellFlags());
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kIntervalLabel, 4, 8, 172, 12);

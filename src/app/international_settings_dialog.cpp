@@ -30,8 +30,9 @@ constexpr LanguageChoice kLanguages[] = {
 }  // namespace
 
 InternationalSettingsDialog::InternationalSettingsDialog(QWidget* parent)
-    : DeviceDialog(parent, kInternationalSettingsTemplate, u"International settings", kWidthDlu,
-                   kHeightDlu) {
+    : DeviceDialog(parent, kInternationalSettingsTemplate,
+                   TemplateCaption(kInternationalSettingsTemplate, u"International settings"),
+                   kWidthDlu, kHeightDlu) {
     ShInitDialog(SettingsPageShellFlags());
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kLanguageLabel, 4, 8, 172, 12);

@@ -54,7 +54,9 @@ std::size_t CharsOf(int index) {
 }  // namespace
 
 InternetSettingsDialog::InternetSettingsDialog(QWidget* parent)
-    : DeviceDialog(parent, kInternetSettingsTemplate, u"Internet settings", kWidthDlu, kHeightDlu) {
+    : DeviceDialog(parent, kInternetSettingsTemplate,
+                   TemplateCaption(kInternetSettingsTemplate, u"Internet settings"), kWidthDlu,
+                   kHeightDlu) {
     ShInitDialog(kShellFlags);
     QWidget* client = Client();
     MakeLabel(client, dialog_item::kConnectionLabel, 4, 6, 172, 12);

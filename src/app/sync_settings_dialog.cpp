@@ -41,7 +41,8 @@ AccountService& CurrentAccountService() {
 }
 
 SyncSettingsDialog::SyncSettingsDialog(QWidget* parent)
-    : DeviceDialog(parent, kSyncSettingsTemplate, u"Synchronization settings", kWidthDlu,
+    : DeviceDialog(parent, kSyncSettingsTemplate,
+                   TemplateCaption(kSyncSettingsTemplate, u"Synchronization settings"), kWidthDlu,
                    kHeightDlu) {
     ShInitDialog(kShellFlags);
     QWidget* client = Client();

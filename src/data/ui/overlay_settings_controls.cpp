@@ -86,6 +86,11 @@ QString TemplateText(int templateId, int controlId) {
     return text != nullptr ? QString::fromUtf16(text) : QString();
 }
 
+std::u16string TemplateCaption(int templateId, std::u16string_view fallback) {
+    const QString caption = TemplateText(templateId, kDialogCaption);
+    return caption.isEmpty() ? std::u16string(fallback) : caption.toStdU16String();
+}
+
 void ApplyTemplateTexts(QWidget* page, int templateId) {
     DialogTexts texts;
     if (page == nullptr || !FindLanguageDialog(templateId, texts)) {

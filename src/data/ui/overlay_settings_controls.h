@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 class QCheckBox;
 class QComboBox;
@@ -31,6 +33,9 @@ void EnablePageControls(QWidget* page, const QWidget* except1, const QWidget* ex
 void ApplyTemplateTexts(QWidget* page, int templateId);
 // The text of one item of a template in the language module, empty when it has none.
 QString TemplateText(int templateId, int controlId);
+// The caption of a template in the language module, or fallback when it has none. Taken when
+// the dialog is built, so that its title strip shows it too.
+std::u16string TemplateCaption(int templateId, std::u16string_view fallback);
 
 // Controls of a template, named by their control id and placed in dialog units.
 QLabel* MakeLabel(QWidget* parent, int id, int x, int y, int width, int height);

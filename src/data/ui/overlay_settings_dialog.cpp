@@ -51,7 +51,9 @@ int Ask(QWidget* owner, int text, int caption, unsigned flags) {
 }  // namespace
 
 OverlaySettingsDialog::OverlaySettingsDialog(QWidget* parent)
-    : DeviceDialog(parent, kOverlaySettingsTemplate, u"Overlay settings", kWidthDlu, kHeightDlu) {
+    : DeviceDialog(parent, kOverlaySettingsTemplate,
+                   TemplateCaption(kOverlaySettingsTemplate, u"Overlay settings"), kWidthDlu,
+                   kHeightDlu) {
     CatalogueChanged() = false;
     ShInitDialog(PageShellFlags());
     QWidget* client = Client();

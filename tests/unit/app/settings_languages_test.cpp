@@ -203,6 +203,12 @@ class SettingsLanguagesTest : public ::testing::Test {
             runner.Then([&](QDialog& d) {
                 QCoreApplication::sendPostedEvents(&d);
                 EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
+                if (QWidget* strip = d.findChild<QWidget*>("title strip")) {
+                    QLabel* title = strip->findChild<QLabel*>();
+                    ASSERT_NE(title, nullptr);
+                    EXPECT_EQ(title->text(), expected.DialogItem(templateId, kDialogCaption))
+                        << "the title strip too";
+                }
                 CheckTexts(&d, templateId, expected);
                 if (templateId == kOverlaySettingsDialog) {
                     auto& overlays = static_cast<OverlaySettingsDialog&>(d);
