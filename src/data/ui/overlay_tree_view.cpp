@@ -119,7 +119,7 @@ QRect OverlayTreeView::StateIconRect(int item) const {
     }
     const QModelIndex index = indexFromItem(shown);
     QStyleOptionViewItem option;
-    const_cast<OverlayTreeView*>(this)->initViewItemOption(&option);
+    initViewItemOption(&option);
     option.rect = visualRect(index);
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     if (!shown->icon(0).isNull()) {
@@ -166,8 +166,8 @@ void LoadTreeImages(OverlayTreeView* tree, ItemList<OverlayType>* types) {
     std::vector<QPixmap>& images = tree->Images();
     images.clear();
     images.reserve(static_cast<std::size_t>(ItemListCount(types)) + 2);
-    images.push_back(TreeImage(LoadOwnBitmap(kCategoryBitmap)));
-    images.push_back(TreeImage(LoadOwnBitmap(kNoOverlayBitmap)));
+    images.push_back(TreeImage(LoadOwnBitmap(kTreeCategoryBitmap)));
+    images.push_back(TreeImage(LoadOwnBitmap(kTreeNoOverlayBitmap)));
     const std::u16string ownFiles = OwnFilesFolder();
     for (int j = 0; j < ItemListCount(types); ++j) {
         OverlayType* type = ItemListAt(types, j);

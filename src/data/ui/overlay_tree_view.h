@@ -16,8 +16,8 @@
 namespace ks {
 
 inline constexpr int kTreeImagePixels = 22;  // base size, scaled by Px
-inline constexpr int kCategoryBitmap = 181;
-inline constexpr int kNoOverlayBitmap = 182;
+inline constexpr int kTreeCategoryBitmap = 181;
+inline constexpr int kTreeNoOverlayBitmap = 182;
 
 class OverlayTreeView : public QTreeWidget {
     Q_OBJECT
