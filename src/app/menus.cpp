@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 #include "platform/ui/system_colours.h"
 
 namespace ks {
@@ -122,11 +123,13 @@ void ButtonMenu::PaintClient(QPainter& painter) {
         painter.drawImage(QPoint(0, 0), g_header);
     }
     QFont font = painter.font();
-    font.setPixelSize(kVersionTextPixels);
+    font.setPixelSize(Px(kVersionTextPixels));
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(kVersionTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+    const QRect place(Px(kVersionTextRect.left()), Px(kVersionTextRect.top()),
+                      Px(kVersionTextRect.width()), Px(kVersionTextRect.height()));
+    painter.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      QString::fromUtf16(SharedVersionText()));
 }
 
