@@ -1,0 +1,47 @@
+#include "record/ui/up_down_control.h"
+
+#include <QToolButton>
+#include <algorithm>
+
+namespace ks {
+
+UpDownControl::UpDownControl(QWidget* parent)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setObjectName(QStringLiteral("up"));
+    down_->setObjectName(QStringLiteral("down"));
+    up_->setAutoRepeat(true);
+    down_->setAutoRepeat(true);
+    connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
+    connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
+}
+
+void UpDownControl::SetRange(int low, int high) {
+    low_ = std::min(low, high);
+    high_ = std::max(low, high);
+    position_ = std::clamp(position_, low_, high_);
+}
+
+void UpDownControl::SetPosition(int position) {
+    position_ = std::clamp(position, low_, high_);
+}
+
+void UpDownControl::StepBy(int n) {
+    const long long wanted = static_cast<long long>(position_) + n;
+    const int next = static_cast<int>(std::clamp<long long>(wanted, low_, high_));
+    if (next == position_) {
+        return;
+    }
+    position_ = next;
+    emit positionChanged(position_);
+}
+
+void UpDownControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    up_->setGeometry(0, 0, width(), half);
+    down_->setGeometry(0, half, width(), height() - half);
+}
+
+}  // namespace ks
