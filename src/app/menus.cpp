@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/system_colours.h"
+#include "sync/ui/synchronize_dialog.h"
 
 namespace ks {
 namespace {
@@ -186,7 +187,7 @@ void MainMenu::OnCommand(int id, int code) {
                 ShowMessageBox(static_cast<WindowHandle>(winId()), text,
                                LoadShortText(kCaptionError), kMbOk | kMbIconWarning);
             } else {
-                LanguageDialog(kSynchronizeDialog, this);
+                RunSynchronizeDialog(this, AppSettings(), g_reopened, SharedVersionText());
             }
             break;
         case kSettingsButton: {
