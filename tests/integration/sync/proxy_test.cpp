@@ -95,6 +95,39 @@ TEST_P(ProxyTest, DemandAfterEveryConfirmationGivesThreeResendsThenFails) {
     EXPECT_TRUE(service.Requests().empty());
 }
 
+TEST_P(ProxyTest, LikeTheSystemTakesTheProxyFromTheEnvironment) {
+    settings.InternetConnection = kConnectionPreconfigured;
+    auto useProxy = [&](const std::string& password) {
+        const std::string url = std::string("http://") + kUser + ":" + password +
+                                "@127.0.0.1:" + std::to_string(proxy.Port());
+        ::setenv("http_proxy", url.c_str(), 1);
+        ::setenv("https_proxy", url.c_str(), 1);
+    };
+    ::unsetenv("no_proxy");
+    useProxy("wrong");
+    ASSERT_TRUE(Open());
+    EXPECT_NE(LogOnAndList(), 0);  // the proxy is in the way and refuses
+    EXPECT_TRUE(service.Requests().empty());
+    CloseInternetSession();
+    useProxy(kPassword);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(LogOnAndList(), 0);
+    CloseInternetSession();
+    useProxy("wrong");
+    ::setenv("no_proxy", "127.0.0.1", 1);  // the service is reached directly
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(LogOnAndList(), 0);
+    ::unsetenv("http_proxy");
+    ::unsetenv("https_proxy");
+    ::unsetenv("no_proxy");
+    auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    // Over HTTPS the proxy only tunnels, so only plain requests show that they passed it.
+    EXPECT_EQ(requests[0].HasHeader("Via"), !GetParam());
+    EXPECT_FALSE(requests[2].HasHeader("Via"));
+    ExpectNoProxyHeaderAtTheService();
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, ProxyTest, ::testing::Values(false, true),
                          [](const auto& row) { return std::string(row.param ? "https" : "http"); });
 

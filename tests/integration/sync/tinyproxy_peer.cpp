@@ -79,7 +79,7 @@ bool TinyproxyPeer::Start(std::string& reason, const std::string& user,
     {
         std::ofstream out(config);
         out << "Port " << port_ << "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
-            << "MaxClients 20\nDisableViaHeader Yes\nLogLevel Warning\n"
+            << "MaxClients 20\nLogLevel Warning\n"
             << "LogFile \"" << folder_ << "/tinyproxy.log\"\n"
             << "BasicAuth " << user << " " << password << "\n";
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Debian's tinyproxy as a real proxy of the tests: on a free loopback port, with Basic
-// authentication, stopped when the object goes.
+// authentication, stopped when the object goes. It adds a "Via" header to what it forwards, so
+// the service can tell a request that came through it.
 
 #include <sys/types.h>
 

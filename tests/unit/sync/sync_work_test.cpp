@@ -177,6 +177,20 @@ TEST_F(SyncWorkTest, NoSessionEndsWithoutARequest) {
     EXPECT_TRUE(net.requests.empty());
 }
 
+TEST_F(SyncWorkTest, InformationAtLogOnIsShownAndTheWorkGoesOn) {
+    auto replies = Service();
+    replies["logon"] = Ok("SUCCESS_WITH_INFO\rMaintenance tonight");
+    Serve(replies);
+    boxes.Expect(1);
+    EXPECT_EQ(RefreshWork(settings, progress, 0, u"1"), 0);
+    auto shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Maintenance tonight");
+    EXPECT_EQ(shown[0].caption, u"Synchronization");
+    EXPECT_EQ(shown[0].flags & kMbIconMask, kMbIconInformation);
+    EXPECT_EQ(ItemListCount(settings.Types), 2);
+}
+
 TEST_F(SyncWorkTest, RefusedLogOnSendsNothingElse) {
     auto replies = Service();
     replies["logon"] = Ok("ERROR\rWrongCredentials");

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "data/catalogue.h"
 #include "data/settings.h"
 #include "data/ui/overlay_tree_view.h"
 #include "detect/dialog_count.h"
@@ -153,6 +154,31 @@ TEST_F(SynchronizeDialogTest, ChoosingACountryAndTickingABoxChangeTheCatalogue) 
     EXPECT_EQ(ItemListAt(settings.Types, 0)->Synchronize, 1);
     EXPECT_EQ(ItemListAt(settings.Types, 1)->Synchronize, 1);
     EXPECT_TRUE(CatalogueChanged());
+}
+
+TEST_F(SynchronizeDialogTest, DoneSavesTheCatalogueOnlyWhenItChanged) {
+    auto stored = [](std::int32_t id) {
+        Settings fresh{};
+        LoadCatalogue(fresh, 0);
+        const OverlayType* type = FindTypeById(fresh.Types, id);
+        const int synchronize = type != nullptr ? type->Synchronize : -1;
+        DestroyCatalogueLists(fresh);
+        return synchronize;
+    };
+    auto dialog = Open();
+    ItemListAt(settings.Types, 0)->Synchronize = 1;  // not through the dialog: not saved
+    dialog->SendCommand(kIdOkCommand);
+    EXPECT_EQ(stored(3), -1);
+
+    dialog = Open();
+    auto* tree = Find<OverlayTreeView>(dialog.get(), kSyncTree);
+    const int mobile = TreeItem(tree, u"Mobile");
+    tree->Model().items[static_cast<std::size_t>(mobile)].stateImage = kChecked;
+    emit tree->stateIconClicked(mobile);
+    Settle();
+    dialog->SendCommand(kIdOkCommand);
+    EXPECT_EQ(stored(4), 1);
+    EXPECT_EQ(OpenDialogCount(), 1);  // the first one has gone and counts no more
 }
 
 TEST_F(SynchronizeDialogTest, RefreshRefillsTheTreeFromTheService) {
