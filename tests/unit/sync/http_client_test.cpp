@@ -187,6 +187,22 @@ TEST_F(HttpClientTest, ProxyDemandConfirmedEveryTimeGivesThreeResendsThenFails) 
     EXPECT_EQ(ReplyBuffer.length, 11);  // the last reply is kept
 }
 
+TEST_F(HttpClientTest, DemandMetByTheThirdResendIsASuccess) {
+    Proxy(u"", u"", u"");
+    int prompts = 0;
+    net.SetHandler([&](const FakeRequestSeen&) {
+        return prompts < 3 ? FakeReply{407, "", false} : Ok("SUCCESS");
+    });
+    SetProxyAuthPrompt([&](WindowHandle, std::u16string&, std::u16string&) {
+        ++prompts;
+        return true;
+    });
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(FetchServicePath(0, u"logon"), 0);
+    EXPECT_EQ(prompts, 3);
+    EXPECT_EQ(ReplyBuffer.length, 7);
+}
+
 TEST_F(HttpClientTest, ProxyDemandRefusedByTheUserFailsAtOnce) {
     Proxy(u"", u"", u"");
     Serve({{"logon", FakeReply{407, "auth please", false}}});

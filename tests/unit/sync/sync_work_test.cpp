@@ -257,6 +257,21 @@ TEST_F(SynchronizingTest, ThreeCheckedOverlaysComeDownInTreeOrder) {
     EXPECT_EQ(CountRequests("upload"), 0);
 }
 
+TEST_F(SynchronizingTest, OverlayNameFromTheServiceNeverLeavesTheMapFolder) {
+    OverlayType evil = Type(u"..\\..\\My Documents/x", 20, 1);
+    evil.Synchronize = 1;
+    ItemListAppend(settings.Types, evil);
+    ClearOverlayTree(tree);
+    FillOverlayTree(tree, settings.TypeCategories, settings.Types, 0);
+    UpdateCategoryChecks(tree, kNoTreeItem, TreeRelation::kRoot);
+    replies["overlay?CountryID=31&TypeID=20"] = Ok("SUCCESS\rfiles/20.ov2");
+    replies["files/20.ov2"] = Ok("OV20");
+    Serve(replies);
+    EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
+    EXPECT_EQ(Map(u"______My_Documents_x.ov2"), "OV20");
+    EXPECT_FALSE(root.Exists(u"\\My Documents\\x.ov2"));
+}
+
 TEST_F(SynchronizingTest, NoPoisForAnOverlayDeletesItsFileAndTheWalkGoesOn) {
     root.Put(u"\\Maps\\Benelux\\B.ov2", "stale");
     replies["overlay?CountryID=31&TypeID=11"] = Ok("ERROR\rNoFile");
