@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: a normal build (warnings are errors)
 # with all tests, then a build under the address and undefined-behaviour sanitizers with the
-# unit tests. Usage: scripts/test.sh [--quick]  (--quick skips the sanitizer build)
+# unit tests, then every fuzz target for 20 seconds.
+# Usage: scripts/test.sh [--quick]  (--quick skips the sanitizer build and the fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +20,5 @@ if [ "${1:-}" != "--quick" ]; then
   cmake --build build-sanitize -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit --timeout 300
+  bash fuzz/run.sh 20
 fi

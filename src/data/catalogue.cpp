@@ -169,19 +169,58 @@ void AskNavigatorForMap(Settings& settings) {
     RegCloseKey(key);
 }
 
-// A Count that the subkeys do not bear out (a damaged registry) ends at the first missing one:
-// a wild Count must neither keep the load busy with millions of absent keys nor fill the lists
-// with empty records that a save would then store.
+// "<prefix>N" with N in decimal without leading zeros; false for any other name.
+bool ParseElementIndex(std::u16string_view name, std::u16string_view prefix, std::int32_t& index) {
+    constexpr std::size_t kMaxDigits = 10;
+    if (name.size() <= prefix.size() || !EqualsNoCase(name.substr(0, prefix.size()), prefix)) {
+        return false;
+    }
+    std::u16string_view digits = name.substr(prefix.size());
+    if (digits.size() > kMaxDigits || (digits.size() > 1 && digits.front() == u'0')) {
+        return false;
+    }
+    std::int64_t value = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    if (value > INT32_MAX) {
+        return false;
+    }
+    index = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// The indexes below count that the list's subkeys bear out, in order. A record missing in
+// the middle (a damaged registry) is skipped and the later ones are still read, or the next
+// save would store the list without them; and a wild Count costs nothing, since only keys
+// that exist are looked at.
+std::vector<std::int32_t> StoredIndexes(const ReadKey& list, std::u16string_view prefix,
+                                        std::int32_t count) {
+    std::vector<std::int32_t> indexes;
+    std::u16string name;
+    std::int32_t index = 0;
+    for (std::uint32_t i = 0; RegEnumKey(list.Key(), i, &name) == kRegOk; ++i) {
+        if (ParseElementIndex(name, prefix, index) && index < count) {
+            indexes.push_back(index);
+        }
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
 void ReadCountries(Settings& settings) {
     ReadKey list(ListKeyPath(kCountriesKey));
     if (settings.MapName[0] != u'\0') {
         settings.MapCountryID = ReadDwordValue(list.Key(), FieldView(settings.MapName), 0);
     }
     std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
-    for (int n = 0; n < count; ++n) {
+    for (std::int32_t n : StoredIndexes(list, u"Country", count)) {
         ReadKey key(list.Key(), ElementKeyName(u"Country", n));
         if (!key.IsOpen()) {
-            break;
+            continue;
         }
         Country country{};
         ReadStringValue(key.Key(), u"Name", u"", country.Name);
@@ -193,10 +232,10 @@ void ReadCountries(Settings& settings) {
 void ReadTypeCategories(Settings& settings) {
     ReadKey list(ListKeyPath(kTypeCategoriesKey));
     std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
-    for (int n = 0; n < count; ++n) {
+    for (std::int32_t n : StoredIndexes(list, u"TypeCategory", count)) {
         ReadKey key(list.Key(), ElementKeyName(u"TypeCategory", n));
         if (!key.IsOpen()) {
-            break;
+            continue;
         }
         TypeCategory category{};
         ReadStringValue(key.Key(), u"Name", u"", category.Name);
@@ -240,10 +279,10 @@ bool ReadTypes(Settings& settings, std::int32_t& counter) {
     counter = ReadDwordValue(list.Key(), u"NonSyncableTypeID", 0);
     std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     bool changed = false;
-    for (int n = 0; n < count; ++n) {
+    for (std::int32_t n : StoredIndexes(list, u"Type", count)) {
         ReadKey key(list.Key(), ElementKeyName(u"Type", n));
         if (!key.IsOpen()) {
-            break;
+            continue;
         }
         OverlayType type{};
         ReadType(key.Key(), type);

@@ -296,7 +296,7 @@ int DeletePoiRecords(std::u16string_view folder, std::u16string_view name, std::
     overlay.reset();
     out.reset();
     // Renaming replaces the overlay in one step: there is never a moment without it.
-    if (!complete || !Fs().Rename(temporary, path)) {
+    if (!complete || !Fs().ReplaceFile(temporary, path)) {
         Fs().Delete(temporary);
         return 0;
     }

@@ -183,20 +183,24 @@ std::u16string DamagedLogPath(std::u16string_view folder, std::u16string_view na
     return {};
 }
 
+int KeepDamagedLogAside(std::u16string_view folder, std::u16string_view name) {
+    const std::u16string path = JoinPath(folder, name);
+    if (!Fs().Attributes(path)) {
+        return 1;
+    }
+    const std::u16string aside = DamagedLogPath(folder, name);
+    return !aside.empty() && Fs().Rename(path, aside) ? 1 : 0;
+}
+
 int AppendRecordedPoi(std::u16string_view folder, std::u16string_view name,
                       const RecordedPoi& entry) {
     ItemList<RecordedPoi>* list = ItemListCreate<RecordedPoi>(kRecordedPoiAppendShape);
     if (list == nullptr) {
         return 0;
     }
-    const int read = ReadRecordedPois(folder, name, list);
-    const std::u16string path = JoinPath(folder, name);
-    if (read < 0 && Fs().Attributes(path)) {
-        const std::u16string aside = DamagedLogPath(folder, name);
-        if (aside.empty() || !Fs().Rename(path, aside)) {
-            ItemListDestroy(list);
-            return 0;
-        }
+    if (ReadRecordedPois(folder, name, list) < 0 && KeepDamagedLogAside(folder, name) == 0) {
+        ItemListDestroy(list);
+        return 0;
     }
     int result = 0;
     if (ItemListAppend(list, entry) == 1) {

@@ -62,6 +62,11 @@ int WriteRecordedPois(std::u16string_view folder, std::u16string_view name,
 int AppendRecordedPoi(std::u16string_view folder, std::u16string_view name,
                       const RecordedPoi& entry);
 
+// Moves folder\name to DamagedLogPath, for a caller whose read of the log failed and who is about
+// to write a new one. 1 when the way is clear (moved, or there was no file), 0 when the log could
+// not be moved: it must then not be replaced.
+int KeepDamagedLogAside(std::u16string_view folder, std::u16string_view name);
+
 // The first name not in use among "<name>.damaged", "<name>.damaged2", ... in folder; empty
 // when every one is taken.
 std::u16string DamagedLogPath(std::u16string_view folder, std::u16string_view name);

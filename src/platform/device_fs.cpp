@@ -15,7 +15,7 @@ namespace ks {
 namespace {
 
 class HostFile final : public File {
-public:
+  public:
     explicit HostFile(int fd) : fd_(fd) {}
     ~HostFile() override { ::close(fd_); }
     std::int64_t Read(void* buffer, std::size_t n) override {
@@ -41,8 +41,9 @@ public:
         return static_cast<std::int64_t>(done);
     }
     std::int64_t Seek(std::int64_t offset, SeekFrom from) override {
-        int whence = from == SeekFrom::kBegin ? SEEK_SET : from == SeekFrom::kCurrent ? SEEK_CUR
-                                                                                        : SEEK_END;
+        int whence = from == SeekFrom::kBegin     ? SEEK_SET
+                     : from == SeekFrom::kCurrent ? SEEK_CUR
+                                                  : SEEK_END;
         return ::lseek(fd_, offset, whence);
     }
     std::int64_t Size() override {
@@ -51,7 +52,7 @@ public:
     }
     bool Truncate(std::int64_t size) override { return ::ftruncate(fd_, size) == 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -149,6 +150,47 @@ bool MakeHostDirectories(const std::string& path) {
     return true;
 }
 
+// A named pipe would block open(2) until a writer comes, so the type is settled without
+// blocking first; the check after the open covers a file swapped in between.
+int OpenRegularFile(const std::string& host, int flags) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return -1;
+    }
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SyncPath(const std::string& host, int flags) {
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+std::string HostFolderOf(const std::string& host) {
+    std::size_t slash = host.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
 FileSystem* g_installed = nullptr;
 std::unique_ptr<HostFileSystem> g_default;
 
@@ -168,7 +210,9 @@ HostFileSystem::HostFileSystem(std::string deviceRoot) : impl_(std::make_unique<
 
 HostFileSystem::~HostFileSystem() = default;
 
-const std::string& HostFileSystem::DeviceRoot() const { return impl_->root; }
+const std::string& HostFileSystem::DeviceRoot() const {
+    return impl_->root;
+}
 
 void HostFileSystem::AddMount(std::u16string_view deviceFolder, std::string hostFolder,
                               bool readOnly) {
@@ -182,8 +226,9 @@ void HostFileSystem::AddMount(std::u16string_view deviceFolder, std::string host
     }
     impl_->mounts.push_back(Mount{std::move(elements), std::move(hostFolder), readOnly});
     // Longest device folder first, so nested mounts win.
-    std::stable_sort(impl_->mounts.begin(), impl_->mounts.end(),
-                     [](const Mount& a, const Mount& b) { return a.device.size() > b.device.size(); });
+    std::stable_sort(
+        impl_->mounts.begin(), impl_->mounts.end(),
+        [](const Mount& a, const Mount& b) { return a.device.size() > b.device.size(); });
 }
 
 std::optional<HostFileSystem::Resolved> HostFileSystem::Resolve(std::u16string_view path) {
@@ -246,13 +291,8 @@ std::unique_ptr<File> HostFileSystem::Open(std::u16string_view path, OpenMode mo
     if (resolved->readOnly && (flags & (O_RDWR | O_WRONLY)) != 0) {
         return nullptr;
     }
-    int fd = ::open(resolved->host.c_str(), flags, 0644);
+    int fd = OpenRegularFile(resolved->host, flags);
     if (fd < 0) {
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
         return nullptr;
     }
     return std::make_unique<HostFile>(fd);
@@ -266,7 +306,28 @@ bool HostFileSystem::Delete(std::u16string_view path) {
 bool HostFileSystem::Rename(std::u16string_view from, std::u16string_view to) {
     auto a = Resolve(from);
     auto b = Resolve(to);
-    return a && b && !a->readOnly && !b->readOnly && ::rename(a->host.c_str(), b->host.c_str()) == 0;
+    return a && b && !a->readOnly && !b->readOnly &&
+           ::rename(a->host.c_str(), b->host.c_str()) == 0;
+}
+
+bool HostFileSystem::ReplaceFile(std::u16string_view temporary, std::u16string_view target) {
+    auto from = Resolve(temporary);
+    auto to = Resolve(target);
+    if (!from || !to || from->readOnly || to->readOnly) {
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(from->host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !SyncPath(from->host, O_RDONLY | O_NOFOLLOW)) {
+        return false;
+    }
+    if (::rename(from->host.c_str(), to->host.c_str()) != 0) {
+        return false;
+    }
+    // The rename is done; a folder that cannot be flushed (some file systems refuse) does not
+    // undo it.
+    SyncPath(HostFolderOf(to->host), O_RDONLY | O_DIRECTORY);
+    return true;
 }
 
 bool HostFileSystem::Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) {
@@ -305,7 +366,8 @@ std::optional<FindData> HostFileSystem::Attributes(std::u16string_view path) {
 
 std::vector<FindData> HostFileSystem::Find(std::u16string_view pathPattern) {
     std::size_t cut = pathPattern.rfind(u'\\');
-    std::u16string_view folder = cut == std::u16string_view::npos ? u"" : pathPattern.substr(0, cut);
+    std::u16string_view folder =
+        cut == std::u16string_view::npos ? u"" : pathPattern.substr(0, cut);
     std::u16string_view pattern =
         cut == std::u16string_view::npos ? pathPattern : pathPattern.substr(cut + 1);
     std::vector<FindData> found;
@@ -352,7 +414,9 @@ FileSystem& Fs() {
     return *g_default;
 }
 
-void SetFileSystem(FileSystem* fs) { g_installed = fs; }
+void SetFileSystem(FileSystem* fs) {
+    g_installed = fs;
+}
 
 std::string DefaultDeviceRoot() {
     if (const char* env = std::getenv("KERBSENTRY_DEVICE_ROOT"); env != nullptr && *env != 0) {
@@ -397,7 +461,9 @@ HostFileSystem& ConfigureDeviceRoot(const std::string& hostRoot, const std::stri
     return *g_default;
 }
 
-bool FileExists(std::u16string_view path) { return Fs().Attributes(path).has_value(); }
+bool FileExists(std::u16string_view path) {
+    return Fs().Attributes(path).has_value();
+}
 
 bool ReadWholeFile(std::u16string_view path, std::string& out) {
     auto file = Fs().Open(path, OpenMode::kRead);
@@ -431,7 +497,7 @@ bool WriteWholeFileAtomically(std::u16string_view path, std::string_view bytes) 
             return false;
         }
     }
-    if (!Fs().Rename(temp, path)) {
+    if (!Fs().ReplaceFile(temp, path)) {
         Fs().Delete(temp);
         return false;
     }

@@ -23,7 +23,7 @@ enum class OpenMode {
 enum class SeekFrom { kBegin, kCurrent, kEnd };
 
 class File {
-public:
+  public:
     virtual ~File() = default;
     // Bytes transferred, or -1 on failure.
     virtual std::int64_t Read(void* buffer, std::size_t n) = 0;
@@ -44,12 +44,20 @@ struct FindData {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
+    // Regular files only: a named pipe, a device file or a folder where a file is expected
+    // fails at once rather than blocking the program or feeding it what is not a file.
     virtual std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) = 0;
     virtual bool Delete(std::u16string_view path) = 0;
     // Replaces an existing target in one step.
     virtual bool Rename(std::u16string_view from, std::u16string_view to) = 0;
+    // Puts a finished temporary file in place of target for good: its bytes reach the disk
+    // before the rename, the rename itself after it, so that a power cut leaves the old file
+    // or the new one, never an empty one. Backends without a disk of their own just rename.
+    virtual bool ReplaceFile(std::u16string_view temporary, std::u16string_view target) {
+        return Rename(temporary, target);
+    }
     virtual bool Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) = 0;
     virtual bool CreateDirectory(std::u16string_view path) = 0;
     virtual bool RemoveDirectory(std::u16string_view path) = 0;
@@ -63,7 +71,7 @@ public:
 
 // The real backend over a host folder.
 class HostFileSystem final : public FileSystem {
-public:
+  public:
     explicit HostFileSystem(std::string deviceRoot);
     ~HostFileSystem() override;
 
@@ -74,6 +82,7 @@ public:
     std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) override;
     bool Delete(std::u16string_view path) override;
     bool Rename(std::u16string_view from, std::u16string_view to) override;
+    bool ReplaceFile(std::u16string_view temporary, std::u16string_view target) override;
     bool Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) override;
     bool CreateDirectory(std::u16string_view path) override;
     bool RemoveDirectory(std::u16string_view path) override;
@@ -81,7 +90,7 @@ public:
     std::vector<FindData> Find(std::u16string_view pathPattern) override;
     std::optional<std::string> HostPath(std::u16string_view path) override;
 
-private:
+  private:
     struct Resolved {
         std::string host;
         bool readOnly = false;

@@ -81,6 +81,18 @@ struct ValueRow {
 // Values of one key by folded name.
 using ValueMap = std::map<std::string, ValueRow, std::less<>>;
 
+struct ValueName {
+    std::u16string name;
+    std::uint32_t type = 0;
+};
+
+// What an enumeration lists, taken once at its index 0 and kept for the indexes after it:
+// stepping through a big key costs one pass, not one pass per entry.
+struct Listing {
+    std::optional<std::vector<std::u16string>> subkeys;
+    std::optional<std::vector<ValueName>> values;
+};
+
 struct Handle {
     RegKey root = kHkeyCurrentUser;
     std::vector<std::u16string> path;
@@ -91,6 +103,7 @@ struct Handle {
     // Read handles: every value of the key, taken in one query at the first read, as a read
     // transaction would see them. Dropped whenever this process commits anything.
     std::optional<ValueMap> snapshot;
+    Listing listing;  // dropped with the snapshot and by this handle's own changes
 };
 
 // Prepared statements are kept per connection and reused: preparing costs far more than
@@ -200,6 +213,22 @@ class Statement {
     int cached_ = -1;
 };
 
+// Opens path without following a link and without blocking on a pipe, and makes the regular
+// file there owner-only. False when nothing usable is there.
+bool MakeOwnerOnly(const std::string& path, int createFlag) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | createFlag, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        ::fchmod(fd, 0600);
+    }
+    ::close(fd);
+    return regular;
+}
+
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
@@ -232,6 +261,7 @@ class Registry {
         }
         openPath_.clear();
         handles_.clear();
+        rootListings_.clear();
     }
 
     std::string Path() {
@@ -396,7 +426,24 @@ class Registry {
     void ForgetSnapshots() {
         for (auto& [key, handle] : handles_) {
             handle.snapshot.reset();
+            handle.listing = Listing{};
         }
+        rootListings_.clear();
+    }
+
+    // The listing of an open key, or of a root (which has no handle).
+    Listing& ListingOf(RegKey key, Handle* h) {
+        return h != nullptr ? h->listing : rootListings_[key];
+    }
+
+    std::vector<std::u16string> SubkeyNames(std::int64_t id) {
+        std::vector<std::u16string> names;
+        Statement s(db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded");
+        s.Bind(1, id);
+        while (s.Step() == SQLITE_ROW) {
+            names.push_back(s.Text(0));
+        }
+        return names;
     }
 
     bool Exec(const char* sql) {
@@ -424,20 +471,19 @@ class Registry {
   private:
     void Open(const std::string& path) {
         // Created owner-only before SQLite sees it; SQLite gives its -wal and -shm files the
-        // database's own mode.
+        // database's own mode. A link in its place is refused rather than followed: it would
+        // hand the settings, and the mode change, to a file outside the device root.
         if (path != kInMemory) {
-            int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0) {
+            if (!MakeOwnerOnly(path, O_CREAT)) {
                 return;
             }
-            ::fchmod(fd, 0600);
-            ::close(fd);
             for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-                ::chmod((path + suffix).c_str(), 0600);
+                MakeOwnerOnly(path + suffix, 0);
             }
         }
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+        if (sqlite3_open_v2(path.c_str(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
             return;
@@ -458,6 +504,7 @@ class Registry {
     std::string openPath_;
     std::string fixedPath_;
     std::map<RegKey, Handle> handles_;
+    std::map<RegKey, Listing> rootListings_;
     RegKey nextHandle_ = 0;
 };
 
@@ -656,6 +703,7 @@ long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type, const
         return kRegAccessDenied;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    h->listing.values.reset();
     h->pending.push_back(
         {std::u16string(name), false, type, std::vector<std::uint8_t>(bytes, bytes + size)});
     return kRegOk;
@@ -681,6 +729,7 @@ long RegDeleteValue(RegKey key, std::u16string_view name) {
     if (!exists) {
         return kRegNotFound;
     }
+    h->listing.values.reset();
     h->pending.push_back({std::u16string(name), true, 0, {}});
     return kRegOk;
 }
@@ -710,12 +759,44 @@ long RegDeleteKey(RegKey parent, std::u16string_view subkey) {
 
 // The open handle of key (none for a root) for listing its subkeys or values; the caller holds
 // the registry's lock.
-static long FindForEnumeration(Registry& reg, RegKey key, const Handle*& h) {
+static long FindForEnumeration(Registry& reg, RegKey key, Handle*& h) {
     h = reg.Find(key);
     if (h == nullptr && !IsRoot(key)) {
         return kRegInvalidHandle;
     }
     return reg.Connection() == nullptr ? kRegStorageFailed : kRegOk;
+}
+
+static std::vector<ValueName> ListValues(Registry& reg, RegKey key, Handle* h) {
+    std::map<std::string, ValueName> merged;
+    if (h != nullptr && !h->write) {
+        if (!h->snapshot) {
+            h->snapshot = reg.ValuesByFolded(h->keyId);
+        }
+        for (const auto& [folded, row] : *h->snapshot) {
+            merged.emplace(folded, ValueName{row.name, row.type});
+        }
+    } else if (std::int64_t id = ReadId(reg, key, h); id != kNoKeyId) {
+        for (auto& row : reg.Values(id)) {
+            std::string folded = Folded(row.name);
+            merged.emplace(std::move(folded), ValueName{std::move(row.name), row.type});
+        }
+    }
+    if (h != nullptr) {
+        for (const PendingValue& p : h->pending) {
+            if (p.erase) {
+                merged.erase(Folded(p.name));
+            } else {
+                merged[Folded(p.name)] = ValueName{p.name, p.type};
+            }
+        }
+    }
+    std::vector<ValueName> names;
+    names.reserve(merged.size());
+    for (auto& [folded, value] : merged) {
+        names.push_back(std::move(value));
+    }
+    return names;
 }
 
 long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name) {
@@ -724,21 +805,19 @@ long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name) {
     }
     Registry& reg = Reg();
     auto lock = reg.Lock();
-    const Handle* h = nullptr;
+    Handle* h = nullptr;
     if (long status = FindForEnumeration(reg, key, h); status != kRegOk) {
         return status;
     }
-    std::int64_t id = ReadId(reg, key, h);
-    if (id == kNoKeyId) {
+    Listing& listing = reg.ListingOf(key, h);
+    if (index == 0 || !listing.subkeys) {
+        std::int64_t id = ReadId(reg, key, h);
+        listing.subkeys = id == kNoKeyId ? std::vector<std::u16string>() : reg.SubkeyNames(id);
+    }
+    if (index >= listing.subkeys->size()) {
         return kRegNoMoreItems;
     }
-    Statement s(reg.Connection(),
-                "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
-    s.Bind(1, id).Bind(2, static_cast<std::int64_t>(index));
-    if (s.Step() != SQLITE_ROW) {
-        return kRegNoMoreItems;
-    }
-    *name = s.Text(0);
+    *name = (*listing.subkeys)[index];
     return kRegOk;
 }
 
@@ -748,34 +827,21 @@ long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name, std::ui
     }
     Registry& reg = Reg();
     auto lock = reg.Lock();
-    const Handle* h = nullptr;
+    Handle* h = nullptr;
     if (long status = FindForEnumeration(reg, key, h); status != kRegOk) {
         return status;
     }
-    std::int64_t id = ReadId(reg, key, h);
-    std::map<std::string, ValueRow> merged;
-    if (id != kNoKeyId) {
-        for (auto& row : reg.Values(id)) {
-            std::string folded = Folded(row.name);
-            merged.emplace(std::move(folded), std::move(row));
-        }
+    Listing& listing = reg.ListingOf(key, h);
+    if (index == 0 || !listing.values) {
+        listing.values = ListValues(reg, key, h);
     }
-    if (h != nullptr) {
-        for (const PendingValue& p : h->pending) {
-            if (p.erase) {
-                merged.erase(Folded(p.name));
-            } else {
-                merged[Folded(p.name)] = ValueRow{p.name, p.type, {}};
-            }
-        }
-    }
-    if (index >= merged.size()) {
+    if (index >= listing.values->size()) {
         return kRegNoMoreItems;
     }
-    auto it = std::next(merged.begin(), static_cast<std::ptrdiff_t>(index));
-    *name = it->second.name;
+    const ValueName& found = (*listing.values)[index];
+    *name = found.name;
     if (type != nullptr) {
-        *type = it->second.type;
+        *type = found.type;
     }
     return kRegOk;
 }

@@ -1,5 +1,6 @@
 #include "platform/registry_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -11,6 +12,8 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxValueBytes = 1u << 20;
+// Real registries nest a handful of levels; this is the deepest a key may be imported.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 std::string Escape(std::u16string_view text) {
     std::string out;
@@ -78,7 +81,7 @@ std::string ValueText(std::uint32_t type, const std::vector<std::uint8_t>& data)
     return prefix + HexList(data);
 }
 
-bool ExportKey(RegKey key, const std::u16string& path, bool isRoot, std::string& out) {
+void ExportValues(RegKey key, const std::u16string& path, bool isRoot, std::string& out) {
     std::string values;
     std::u16string name;
     std::uint32_t type = 0;
@@ -97,18 +100,49 @@ bool ExportKey(RegKey key, const std::u16string& path, bool isRoot, std::string&
     if (!isRoot || !values.empty()) {
         out += "[" + Utf16ToUtf8(path) + "]\n" + values + "\n";
     }
+}
+
+std::vector<std::u16string> Subkeys(RegKey key) {
+    std::vector<std::u16string> names;
+    std::u16string name;
     for (std::uint32_t i = 0; RegEnumKey(key, i, &name) == kRegOk; ++i) {
-        RegKey child = kRegNoKey;
-        if (RegOpenKey(key, name, RegAccess::kRead, &child) != kRegOk) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Depth first, parents before their children, on a stack of our own: however deep a damaged
+// registry nests its keys, the walk never runs out of the thread's stack.
+void ExportTree(RegKey root, std::string& out) {
+    struct Level {
+        RegKey key;
+        std::u16string path;
+        std::vector<std::u16string> subkeys;
+        std::size_t next = 0;
+    };
+    std::vector<Level> stack;
+    std::u16string rootPath(RegRootName(root));
+    ExportValues(root, rootPath, true, out);
+    stack.push_back({root, rootPath, Subkeys(root)});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.subkeys.size()) {
+            if (level.key != root) {
+                RegCloseKey(level.key);
+            }
+            stack.pop_back();
             continue;
         }
-        bool ok = ExportKey(child, path + u"\\" + name, false, out);
-        RegCloseKey(child);
-        if (!ok) {
-            return false;
+        const std::u16string& name = level.subkeys[level.next++];
+        RegKey child = kRegNoKey;
+        if (RegOpenKey(level.key, name, RegAccess::kRead, &child) != kRegOk) {
+            continue;  // gone since the listing
         }
+        std::u16string path = level.path + u"\\" + name;
+        ExportValues(child, path, false, out);
+        std::vector<std::u16string> subkeys = Subkeys(child);
+        stack.push_back({child, std::move(path), std::move(subkeys)});
     }
-    return true;
 }
 
 // --- parsing ---
@@ -162,16 +196,17 @@ class Parser {
                         "the first line must be \"" + std::string(kHeader) + "\"");
         }
         for (++i; i < lines_.size(); ++i) {
-            std::string logical = lines_[i].text;
+            std::string logical(Trim(lines_[i].text));
             int number = lines_[i].number;
-            // A hex list may go on over several lines, each but the last ending with a backslash.
-            while (!Trim(logical).empty() && Trim(logical).back() == '\\' && IsHexValue(logical) &&
-                   i + 1 < lines_.size()) {
-                std::string_view t = Trim(logical);
-                logical =
-                    std::string(t.substr(0, t.size() - 1)) + std::string(Trim(lines_[++i].text));
+            // A hex list may go on over several lines, each but the last ending with a backslash;
+            // each line is appended once, so a long list costs its length.
+            if (IsHexValue(logical)) {
+                while (!logical.empty() && logical.back() == '\\' && i + 1 < lines_.size()) {
+                    logical.pop_back();
+                    logical += Trim(lines_[++i].text);
+                }
             }
-            if (!ParseLine(Trim(logical), number)) {
+            if (!ParseLine(logical, number)) {
                 return false;
             }
         }
@@ -194,9 +229,33 @@ class Parser {
         }
     }
 
+    // A value line whose value is a hex list; never a comment or a key, and never a text that
+    // merely holds "=hex".
     static bool IsHexValue(std::string_view line) {
-        std::size_t eq = line.find("=hex");
-        return eq != std::string_view::npos;
+        std::size_t pos = 0;
+        if (line.empty()) {
+            return false;
+        }
+        if (line.front() == '@') {
+            pos = 1;
+        } else if (line.front() == '"') {
+            for (pos = 1; pos < line.size() && line[pos] != '"'; ++pos) {
+                if (line[pos] == '\\') {
+                    ++pos;
+                }
+            }
+            if (pos >= line.size()) {
+                return false;
+            }
+            ++pos;
+        } else {
+            return false;
+        }
+        std::string_view rest = Trim(line.substr(pos));
+        if (rest.empty() || rest.front() != '=') {
+            return false;
+        }
+        return Trim(rest.substr(1)).substr(0, 3) == "hex";
     }
 
     bool Fail(int line, const std::string& message) {
@@ -246,6 +305,11 @@ class Parser {
         }
         if (keyDeleted_ && sub.empty()) {
             return Fail(number, "a root cannot be deleted");
+        }
+        if (!sub.empty() &&
+            static_cast<std::size_t>(std::count(sub.begin(), sub.end(), u'\\')) >= kMaxKeyDepth) {
+            return Fail(number,
+                        "a key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels");
         }
         root_ = root;
         path_ = sub;
@@ -416,9 +480,7 @@ bool ExportRegistryText(std::string& out) {
         if (long rc = RegEnumKey(root, 0, &probe); rc != kRegOk && rc != kRegNoMoreItems) {
             return false;
         }
-        if (!ExportKey(root, std::u16string(RegRootName(root)), true, out)) {
-            return false;
-        }
+        ExportTree(root, out);
     }
     return true;
 }

@@ -42,8 +42,8 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 void AppendNumber(std::u16string& out, std::int64_t n, bool isUnsigned, int width, bool zeroPad) {
     std::string digits;
     bool negative = !isUnsigned && n < 0;
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(n)
-                                       : static_cast<std::uint64_t>(n);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
     if (isUnsigned) {
         magnitude = static_cast<std::uint32_t>(n);
     }
@@ -177,7 +177,8 @@ std::string Utf16ToCp1252(std::u16string_view text) {
             continue;
         }
         // The five bytes the code page leaves undefined pass through as C1 characters.
-        char mapped = c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] == 0 ? static_cast<char>(c) : '?';
+        char mapped =
+            c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] == 0 ? static_cast<char>(c) : '?';
         for (int i = 0; i < 32; ++i) {
             if (kCp1252High[i] == c) {
                 mapped = static_cast<char>(0x80 + i);
@@ -215,7 +216,8 @@ bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern) {
     // Iterative match with backtracking to the last star: linear in practice, no recursion.
     std::size_t n = 0, p = 0, starP = std::u16string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+        if (p < pattern.size() &&
+            (pattern[p] == u'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -259,8 +261,10 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<Form
             zeroPad = true;
             ++j;
         }
+        // Texts come from language modules too: a width is cut to a size a message can
+        // hold, and reading its digits cannot overflow.
         while (j < format.size() && format[j] >= u'0' && format[j] <= u'9') {
-            width = width * 10 + (format[j] - u'0');
+            width = std::min(width * 10 + (format[j] - u'0'), kMaxFormatWidth);
             ++j;
         }
         if (j < format.size() && format[j] == u'l') {

@@ -42,6 +42,9 @@ bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern);
 
 // printf-style formatting of the string table's texts: %s (UTF-16 text), %d/%i/%u with optional
 // zero padding and width ("%02d"), %% . Arguments that run out leave the rest unformatted.
+// A width above kMaxFormatWidth counts as kMaxFormatWidth; precisions are not understood and
+// leave their directive as it stands.
+inline constexpr int kMaxFormatWidth = 32;
 struct FormatArg {
     FormatArg(std::u16string_view s) : text(s), isText(true) {}
     FormatArg(const char16_t* s) : text(s ? s : u""), isText(true) {}

@@ -24,6 +24,8 @@
 #include "platform/sound.h"
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/qt_sound.h"
+#include "record/ui/qt_recording_dialogs.h"
+#include "record/ui/recorded_pois_dialog.h"
 #include "x11_bridge.h"
 
 
@@ -120,6 +122,9 @@ int main(int argc, char** argv) {
         windows->SetSectionTapHandler([] { ks::ResetSection(); });
         return windows;
     };
+    parts.recordPoi = [] { ks::RecordPoiFromHotKey(); };
+    // "Recorded POI's" of the main menu opens the list of the map's log.
+    ks::RegisterRecordedPoisDialog();
     ks::SetProgramParts(std::move(parts));
     const int code = ks::RunProgram(options.start);
 

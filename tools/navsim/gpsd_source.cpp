@@ -82,6 +82,7 @@ void GpsdSource::Service() {
             std::fprintf(stderr, "navsim: gpsd connection lost\n");
             Disconnect();
             fix_.valid = false;
+            fixes_ = LiveFixes{};
             nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
             return;
         }
@@ -89,19 +90,31 @@ void GpsdSource::Service() {
         if (!(data_->gps.set & MODE_SET)) {
             continue;
         }
-        if (f.mode < MODE_2D || !std::isfinite(f.latitude) || !std::isfinite(f.longitude)) {
-            fix_.valid = false;
-            continue;
+        LiveReport report;
+        // A simulated or time-only fix is not where the car is.
+        const bool statusVoid = (data_->gps.set & STATUS_SET) != 0 &&
+                                (f.status == STATUS_SIM || f.status == STATUS_TIME);
+        report.fix = f.mode >= MODE_2D && !statusVoid && std::isfinite(f.latitude) &&
+                     std::isfinite(f.longitude);
+        if ((data_->gps.set & TIME_SET) != 0) {
+            report.time =
+                static_cast<double>(f.time.tv_sec) + static_cast<double>(f.time.tv_nsec) / 1e9;
         }
-        fix_.valid = true;
-        fixTime_ = std::chrono::steady_clock::now();
-        fix_.where = {f.longitude, f.latitude};
+        report.where = {f.longitude, f.latitude};
         if (std::isfinite(f.speed)) {
-            fix_.speedKmh = f.speed * kKmhPerMetrePerSecond;
+            report.speedKmh = f.speed * kKmhPerMetrePerSecond;
         }
         if (std::isfinite(f.track)) {
-            fix_.heading = f.track;
+            report.heading = f.track;
         }
+        if (!fixes_.Take(report)) {
+            continue;
+        }
+        fix_ = fixes_.Current();
+        if (!fix_.valid) {
+            continue;
+        }
+        fixTime_ = std::chrono::steady_clock::now();
         trail_.push_back(fix_.where);
         if (trail_.size() > kTrailPoints) {
             trail_.pop_front();

@@ -36,6 +36,7 @@ class GpsdSource final : public PositionSource {
     std::string port_;
     bool connected_ = false;
     std::chrono::steady_clock::time_point nextTry_;
+    LiveFixes fixes_;
     Fix fix_;
     std::chrono::steady_clock::time_point fixTime_;
     std::deque<LonLat> trail_;

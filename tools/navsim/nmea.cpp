@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace ks::navsim {
 namespace {
@@ -80,6 +81,7 @@ std::optional<double> ParseTimeOfDay(std::string_view s) {
 struct Epoch {
     double timeOfDay = 0;
     bool valid = false;
+    bool voided = false;  // one of its sentences says there is no fix
     LonLat where;
     std::optional<double> speedKmh;
     std::optional<double> heading;
@@ -99,6 +101,19 @@ std::optional<double> ParseSpeed(std::string_view s, double factor) {
         return std::nullopt;
     }
     return *v * factor;
+}
+
+// RMC status V, or a mode indicator (NMEA 2.3 on) of no fix, simulator or manual input.
+bool IsVoidRmc(const std::vector<std::string_view>& f) {
+    if (f[2] == "V") {
+        return true;
+    }
+    return f.size() >= 13 && (f[12] == "N" || f[12] == "S" || f[12] == "M");
+}
+
+// GGA quality 0 (no fix), 7 (manual input) and 8 (simulator) are not positions of the car.
+bool IsVoidQuality(std::string_view quality) {
+    return quality == "0" || quality == "7" || quality == "8";
 }
 
 }  // namespace
@@ -164,14 +179,24 @@ bool ParseNmea(std::string_view log, std::vector<TrackPoint>& points, NmeaStats&
     double dayOffset = 0;
     std::optional<double> lastTimeOfDay;
 
+    std::size_t fixes = 0;
     auto finish = [&]() {
-        if (current && current->valid) {
+        if (current && (current->valid || current->voided)) {
             TrackPoint p;
             p.time = dayOffset + current->timeOfDay;
-            p.where = current->where;
-            p.speedKmh = current->speedKmh;
-            p.heading = current->heading;
-            points.push_back(p);
+            if (!points.empty() && p.time <= points.back().time) {
+                ++stats.unusable;  // the receiver's clock ran back: as gpsd, drop it
+            } else if (current->voided) {
+                p.fix = false;
+                ++stats.voidFixes;
+                points.push_back(p);
+            } else {
+                p.where = current->where;
+                p.speedKmh = current->speedKmh;
+                p.heading = current->heading;
+                points.push_back(p);
+                ++fixes;
+            }
         }
         current.reset();
     };
@@ -221,6 +246,11 @@ bool ParseNmea(std::string_view log, std::vector<TrackPoint>& points, NmeaStats&
             auto tod = ParseTimeOfDay(f[1]);
             auto lat = ParseNmeaAngle(f[3], f[4], 2);
             auto lon = ParseNmeaAngle(f[5], f[6], 3);
+            if (tod && IsVoidRmc(f)) {
+                enter(*tod);
+                current->voided = true;
+                continue;
+            }
             if (!tod || f[2] != "A" || !lat || !lon) {
                 ++stats.unusable;
                 continue;
@@ -238,7 +268,12 @@ bool ParseNmea(std::string_view log, std::vector<TrackPoint>& points, NmeaStats&
             auto tod = ParseTimeOfDay(f[1]);
             auto lat = ParseNmeaAngle(f[2], f[3], 2);
             auto lon = ParseNmeaAngle(f[4], f[5], 3);
-            if (!tod || f[6].empty() || f[6] == "0" || !lat || !lon) {
+            if (tod && IsVoidQuality(f[6])) {
+                enter(*tod);
+                current->voided = true;
+                continue;
+            }
+            if (!tod || f[6].empty() || !lat || !lon) {
                 ++stats.unusable;
                 continue;
             }
@@ -267,8 +302,13 @@ bool ParseNmea(std::string_view log, std::vector<TrackPoint>& points, NmeaStats&
         }
     }
     finish();
-    if (points.empty()) {
+    if (fixes == 0) {
         error = "no valid fix in the log";
+        if (stats.voidFixes > 0) {
+            error += " (" + std::to_string(stats.voidFixes) +
+                     " times without a fix: void, or a receiver in simulator mode)";
+        }
+        points.clear();
         return false;
     }
     return true;

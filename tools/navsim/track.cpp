@@ -38,35 +38,37 @@ std::vector<LonLat> StraightDrive::Route() const {
 TrackReplay::TrackReplay(std::vector<TrackPoint> points, bool loop)
     : points_(std::move(points)), loop_(loop) {
     NormaliseTrack(points_);
+    standingHeading_.resize(points_.size(), 0.0);
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        const TrackPoint& p = points_[i];
+        if (p.heading) {
+            standingHeading_[i] = *p.heading;
+        } else if (i > 0 && points_[i - 1].fix && p.fix) {
+            const TrackPoint& before = points_[i - 1];
+            const bool moved = Interpolates(i - 1) && DistanceMetres(before.where, p.where) > 0;
+            standingHeading_[i] =
+                moved ? CourseDegrees(before.where, p.where) : standingHeading_[i - 1];
+        }
+    }
 }
 
 double TrackReplay::Duration() const {
     return points_.size() < 2 ? 0.0 : points_.back().time - points_.front().time;
 }
 
-Fix TrackReplay::At(double elapsed) {
-    if (points_.empty()) {
-        return {};
+// Whether the replay moves smoothly from point a to the next one.
+bool TrackReplay::Interpolates(std::size_t a) const {
+    const TrackPoint& from = points_[a];
+    const TrackPoint& to = points_[a + 1];
+    if (!from.fix || !to.fix) {
+        return false;
     }
-    const double duration = Duration();
-    double t = std::max(0.0, elapsed);
-    if (loop_ && duration > 0) {
-        t = std::fmod(t, duration);
-    }
-    t += points_.front().time;
-    if (points_.size() == 1 || t >= points_.back().time) {
-        const TrackPoint& last = points_.back();
-        double heading = last.heading.value_or(0.0);
-        if (!last.heading && points_.size() >= 2) {
-            heading = CourseDegrees(points_[points_.size() - 2].where, last.where);
-        }
-        // The recording has ended: the car stands at its last point.
-        return {true, last.where, 0.0, heading};
-    }
-    auto next = std::upper_bound(points_.begin(), points_.end(), t,
-                                 [](double v, const TrackPoint& p) { return v < p.time; });
-    const TrackPoint& b = *next;
-    const TrackPoint& a = *(next - 1);
+    return !from.recorded || !to.recorded || to.time - from.time <= kMaxInterpolatedGapSeconds;
+}
+
+Fix TrackReplay::Between(std::size_t index, double t) const {
+    const TrackPoint& a = points_[index];
+    const TrackPoint& b = points_[index + 1];
     const double span = b.time - a.time;
     const double f = span > 0 ? (t - a.time) / span : 0.0;
     Fix fix;
@@ -83,9 +85,44 @@ Fix TrackReplay::At(double elapsed) {
     } else if (metres > 0) {
         fix.heading = CourseDegrees(a.where, b.where);
     } else {
-        fix.heading = a.heading.value_or(0.0);
+        fix.heading = standingHeading_[index];
     }
     return fix;
+}
+
+Fix TrackReplay::Standing(std::size_t index, double speedKmh) const {
+    return {true, points_[index].where, speedKmh, standingHeading_[index]};
+}
+
+Fix TrackReplay::At(double elapsed) {
+    if (points_.empty()) {
+        return {};
+    }
+    const double duration = Duration();
+    double t = std::max(0.0, elapsed);
+    if (loop_ && duration > 0) {
+        t = std::fmod(t, duration);
+    }
+    t += points_.front().time;
+    auto next = std::upper_bound(points_.begin(), points_.end(), t,
+                                 [](double v, const TrackPoint& p) { return v < p.time; });
+    const auto index = static_cast<std::size_t>(next - points_.begin()) - 1;
+    const TrackPoint& a = points_[index];
+    if (!a.fix) {
+        return {};
+    }
+    if (next == points_.end()) {
+        // The recording has ended: the car stands at its last point.
+        return Standing(index, 0.0);
+    }
+    if (Interpolates(index)) {
+        return Between(index, t);
+    }
+    // A gap, or the fix is lost next: the last fix holds as long as a live one would.
+    if (t - a.time >= kFixLifetimeSeconds) {
+        return {};
+    }
+    return Standing(index, a.speedKmh.value_or(0.0));
 }
 
 std::vector<LonLat> TrackReplay::Route() const {
@@ -97,13 +134,48 @@ std::vector<LonLat> TrackReplay::Route() const {
     return route;
 }
 
-void NormaliseTrack(std::vector<TrackPoint>& points) {
-    std::stable_sort(points.begin(), points.end(),
-                     [](const TrackPoint& a, const TrackPoint& b) { return a.time < b.time; });
-    points.erase(
-        std::unique(points.begin(), points.end(),
-                    [](const TrackPoint& a, const TrackPoint& b) { return a.time == b.time; }),
-        points.end());
+bool LiveFixes::Take(const LiveReport& report) {
+    if (!report.fix) {
+        fix_.valid = false;
+        return true;
+    }
+    if (report.time && lastTime_ && *report.time <= *lastTime_) {
+        return false;
+    }
+    std::optional<double> seconds;
+    if (fix_.valid && report.time && lastTime_ &&
+        *report.time - *lastTime_ <= kMaxInterpolatedGapSeconds) {
+        seconds = *report.time - *lastTime_;
+    }
+    const double metres = fix_.valid ? DistanceMetres(fix_.where, report.where) : 0.0;
+    if (report.speedKmh) {
+        fix_.speedKmh = *report.speedKmh;
+    } else {
+        fix_.speedKmh = seconds ? metres / *seconds * kSecondsPerHour / kMetresPerKm : 0.0;
+    }
+    if (report.heading) {
+        fix_.heading = *report.heading;
+    } else if (seconds && metres > 0) {
+        fix_.heading = CourseDegrees(fix_.where, report.where);
+    }
+    fix_.where = report.where;
+    fix_.valid = true;
+    if (report.time) {
+        lastTime_ = report.time;
+    }
+    return true;
+}
+
+std::size_t NormaliseTrack(std::vector<TrackPoint>& points) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (kept == 0 || points[i].time > points[kept - 1].time) {
+            points[kept++] = points[i];
+        }
+    }
+    const std::size_t dropped = points.size() - kept;
+    points.resize(kept);
+    return dropped;
 }
 
 void TimeTrackAtSpeed(std::vector<TrackPoint>& points, double speedKmh) {
@@ -114,6 +186,7 @@ void TimeTrackAtSpeed(std::vector<TrackPoint>& points, double speedKmh) {
             t += DistanceMetres(points[i - 1].where, points[i].where) / metresPerSecond;
         }
         points[i].time = t;
+        points[i].recorded = false;
     }
 }
 

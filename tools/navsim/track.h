@@ -1,6 +1,7 @@
 #pragma once
 // Where the simulated car is: a position source answers "where at this moment of the drive".
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct TrackPoint {
     LonLat where;
     std::optional<double> speedKmh;  // when the recording says so
     std::optional<double> heading;
+    bool fix = true;       // false: the receiver had no fix then (void, simulated); no position
+    bool recorded = true;  // false: a planned point, timed at a constant speed
 };
 
 class PositionSource {
@@ -45,10 +48,15 @@ class StraightDrive final : public PositionSource {
     double speedKmh_;
 };
 
-// A recorded track played back: the position is interpolated in time between the points around
-// the moment; speed and heading come from the recording where it has them, else from the
-// segment driven. Before the first point the car stands there, after the last it stands still
+// A recorded track played back as the receiver had it. Between fixes at most
+// kMaxInterpolatedGapSeconds apart the position is interpolated in time; speed and heading come
+// from the fixes where they carry them, else from the motion replayed. Across a longer gap
+// nothing is made up: the last fix holds for kFixLifetimeSeconds, as a live one would, then
+// there is no fix until the next one. A point without a fix is served as no position. Planned
+// points (not recorded) are always interpolated. After the last point the car stands still
 // at the end, or the replay starts again when it loops.
+inline constexpr double kMaxInterpolatedGapSeconds = 5.0;
+inline constexpr double kFixLifetimeSeconds = 5.0;
 class TrackReplay final : public PositionSource {
   public:
     explicit TrackReplay(std::vector<TrackPoint> points, bool loop = false);
@@ -57,13 +65,44 @@ class TrackReplay final : public PositionSource {
     double Duration() const;
 
   private:
+    bool Interpolates(std::size_t a) const;
+    Fix Between(std::size_t a, double t) const;
+    Fix Standing(std::size_t a, double speedKmh) const;
+
     std::vector<TrackPoint> points_;
+    std::vector<double> standingHeading_;  // per point: the heading while standing there
     bool loop_;
 };
 
-// Sorts points by time and drops those whose time repeats an earlier one.
-void NormaliseTrack(std::vector<TrackPoint>& points);
-// Gives points without times times at a constant speed along the track, starting at 0.
+// One position report of a live receiver.
+struct LiveReport {
+    bool fix = false;            // a real position: 2D or better, neither simulated nor time only
+    std::optional<double> time;  // the receiver's time of the fix, seconds
+    LonLat where;
+    std::optional<double> speedKmh;
+    std::optional<double> heading;
+};
+
+// The fix served from live reports. A report whose time does not come after the last fix's is
+// ignored, as gpsd does; speed and heading come from the report, else from the move since the
+// previous fix (none across a gap longer than kMaxInterpolatedGapSeconds).
+class LiveFixes {
+  public:
+    // False when the report was ignored.
+    bool Take(const LiveReport& report);
+    const Fix& Current() const { return fix_; }
+
+  private:
+    Fix fix_;
+    std::optional<double> lastTime_;
+};
+
+// Keeps the points in their recorded order and drops every one whose time does not come after
+// the last one kept, as gpsd does: a recording whose clock runs back is never replayed back
+// and forth. Returns the number dropped.
+std::size_t NormaliseTrack(std::vector<TrackPoint>& points);
+// Gives points without times times at a constant speed along the track, starting at 0, and
+// marks them planned.
 void TimeTrackAtSpeed(std::vector<TrackPoint>& points, double speedKmh);
 
 }  // namespace ks::navsim

@@ -134,9 +134,9 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &sig);
         server.Stop();
     });
-    server.Run();
+    const bool served = server.Run();
     // Ended other than by a signal: wake the watcher with one.
     pthread_kill(signalWatcher.native_handle(), SIGTERM);
     signalWatcher.join();
-    return 0;
+    return served ? 0 : Fail("", "serving on " + server.Url() + " failed");
 }

@@ -23,6 +23,7 @@ Fields are separated by blanks; the NAME at the end of a line is the rest of the
   overlay  COUNTRY_ID TYPE_ID generate COUNT [LON LAT]
                                                  (COUNT simple POIs within a degree of
                                                   LON,LAT in degrees; default 10 50)
+  overlay  COUNTRY_ID TYPE_ID none               (no overlay file any more)
   image    NAME FILE                             (served as Overlays/NAME, name in lower case)
   image    NAME bmp RRGGBB                       (a 16 x 16 bitmap of that colour)
 A later record with the same key (e-mail address, ID, country and type, image name) replaces
@@ -182,6 +183,11 @@ bool ParseLine(std::string_view text, const std::string& baseDir, Action& action
         }
         std::string bytes;
         Line g;
+        const long country = n[0], type = n[1];
+        if (l.rest == "none") {
+            action = [country, type](Store& s) { s.RemoveOverlay(country, type); };
+            return true;
+        }
         if (SplitWords(l.rest, 1, g) && g.words[0] == "generate") {
             const std::vector<std::string> args = Words(g.rest);
             long count = 0;
@@ -198,7 +204,6 @@ bool ParseLine(std::string_view text, const std::string& baseDir, Action& action
             reason = "cannot read " + l.rest;
             return false;
         }
-        const long country = n[0], type = n[1];
         action = [country, type, bytes](Store& s) { s.PutOverlay(country, type, bytes); };
     } else if (kind == "image") {
         if (!need(1, true, "image NAME FILE|bmp RRGGBB")) {

@@ -13,7 +13,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace spotbank {
 
@@ -34,12 +36,15 @@ class SimServer {
     bool Bind(std::string& reason);
     int Port() const { return port_; }
     std::string Url() const;
-    // Serves until Stop.
-    void Run();
+    // Serves until Stop; false when serving failed before it.
+    bool Run();
     void Stop();
 
   private:
     void Route();
+    void RouteControl();
+    void Serve(const httplib::Request& req, httplib::Response& res);
+    void Send(ServiceReply reply, httplib::Response& res);
     void LogRequest(std::string entry);
 
     Store& store_;

@@ -119,7 +119,7 @@ QRect OverlayTreeView::StateIconRect(int item) const {
     }
     const QModelIndex index = indexFromItem(shown);
     QStyleOptionViewItem option;
-    const_cast<OverlayTreeView*>(this)->initViewItemOption(&option);
+    initViewItemOption(&option);
     option.rect = visualRect(index);
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     if (!shown->icon(0).isNull()) {

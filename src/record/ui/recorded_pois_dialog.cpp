@@ -107,7 +107,7 @@ RecordedPoisDialog::~RecordedPoisDialog() {
 
 void RecordedPoisDialog::Fill() {
     log_ = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
-    ReadRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
+    readResult_ = ReadRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
     ResolveTypeIndices(log_, settings_.Types);
     for (int i = 0; i < ItemListCount(log_); ++i) {
         auto* row = new QTreeWidgetItem(list_);
@@ -150,7 +150,13 @@ void RecordedPoisDialog::OnCommand(int id, int code) {
     }
     switch (id) {
         case kIdOkCommand:
-            WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
+            // Without a list (no memory) nothing was read, and nothing may replace the log; a
+            // log that could not be read is kept aside first, as a recording would.
+            if (log_ != nullptr &&
+                (readResult_ >= 0 ||
+                 KeepDamagedLogAside(FieldView(settings_.MapFolder), kRecordedPoiLogName) != 0)) {
+                WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
+            }
             EndDialog(kIdOkCommand);
             return;
         case kRecordedPoiRemoveButton:

@@ -54,6 +54,7 @@ class RecordedPoisDialog : public DeviceDialog {
     OpenDialogScope open_;
     Settings& settings_;
     ItemList<RecordedPoi>* log_ = nullptr;
+    int readResult_ = 0;
     QTreeWidget* list_;
     QPushButton* remove_;
     QPushButton* properties_;

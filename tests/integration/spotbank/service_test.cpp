@@ -51,6 +51,7 @@ class Client {
                     "&Version=2.0&Language=0") == "SUCCESS|";
     }
     httplib::Client& Http() { return http_; }
+    httplib::Headers CookieHeader() const { return {{"Cookie", cookie_}}; }
 
   private:
     httplib::Client http_;
@@ -183,13 +184,49 @@ TEST_F(ServiceTest, EndlessReplyGoesOnUntilTheClientStops) {
     EXPECT_TRUE(c.LogOn()) << "the service still answers";
 }
 
-TEST_F(ServiceTest, SlowReplyOutlastsAShortReadTimeOut) {
-    ASSERT_TRUE(peer_.SetFault({.kind = "slow", .path = "/logon", .ms = 3000, .times = 1}));
+TEST_F(ServiceTest, SlowAndStalledRepliesOutlastAShortReadTimeOut) {
+    struct Row {
+        const char* legend;
+        const char* kind;
+        std::size_t bytesBeforeSilence;
+    };
+    const std::string usual = "SUCCESS\r3\r1\rGermany\r2\rAustria\r3\rSwitzerland\r";
+    const Row rows[] = {
+        {"slow: nothing before the reply", "slow", 0},
+        {"stall: half the reply, then silence", "stall", usual.size() / 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        Client c(peer_);
+        ASSERT_TRUE(c.LogOn());
+        ASSERT_TRUE(peer_.SetFault({.kind = row.kind, .path = "/countries", .ms = 3000}));
+        c.Http().set_read_timeout(0, 300'000);
+        std::string received;
+        auto res = c.Http().Get("/countries", c.CookieHeader(), [&](const char* d, std::size_t n) {
+            received.append(d, n);
+            return true;
+        });
+        EXPECT_FALSE(res);
+        EXPECT_EQ(received, usual.substr(0, row.bytesBeforeSilence));
+        ASSERT_TRUE(peer_.ClearFaults());
+    }
+}
+
+TEST_F(ServiceTest, SeedsAndResetAtRunTime) {
     Client c(peer_);
-    c.Http().set_read_timeout(0, 300'000);
-    auto res = c.Fetch("/logon");
-    EXPECT_FALSE(res);
-    EXPECT_EQ(res.error(), httplib::Error::Read);
+    std::string error;
+    EXPECT_FALSE(peer_.LoadSeed("country 4 Italy\ncountry five France\n", &error));
+    EXPECT_EQ(error, "seed: line 2: 'five' is no whole number\n");
+    ASSERT_TRUE(peer_.LoadSeed("country 4 Italy\noverlay 1 101 none\n", &error)) << error;
+    ASSERT_TRUE(c.LogOn());
+    EXPECT_EQ(c.Body("/countries"), "SUCCESS|4|1|Germany|2|Austria|3|Switzerland|4|Italy|");
+    EXPECT_EQ(c.Body("/overlay?CountryID=1&TypeID=101"), "ERROR|NoFile|");
+    EXPECT_FALSE(peer_.LoadSeedFile(peer_.Folder() + "/missing.seed", &error));
+    ASSERT_TRUE(peer_.Reset());
+    EXPECT_EQ(c.Body("/countries"), "SUCCESS|0|") << "the session outlives the data";
+    EXPECT_EQ(c.Body("/logon?EMailAddress=driver%40example.org&SecurityCode=4711-0815"),
+              "ERROR|WrongCredentials|");
+    EXPECT_TRUE(peer_.Requests().size() == 2u) << "the log starts again at the reset";
 }
 
 TEST(ServiceHttpsTest, AnswersOverHttpsWithTheCertificateOfTheRun) {

@@ -213,7 +213,7 @@ void SpotbankPeer::Stop() {
         return;
     }
     ::kill(pid_, SIGTERM);
-    if (!WaitUntil([this] { return !Running(); }, 2000)) {
+    if (!WaitUntil([this] { return !Running(); }, 3000)) {
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);

@@ -88,7 +88,7 @@ class SpotbankPeer {
 
     // Starts the service and waits until it answers; false with reason when it does not.
     bool Start(std::string& reason, const SpotbankOptions& options = {});
-    // Ends it (SIGTERM, SIGKILL after a second); also done by the destructor.
+    // Ends it (SIGTERM, SIGKILL after three seconds); also done by the destructor.
     void Stop();
     bool Running();
 

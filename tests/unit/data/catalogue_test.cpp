@@ -331,13 +331,58 @@ TEST_F(CatalogueTest, AReloadEmptiesTheListsAndIgnoresSubkeysBeyondCount) {
     EXPECT_EQ(TypeNamed(u"Stale"), nullptr);
 }
 
-TEST_F(CatalogueTest, ACountBeyondTheStoredSubkeysEndsAtTheFirstMissingOne) {
+TEST_F(CatalogueTest, AWildCountReadsOnlyTheStoredSubkeys) {
     Seeder(u"Types").Set(u"Count", 0x7FFFFFFF);
     Seeder(u"Types\\Type0").Set(u"Name", u"Kerbsentry");
     Seeder(u"Countries").Set(u"Count", 1000000);
     LoadCatalogue(settings_, 0);
     EXPECT_EQ(ItemListCount(settings_.Types), 1);
     EXPECT_EQ(ItemListCount(settings_.Countries), 0);
+}
+
+// A record missing in the middle must not take the later ones with it: the save that follows
+// the load would store the list without them, and their settings would be gone for good.
+TEST_F(CatalogueTest, AMissingRecordIsSkippedAndTheLaterOnesKept) {
+    UseMap(u"Demo", kMapFolder);
+    PutOverlay(u"New.ov2");
+    Seeder(u"Types").Set(u"Count", 3);
+    Seeder(u"Types\\Type0").Set(u"Name", u"Kerbsentry");
+    Seeder(u"Types\\Type2")
+        .Set(u"Name", u"Svc C")
+        .Set(u"ID", 31)
+        .Set(u"CategoryID", 4)
+        .Set(u"Detect", 1)
+        .Set(u"SpeedLimit", 80);
+    Seeder(u"Types\\Type3").Set(u"Name", u"Beyond count");
+    Seeder(u"Types\\type01").Set(u"Name", u"Not an index");
+    Seeder(u"Countries").Set(u"Count", 2);
+    Seeder(u"Countries\\Country1").Set(u"Name", u"Suisse").Set(u"ID", 41);
+    Seeder(u"TypeCategories").Set(u"Count", 2);
+    Seeder(u"TypeCategories\\TypeCategory1").Set(u"Name", u"Fixed").Set(u"ID", 4);
+
+    LoadCatalogue(settings_, 0);
+
+    const OverlayType* kept = TypeNamed(u"Svc C");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Detect, 1);
+    EXPECT_EQ(kept->SpeedLimit, 80);
+    EXPECT_EQ(TypeNamed(u"Beyond count"), nullptr);
+    EXPECT_EQ(TypeNamed(u"Not an index"), nullptr);
+    ASSERT_EQ(ItemListCount(settings_.Countries), 1);
+    EXPECT_EQ(ItemListAt(settings_.Countries, 0)->ID, 41);
+    ASSERT_EQ(ItemListCount(settings_.TypeCategories), 1);
+    EXPECT_EQ(ItemListAt(settings_.TypeCategories, 0)->ID, 4);
+
+    // The new overlay made the load save the catalogue, renumbered without the gap.
+    EXPECT_EQ(Dword(u"Types", u"Count", -99), 3);
+    EXPECT_EQ(String(u"Types\\Type0", u"Name"), u"Kerbsentry");
+    EXPECT_EQ(String(u"Types\\Type1", u"Name"), u"Svc C");
+    EXPECT_EQ(Dword(u"Types\\Type1", u"SpeedLimit", -99), 80);
+    EXPECT_EQ(String(u"Types\\Type2", u"Name"), u"New");
+    DestroyCatalogueLists(settings_);
+    LoadCatalogue(settings_, 0);
+    ASSERT_NE(TypeNamed(u"Svc C"), nullptr);
+    EXPECT_EQ(TypeNamed(u"Svc C")->Detect, 1);
 }
 
 class CatalogueNavigatorTest : public CatalogueTest {

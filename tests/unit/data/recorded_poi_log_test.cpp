@@ -9,6 +9,7 @@
 
 #include "data/scrambler.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "support/fault_injecting_fs.h"
 #include "support/temp_device_root.h"
 
@@ -250,6 +251,30 @@ TEST(RecordedPoiLog, AppendKeepsEachDamagedLogAside) {
     Log log;
     EXPECT_EQ(log.Read(), 1);
     EXPECT_EQ(log.TypeIds(), Ids({1}));
+}
+
+TEST(RecordedPoiLog, ADamagedLogThatCannotBeKeptAsideIsNotReplaced) {
+    struct Case {
+        const char* legend;
+        bool everyNameTaken;
+        bool failRename;
+    };
+    for (const Case& c :
+         {Case{"every damaged name taken", true, false}, Case{"the move fails", false, true}}) {
+        SCOPED_TRACE(c.legend);
+        MapRoot root;
+        const std::string damaged(40, 'd');
+        root.Put(kLog, damaged);
+        if (c.everyNameTaken) {
+            root.Put(kLog + u".damaged", "1");
+            for (int n = 2; n <= kMaxDamagedLogCopies; ++n)
+                root.Put(kLog + u".damaged" + Utf8ToUtf16(std::to_string(n)), "n");
+        }
+        test::FaultInjectingFs faults(root.Fs());
+        faults.FailRenames(c.failRename);
+        EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(0)), 0);
+        EXPECT_EQ(root.Get(kLog), damaged);
+    }
 }
 
 TEST(RecordedPoiLog, NewEntryTakesTheLocalTime) {

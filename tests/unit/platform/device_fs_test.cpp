@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/text.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -96,6 +97,42 @@ TEST(DeviceFs, FileOperations) {
     EXPECT_TRUE(Fs().Delete(u"\\Folder\\x.bin"));
     EXPECT_TRUE(Fs().RemoveDirectory(u"\\Folder"));
     EXPECT_FALSE(FileExists(u"\\Folder"));
+}
+
+TEST(DeviceFs, ReplaceFilePutsTheNewBytesInPlaceOrLeavesTheOldOnes) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\Maps\\a.ov2", "old");
+    root.Put(u"\\Maps\\a.ov2.new", "new");
+    ASSERT_TRUE(Fs().ReplaceFile(u"\\Maps\\a.ov2.new", u"\\maps\\A.OV2"));
+    EXPECT_EQ(root.Get(u"\\Maps\\a.ov2"), "new");
+    EXPECT_FALSE(root.Exists(u"\\Maps\\a.ov2.new"));
+
+    EXPECT_FALSE(Fs().ReplaceFile(u"\\Maps\\missing.new", u"\\Maps\\a.ov2"));
+    ASSERT_TRUE(Fs().CreateDirectory(u"\\Maps\\folder.new"));
+    EXPECT_FALSE(Fs().ReplaceFile(u"\\Maps\\folder.new", u"\\Maps\\a.ov2"))
+        << "only a file takes the place of a file";
+    EXPECT_EQ(root.Get(u"\\Maps\\a.ov2"), "new");
+}
+
+// Every reader of the device goes through Open: none of them may hang on a pipe that no one
+// writes to, nor read a device.
+TEST(DeviceFs, OpensRegularFilesOnly) {
+    test::TempDeviceRoot root;
+    ASSERT_EQ(::mkfifo(root.Host(u"\\pipe.ov2").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", root.Host(u"\\device.lng"));
+    std::filesystem::create_directory(root.Host(u"\\folder.ov2"));
+    for (std::u16string_view path : {u"\\pipe.ov2", u"\\device.lng", u"\\folder.ov2"}) {
+        for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadOrCreate, OpenMode::kWriteOrCreate,
+                              OpenMode::kCreateTruncate}) {
+            EXPECT_FALSE(Fs().Open(path, mode))
+                << Utf16ToUtf8(path) << " mode " << static_cast<int>(mode);
+        }
+    }
+    root.Put(u"\\file.ov2", "bytes");
+    auto file = Fs().Open(u"\\file.ov2", OpenMode::kRead);
+    ASSERT_TRUE(file);
+    char got[5];
+    EXPECT_EQ(file->Read(got, sizeof got), 5) << "reads block again once the file is open";
 }
 
 TEST(DeviceFs, ReportsSymbolicLinks) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -290,6 +291,27 @@ TEST(Registry, DatabaseAndItsCompanionFilesAreOwnerOnly) {
     }
     EXPECT_GE(checked, 2) << "database and write-ahead log";
     CloseRegistry();
+}
+
+TEST(Registry, ALinkInPlaceOfTheDatabaseIsNotFollowed) {
+    test::TempDeviceRoot root;
+    std::string outside = root.HostRoot() + ".outside";
+    {
+        std::FILE* f = std::fopen(outside.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not ours", f);
+        std::fclose(f);
+    }
+    ::chmod(outside.c_str(), 0644);
+    std::filesystem::create_symlink(outside, root.HostRoot() + "/registry.db");
+    RegKey key = kRegNoKey;
+    EXPECT_EQ(RegCreateKey(kHkeyCurrentUser, u"A", &key), kRegStorageFailed);
+    struct stat st {};
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_size, 8);
+    CloseRegistry();
+    std::filesystem::remove(outside);
 }
 
 TEST(Registry, CanLiveInMemory) {

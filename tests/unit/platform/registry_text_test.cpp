@@ -1,8 +1,10 @@
 #include "platform/registry_text.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -89,7 +91,11 @@ TEST(RegistryText, MergesDeletesAndContinuationLines) {
                   "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
                   "\"Blob\"=-\r\n"
                   "\"Long\"=hex:01,02,\\\r\n"
-                  "  03,04\r\n",
+                  "  03,04\r\n"
+                  "; a comment is never continued: \"X\"=hex:01,\\\r\n"
+                  "\"AfterComment\"=dword:2\r\n"
+                  "\"Text\"=\"ends like a list =hex:01,\\\\\"\r\n"
+                  "\"AfterText\"=dword:3\r\n",
                   error),
               kRegOk)
         << error;
@@ -109,6 +115,11 @@ TEST(RegistryText, MergesDeletesAndContinuationLines) {
     EXPECT_EQ(bytes[3], 4);
     size = sizeof bytes;
     EXPECT_EQ(RegQueryValue(key, u"DetectionInterval", nullptr, bytes, &size), kRegOk) << "kept";
+    for (const char16_t* name : {u"AfterComment", u"AfterText"}) {
+        size = sizeof bytes;
+        EXPECT_EQ(RegQueryValue(key, name, nullptr, bytes, &size), kRegOk)
+            << Utf16ToUtf8(name) << " was taken for a continuation";
+    }
     RegCloseKey(key);
 }
 
@@ -118,7 +129,13 @@ TEST(RegistryText, MalformedTextIsRejectedWholeWithTheLine) {
         const char* body;  // after the header line and a blank line
         const char* error;
     };
+    std::string tooDeep = "[HKEY_CURRENT_USER";
+    for (int level = 0; level < 513; ++level) {
+        tooDeep += "\\k";
+    }
+    tooDeep += "]\n";
     const Case cases[] = {
+        {"key too deep", tooDeep.c_str(), "line 3: a key nested deeper than 512 levels"},
         {"value before a key", "\"A\"=dword:1\n", "line 3: a value before the first [key]"},
         {"unknown root", "[HKEY_USERS\\X]\n", "line 3: unknown root"},
         {"unclosed key", "[HKEY_CURRENT_USER\\X\n", "line 3: a key line must end"},
@@ -161,6 +178,44 @@ TEST(RegistryText, MalformedTextIsRejectedWholeWithTheLine) {
     EXPECT_FALSE(ParseRegistryText("REGEDIT4\n", changes, error));
     EXPECT_EQ(error, "line 1: the first line must be \"Windows Registry Editor Version 5.00\"");
     EXPECT_FALSE(ParseRegistryText("", changes, error));
+}
+
+// A damaged registry may nest keys far deeper than any import allows; listing it must not
+// depend on the size of the stack. Run on a small one, a recursive walk would overflow it.
+TEST(RegistryText, ExportsADeeplyNestedKeyOnASmallStack) {
+    test::TempDeviceRoot root;
+    constexpr int kLevels = 2000;
+    std::u16string path = u"Deep";
+    for (int level = 1; level < kLevels; ++level) {
+        path += u"\\k";
+    }
+    RegKey key = kRegNoKey;
+    ASSERT_EQ(RegCreateKey(kHkeyCurrentUser, path, &key), kRegOk);
+    ASSERT_EQ(RegSetValue(key, u"Bottom", kRegDword, "\1\0\0\0", 4), kRegOk);
+    ASSERT_EQ(RegCloseKey(key), kRegOk);
+
+    struct Export {
+        std::string text;
+        bool ok = false;
+    } result;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* arg) -> void* {
+                      auto* r = static_cast<Export*>(arg);
+                      r->ok = ExportRegistryText(r->text);
+                      return nullptr;
+                  },
+                  &result),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    ASSERT_TRUE(result.ok);
+    EXPECT_NE(result.text.find(Utf16ToUtf8(path) + "]\n\"Bottom\"=dword:00000001\n"),
+              std::string::npos);
 }
 
 }  // namespace

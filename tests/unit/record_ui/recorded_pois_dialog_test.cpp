@@ -326,6 +326,18 @@ TEST_F(RecordedPoisDialogTest, AnEntryWhoseOverlayIsGoneWaitsForAChoice) {
     EXPECT_EQ(Cell(d, 2, 2), "Kerbsentry");
 }
 
+TEST_F(RecordedPoisDialogTest, DoneKeepsADamagedLogAsideBeforeReplacingIt) {
+    const std::u16string log = std::u16string(kMap) + std::u16string(kRecordedPoiLogName);
+    std::string damaged = root.Get(log);
+    damaged[5] = static_cast<char>(damaged[5] ^ 0x10);
+    root.Put(log, damaged);
+    RecordedPoisDialog d(nullptr, settings, false);
+    EXPECT_EQ(d.List()->topLevelItemCount(), 0);
+    Tap(&d, kIdOkCommand);
+    EXPECT_EQ(root.Get(log + u".damaged"), damaged);
+    EXPECT_EQ(root.Get(log), "") << "the entries then in memory: none";
+}
+
 TEST_F(RecordedPoisDialogTest, DoubleTapOpensThePropertiesOfAnAddedEntryOnly) {
     runner.Then([](QDialog& properties) { Tap(&properties, kIdCancelCommand); });
     RecordedPoisDialog d(nullptr, settings, false);

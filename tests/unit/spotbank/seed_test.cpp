@@ -56,6 +56,7 @@ TEST_F(SeedTest, RecordsFillTheStoreAndLaterOnesReplaceInPlace) {
     EXPECT_EQ(types[0].redLightCamera, 2) << "flags are sent as given";
     EXPECT_EQ(types[0].speedLimit, 50);
     EXPECT_EQ(store_.Overlay(1, 7)->size(), 3u * 15u);
+    EXPECT_FALSE(store_.HasOverlay(2, 7));
     EXPECT_TRUE(store_.Image("red_light.bmp").has_value());
     EXPECT_FALSE(store_.Image("Red_Light.BMP").has_value()) << "asked for in lower case only";
 }
