@@ -142,6 +142,7 @@ TEST_F(HttpClientTest, ReplyIsHeldWholeAndFollowedByZeros) {
     Serve({{"big", Ok(body)}, {"empty", Ok("")}, {"missing", FakeReply{500, "oops", false}}});
     ASSERT_TRUE(Open());
     ASSERT_EQ(FetchServicePath(0, u"big"), 0);
+    EXPECT_EQ(net.reads, (std::vector<int>{1024, 1024, 452, 0}));
     ASSERT_NE(ReplyBuffer.data, nullptr);
     EXPECT_EQ(ReplyBuffer.length, 2500);
     EXPECT_EQ(ReplyBuffer.cursor, ReplyBuffer.data);
