@@ -56,7 +56,9 @@ std::u16string VersionText() {
     return ks::Utf8ToUtf16(text);
 }
 
-int Finish(int result) {
+int Finish(int result, ks::TerminalProgress* progress = nullptr) {
+    if (progress != nullptr)
+        progress->EndBar();
     std::printf("result=%d\n", result);
     std::fflush(stdout);
     return result == ks::kServiceOk || result == ks::kServiceOkWithInfo ? kExitDone : kExitFailed;
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
             int result = ks::RefreshWork(settings, progress, 0, version);
             if (result == ks::kServiceOk)
                 ks::SaveCatalogue(settings);
-            exitCode = Finish(result);
+            exitCode = Finish(result, &progress);
         } else if (settings.MapFolder[0] == 0) {
             ks::ShowMessageBox(0, ks::LoadText(kTextMapNotKnown), ks::LoadShortText(ks::kTextError),
                                ks::kMbOk | ks::kMbIconWarning);
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
                 } else {
                     int result = ks::SynchronizingWork(settings, progress, 0, settings.MapCountryID,
                                                        tree, version);
-                    exitCode = Finish(result);
+                    exitCode = Finish(result, &progress);
                 }
             }
         }

@@ -12,8 +12,15 @@ constexpr int kBarWidth = 40;
 TerminalProgress::TerminalProgress(std::FILE* out, bool drawBar) : out_(out), drawBar_(drawBar) {}
 
 TerminalProgress::~TerminalProgress() {
-    if (barShown_)
-        std::fputc('\n', out_);
+    EndBar();
+}
+
+void TerminalProgress::EndBar() {
+    if (!barShown_)
+        return;
+    std::fputc('\n', out_);
+    std::fflush(out_);
+    barShown_ = false;
 }
 
 void TerminalProgress::SetRange(int low, int high) {

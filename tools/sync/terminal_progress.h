@@ -18,6 +18,8 @@ class TerminalProgress final : public SyncProgress {
     void SetPosition(int position) override;
     int Position() const override { return position_; }
     void SetStatusText(std::u16string_view text) override;
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void EndBar();
 
   private:
     void ClearBar();
