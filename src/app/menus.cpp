@@ -14,6 +14,7 @@
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/system_colours.h"
+#include "sync/ui/synchronize_dialog.h"
 
 namespace ks {
 namespace {
@@ -189,7 +190,7 @@ void MainMenu::OnCommand(int id, int code) {
                 ShowMessageBox(static_cast<WindowHandle>(winId()), text,
                                LoadShortText(kCaptionError), kMbOk | kMbIconWarning);
             } else {
-                LanguageDialog(kSynchronizeDialog, this);
+                RunSynchronizeDialog(this, AppSettings(), g_reopened, SharedVersionText());
             }
             break;
         case kSettingsButton: {

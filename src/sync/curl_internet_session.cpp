@@ -30,6 +30,8 @@ struct Body {
     bool overflow = false;
 };
 
+constexpr long kStatusUnauthorized = 401;
+
 size_t CollectBody(char* data, size_t size, size_t count, void* user) {
     auto* body = static_cast<Body*>(user);
     size_t n = size * count;
@@ -68,7 +70,14 @@ class CurlRequest final : public InternetRequest {
         curl_slist_free_all(serverList);
         curl_slist_free_all(proxyList);
         read_ = 0;
-        if (connectCode == kStatusProxyAuthRequired && code != CURLE_OK) {
+        // Some proxies (tinyproxy among them) refuse wrong credentials with 401 rather than
+        // 407; with credentials for the proxy sent, either is the proxy asking again.
+        const bool sentProxyCredentials = !proxy.empty();
+        auto refusedByProxy = [&](long status) {
+            return status == kStatusProxyAuthRequired ||
+                   (status == kStatusUnauthorized && sentProxyCredentials);
+        };
+        if (code != CURLE_OK && refusedByProxy(connectCode)) {
             // The tunnel for HTTPS was refused: the same demand as a 407 on plain HTTP.
             status_ = kStatusProxyAuthRequired;
             body_.bytes.clear();
@@ -76,7 +85,8 @@ class CurlRequest final : public InternetRequest {
         }
         if (code != CURLE_OK)
             return false;
-        status_ = static_cast<int>(responseCode);
+        status_ = refusedByProxy(responseCode) ? kStatusProxyAuthRequired
+                                               : static_cast<int>(responseCode);
         return true;
     }
 

@@ -16,6 +16,7 @@ class FakeRequest final : public InternetRequest {
         std::size_t n = left < static_cast<std::size_t>(max) ? left : static_cast<std::size_t>(max);
         std::memcpy(buffer, reply_.body.data() + read_, n);
         read_ += n;
+        net_.reads.push_back(static_cast<int>(n));
         return static_cast<int>(n);
     }
     bool Resend(std::string_view headers) override {

@@ -42,6 +42,7 @@ class FakeInternet final : public InternetBackend {
     std::vector<FakeOpening> openings;
     std::vector<FakeRequestSeen> requests;
     int openSessions = 0;
+    std::vector<int> reads;  // the size of every body read, in order
 
     std::unique_ptr<InternetSession> Open(std::string_view agent, int accessType,
                                           std::string_view proxy) override;

@@ -111,18 +111,19 @@ void Discard(InternetRequest& request) {
     ReleaseReply();
 }
 
-// Answers the proxy's demands; the number of resends made, kMaxProxyResends when given up.
-int AnswerProxyDemands(WindowHandle owner, InternetRequest& request) {
-    int resends = 0;
-    while (resends < kMaxProxyResends) {
-        if (request.StatusCode() != kStatusProxyAuthRequired)
-            break;
+enum class ProxyOutcome { kMet, kRefused, kResendFailed };
+
+// Answers the proxy's demands with the dialog, resending at most three times. A demand that the
+// third resend has met counts as met: its reply is as good as any.
+ProxyOutcome AnswerProxyDemands(WindowHandle owner, InternetRequest& request) {
+    for (int resends = 0; request.StatusCode() == kStatusProxyAuthRequired; ++resends) {
+        if (resends == kMaxProxyResends)
+            return ProxyOutcome::kRefused;
         std::u16string user = g_proxy.user, password = g_proxy.password;
         bool retry = g_prompt && g_prompt(owner, user, password);
         if (!retry) {
             Wipe(password);
-            resends = kMaxProxyResends;
-            break;
+            return ProxyOutcome::kRefused;
         }
         g_proxy.user = user;
         Wipe(g_proxy.password);
@@ -134,11 +135,10 @@ int AnswerProxyDemands(WindowHandle owner, InternetRequest& request) {
         std::string headers = HeaderBytes();
         bool sent = request.Resend(headers);
         std::fill(headers.begin(), headers.end(), '\0');
-        ++resends;
         if (!sent)
-            return -1;
+            return ProxyOutcome::kResendFailed;
     }
-    return resends;
+    return ProxyOutcome::kMet;
 }
 
 }  // namespace
@@ -198,11 +198,11 @@ int FetchServicePath(WindowHandle owner, std::u16string_view path) {
     std::fill(headers.begin(), headers.end(), '\0');
     if (request == nullptr)
         return kFetchNoConnection;
-    int resends = AnswerProxyDemands(owner, *request);
-    if (resends < 0)
+    const ProxyOutcome outcome = AnswerProxyDemands(owner, *request);
+    if (outcome == ProxyOutcome::kResendFailed)
         return kFetchNoConnection;
     ReadReply(*request);
-    return resends >= kMaxProxyResends ? kFetchProxyAuthFailed : 0;
+    return outcome == ProxyOutcome::kRefused ? kFetchProxyAuthFailed : 0;
 }
 
 std::uint8_t* ReadReply(InternetRequest& request) {

@@ -164,8 +164,10 @@ int DownloadOverlay(std::int32_t countryID, std::int32_t typeID, std::u16string_
     CutPathServiceName(path);
     if (path.empty() || path.find(u"..") != std::u16string::npos)
         return kServiceUnexpectedReply;
-    if (FetchServicePath(0, path) != 0)
+    if (FetchServicePath(0, path) != 0) {
+        ReleaseReply();
         return kServiceOk;
+    }
     result = kServiceOk;
     if (!ReplyHoldsNoFile() && WriteReplyToFile(destination) == 0)
         result = kServiceUnexpectedReply;
@@ -181,8 +183,10 @@ int DownloadOverlayImage(std::u16string_view imageName, std::u16string_view dest
         return 0;
     std::u16string path(kImageFolderOnService);
     path += PercentEncode(name);
-    if (FetchServicePath(0, path) != 0)
+    if (FetchServicePath(0, path) != 0) {
+        ReleaseReply();
         return 0;
+    }
     int written = 0;
     if (!ReplyHoldsNoFile())
         written = WriteReplyToFile(destination);

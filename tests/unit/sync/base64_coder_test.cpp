@@ -67,12 +67,12 @@ TEST(Base64Coder, PaddingDecidesTheByteCount) {
 
 TEST(Base64Coder, TopBitIsIgnoredByTheDecodeTable) {
     const std::uint8_t* table = Base64DecodeTable();
-    EXPECT_EQ(table['A'], 0);
+    EXPECT_EQ(table[int{'A'}], 0);
     EXPECT_EQ(table['A' + 128], 0);
-    EXPECT_EQ(table['/'], 63);
-    EXPECT_EQ(table['='], kBase64Padding);
+    EXPECT_EQ(table[int{'/'}], 63);
+    EXPECT_EQ(table[int{'='}], kBase64Padding);
     EXPECT_EQ(table['=' + 128], kBase64Padding);
-    EXPECT_EQ(table['*'], kBase64NotInAlphabet);
+    EXPECT_EQ(table[int{'*'}], kBase64NotInAlphabet);
 }
 
 TEST(Base64Coder, BuffersGrowInStepsStrictlyAboveTheNeedAndAreReused) {

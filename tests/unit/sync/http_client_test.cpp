@@ -142,6 +142,7 @@ TEST_F(HttpClientTest, ReplyIsHeldWholeAndFollowedByZeros) {
     Serve({{"big", Ok(body)}, {"empty", Ok("")}, {"missing", FakeReply{500, "oops", false}}});
     ASSERT_TRUE(Open());
     ASSERT_EQ(FetchServicePath(0, u"big"), 0);
+    EXPECT_EQ(net.reads, (std::vector<int>{1024, 1024, 452, 0}));
     ASSERT_NE(ReplyBuffer.data, nullptr);
     EXPECT_EQ(ReplyBuffer.length, 2500);
     EXPECT_EQ(ReplyBuffer.cursor, ReplyBuffer.data);
@@ -185,6 +186,22 @@ TEST_F(HttpClientTest, ProxyDemandConfirmedEveryTimeGivesThreeResendsThenFails) 
                   "Proxy-Authorization: Basic dTpw\r\nPragma: no-cache\r\n\r\n");
     }
     EXPECT_EQ(ReplyBuffer.length, 11);  // the last reply is kept
+}
+
+TEST_F(HttpClientTest, DemandMetByTheThirdResendIsASuccess) {
+    Proxy(u"", u"", u"");
+    int prompts = 0;
+    net.SetHandler([&](const FakeRequestSeen&) {
+        return prompts < 3 ? FakeReply{407, "", false} : Ok("SUCCESS");
+    });
+    SetProxyAuthPrompt([&](WindowHandle, std::u16string&, std::u16string&) {
+        ++prompts;
+        return true;
+    });
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(FetchServicePath(0, u"logon"), 0);
+    EXPECT_EQ(prompts, 3);
+    EXPECT_EQ(ReplyBuffer.length, 7);
 }
 
 TEST_F(HttpClientTest, ProxyDemandRefusedByTheUserFailsAtOnce) {

@@ -177,6 +177,20 @@ TEST_F(SyncWorkTest, NoSessionEndsWithoutARequest) {
     EXPECT_TRUE(net.requests.empty());
 }
 
+TEST_F(SyncWorkTest, InformationAtLogOnIsShownAndTheWorkGoesOn) {
+    auto replies = Service();
+    replies["logon"] = Ok("SUCCESS_WITH_INFO\rMaintenance tonight");
+    Serve(replies);
+    boxes.Expect(1);
+    EXPECT_EQ(RefreshWork(settings, progress, 0, u"1"), 0);
+    auto shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Maintenance tonight");
+    EXPECT_EQ(shown[0].caption, u"Synchronization");
+    EXPECT_EQ(shown[0].flags & kMbIconMask, kMbIconInformation);
+    EXPECT_EQ(ItemListCount(settings.Types), 2);
+}
+
 TEST_F(SyncWorkTest, RefusedLogOnSendsNothingElse) {
     auto replies = Service();
     replies["logon"] = Ok("ERROR\rWrongCredentials");
@@ -241,6 +255,21 @@ TEST_F(SynchronizingTest, ThreeCheckedOverlaysComeDownInTreeOrder) {
               (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(progress.statuses.back(), u"Downloading overlay\n'C'");
     EXPECT_EQ(CountRequests("upload"), 0);
+}
+
+TEST_F(SynchronizingTest, OverlayNameFromTheServiceNeverLeavesTheMapFolder) {
+    OverlayType evil = Type(u"..\\..\\My Documents/x", 20, 1);
+    evil.Synchronize = 1;
+    ItemListAppend(settings.Types, evil);
+    ClearOverlayTree(tree);
+    FillOverlayTree(tree, settings.TypeCategories, settings.Types, 0);
+    UpdateCategoryChecks(tree, kNoTreeItem, TreeRelation::kRoot);
+    replies["overlay?CountryID=31&TypeID=20"] = Ok("SUCCESS\rfiles/20.ov2");
+    replies["files/20.ov2"] = Ok("OV20");
+    Serve(replies);
+    EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
+    EXPECT_EQ(Map(u"______My_Documents_x.ov2"), "OV20");
+    EXPECT_FALSE(root.Exists(u"\\My Documents\\x.ov2"));
 }
 
 TEST_F(SynchronizingTest, NoPoisForAnOverlayDeletesItsFileAndTheWalkGoesOn) {
