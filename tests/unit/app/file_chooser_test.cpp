@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -142,9 +142,7 @@ TEST_F(FileChooserTest, NextChooserOpensWhereThePreviousChoiceWasMade) {
     EXPECT_EQ(std::u16string(ChooserFolder()), u"\\Storage Card\\Sounds");
 
     // A file in the root brings the chooser back to "\".
-    WhenChooserShows([&](QFileDialog& d) {
-        ChooseFile(d, Host(u"\\root.wav"));
-    });
+    WhenChooserShows([&](QFileDialog& d) { ChooseFile(d, Host(u"\\root.wav")); });
     EXPECT_NE(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
     EXPECT_EQ(std::u16string(file), u"\\root.wav");
     EXPECT_EQ(std::u16string(ChooserFolder()), u"\\");
