@@ -22,6 +22,7 @@ constexpr int kRoleFolder = Qt::UserRole + 1;
 // Sizes on the handheld's 240 x 320 screen, times the whole factor of the screen shown on.
 constexpr int kRowPixels = 24;
 constexpr int kButtonPixels = 26;
+constexpr int kButtonWidthPixels = 52;
 constexpr int kTextPixels = 11;
 constexpr int kMarginPixels = 2;
 
@@ -33,10 +34,10 @@ int ScaleOf(const QScreen* screen) {
     return std::max(1, std::min(size.width() / 240, size.height() / 320));
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int height) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int scale) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QLatin1String(name));
-    button->setMinimumHeight(height);
+    button->setMinimumSize(kButtonWidthPixels * scale, kButtonPixels * scale);
     button->setAutoDefault(false);
     return button;
 }
@@ -104,10 +105,9 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
     }
 
     auto* buttons = new QHBoxLayout;
-    const int buttonHeight = kButtonPixels * scale;
-    up_ = MakeButton(this, "up", tr("Up"), buttonHeight);
-    ok_ = MakeButton(this, "ok", tr("OK"), buttonHeight);
-    auto* cancel = MakeButton(this, "cancel", tr("Cancel"), buttonHeight);
+    up_ = MakeButton(this, "up", tr("Up"), scale);
+    ok_ = MakeButton(this, "ok", tr("OK"), scale);
+    auto* cancel = MakeButton(this, "cancel", tr("Cancel"), scale);
     buttons->addWidget(up_);
     buttons->addStretch(1);
     buttons->addWidget(ok_);
