@@ -257,8 +257,12 @@ void PicButton::paintEvent(QPaintEvent*) {
         return;
     }
     const PicButtonData& d = *data_;
+    // Fitted once per paint: the fitting measures the text in several sizes.
     const FittedLabel label = Label();
-    const PicButtonGeometry g = Geometry();
+    const QSize textSize = label.text.isEmpty()
+                               ? QSize(0, 0)
+                               : MeasureText(label.font, label.text, TextSpace().width()).size();
+    const PicButtonGeometry g = PicButtonLayout(LayoutInput(textSize), d.corner);
 
     if (g.lineWidth > 0) {
         p.fillRect(QRect(0, 0, width(), g.lineWidth), ToQColor(SysColour(kColorWindowFrame)));
