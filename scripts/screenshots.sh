@@ -63,6 +63,7 @@ cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  cp "$work"/trace.jsonl "$work"/navsim.log "$out/" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -126,6 +127,11 @@ if [ -x "$choose" ]; then
 fi
 
 # --- The program: disclaimer, main menu, settings menu ----------------------------------------
+# The navigator first, so that the program's screens open above its map.
+"$navsim" --device-root "$root" --map Demo --map-folder "$map_folder" --gpx "$demo/route.gpx" \
+  --speedup 2 --geometry 480x640+0+0 >"$work/navsim.log" 2>&1 &
+pids+=($!)
+sleep 1
 "$kerbsentry" --device-root "$root" --trace ${scale:+--scale "$scale"} 2>"$work/trace.jsonl" &
 pids+=($!)
 sleep 2
@@ -136,7 +142,7 @@ sleep 0.3
 tap 218 13
 wait_trace '"main menu"'
 shot main-menu
-tap 178 68  # Settings, right column top
+tap 178 84  # Settings, right column top
 sleep 1
 shot settings-menu
 
@@ -184,7 +190,7 @@ sleep 1
 # Without a window manager the navigator's new window lies over the menu: bring the menu back.
 xdotool search --onlyvisible --name '^Kerbsentry$' windowraise >/dev/null 2>&1 || true
 sleep 0.3
-tap 60 68  # Navigate, left column top
+tap 60 84  # Navigate, left column top
 if wait_trace '"window":"info"' 120; then
   sleep 1
   shot warning

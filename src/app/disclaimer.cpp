@@ -65,10 +65,9 @@ Disclaimer::Disclaimer()
     }
     const int below = bitmap.isNull() ? margin : 2 * margin + bitmap.height();
 
-    QLabel* title =
-        MakeLabel(client, kTitleItem, QRect(margin, below, client->width() - 2 * margin, Px(20)));
-    title->setFont(BoldFont());
     const QRect column = DialogUnitsToPixels(2, 0, kWidthDlu - 4, 0);
+    QLabel* title = MakeLabel(client, kTitleItem, QRect(margin, below, column.width(), Px(20)));
+    title->setFont(BoldFont());
     int y = below + Px(24);
     for (int item : kParagraphItems) {
         QLabel* paragraph = MakeLabel(client, item, QRect(column.x(), y, column.width(), 10));

@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::size_t kMaxButtonText = 254;
 constexpr int kTopLineGap = 3;
-// Below this a translated label would no longer be read at a glance; it is drawn as it is.
+// Sizes on the 240 x 320 screen: down to the first a label is still read at a glance, so a word
+// is broken rather than made smaller; below the second nothing is made smaller at all.
+constexpr int kGlanceTextPixels = 10;
 constexpr int kSmallestTextPixels = 7;
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -92,8 +94,8 @@ PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
 
     const int gap = kTextSpacing * in.scale;
     const bool hasText = !in.text.isEmpty();
-    const int tw = in.text.width();
-    const int th = in.text.height();
+    const int tw = hasText ? in.text.width() : 0;
+    const int th = hasText ? in.text.height() : 0;
     const int iw = in.image.width();
     const int ih = in.image.height();
     int imageDx = 0;
@@ -141,20 +143,72 @@ PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
     return g;
 }
 
-QFont FitButtonFont(const QString& text, const QRect& space, const QFont& font) {
-    if (text.isEmpty() || space.width() <= 0) {
-        return font;
-    }
-    QFont fitted = font;
-    int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
-    for (;;) {
-        const QRect measured = MeasureText(fitted, text, space.width());
-        if ((measured.width() <= space.width() && measured.height() <= space.height()) ||
-            pixels <= kSmallestTextPixels) {
-            return fitted;
+namespace {
+
+bool Fits(const QFont& font, const QString& text, const QRect& space) {
+    const QRect measured = MeasureText(font, text, space.width());
+    return measured.width() <= space.width() && measured.height() <= space.height();
+}
+
+// Words wider than width broken into pieces that fit, each but the last ending in a hyphen.
+QString BreakLongWords(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    const QString hyphen = QStringLiteral("-");
+    QString out;
+    QString word;
+    auto flush = [&] {
+        while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
+            qsizetype n = word.size() - 1;
+            while (n > 1 && metrics.horizontalAdvance(word.left(n) + hyphen) > width) {
+                --n;
+            }
+            out += word.left(n) + hyphen + QLatin1Char('\n');
+            word = word.mid(n);
         }
-        fitted.setPixelSize(--pixels);
+        out += word;
+        word.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
     }
+    flush();
+    return out;
+}
+
+int PixelsOf(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+}
+
+}  // namespace
+
+FittedLabel FitButtonLabel(const QString& text, const QRect& space, const QFont& font) {
+    if (text.isEmpty() || space.width() <= 0) {
+        return {font, text};
+    }
+    const int largest = PixelsOf(font);
+    const int glance = std::min(largest, Px(kGlanceTextPixels));
+    const int smallest = std::min(largest, Px(kSmallestTextPixels));
+    QFont sized = font;
+    for (int pixels = largest; pixels >= glance; --pixels) {
+        sized.setPixelSize(pixels);
+        if (Fits(sized, text, space)) {
+            return {sized, text};
+        }
+    }
+    for (int pixels = largest; pixels >= smallest; --pixels) {
+        sized.setPixelSize(pixels);
+        const QString broken = BreakLongWords(text, sized, space.width());
+        if (Fits(sized, broken, space)) {
+            return {sized, broken};
+        }
+    }
+    // Nothing fits: the smallest size, as much of it seen as the button holds.
+    return {sized, BreakLongWords(text, sized, space.width())};
 }
 
 QString PicButton::DisplayText() const {
@@ -179,16 +233,20 @@ QRect PicButton::TextSpace() const {
     return PicTextSpace(LayoutInput(QSize()));
 }
 
-QFont PicButton::TextFont() const {
-    return FitButtonFont(DisplayText(), TextSpace(), BoldFont());
+FittedLabel PicButton::Label() const {
+    return FitButtonLabel(DisplayText(), TextSpace(), BoldFont());
 }
 
 QSize PicButton::TextSize() const {
-    const QString text = DisplayText();
-    if (text.isEmpty()) {
+    const FittedLabel label = Label();
+    if (label.text.isEmpty()) {
         return {0, 0};
     }
-    return MeasureText(TextFont(), text, TextSpace().width()).size();
+    return MeasureText(label.font, label.text, TextSpace().width()).size();
+}
+
+PicButtonGeometry PicButton::Geometry() const {
+    return PicButtonLayout(LayoutInput(TextSize()), data_ ? data_->corner : 0);
 }
 
 void PicButton::paintEvent(QPaintEvent*) {
@@ -199,9 +257,12 @@ void PicButton::paintEvent(QPaintEvent*) {
         return;
     }
     const PicButtonData& d = *data_;
-    const QString text = DisplayText();
-    const QFont font = TextFont();
-    const PicButtonGeometry g = PicButtonLayout(LayoutInput(TextSize()), d.corner);
+    // Fitted once per paint: the fitting measures the text in several sizes.
+    const FittedLabel label = Label();
+    const QSize textSize = label.text.isEmpty()
+                               ? QSize(0, 0)
+                               : MeasureText(label.font, label.text, TextSpace().width()).size();
+    const PicButtonGeometry g = PicButtonLayout(LayoutInput(textSize), d.corner);
 
     if (g.lineWidth > 0) {
         p.fillRect(QRect(0, 0, width(), g.lineWidth), ToQColor(SysColour(kColorWindowFrame)));
@@ -222,7 +283,7 @@ void PicButton::paintEvent(QPaintEvent*) {
             p.drawPixmap(g.imageAt, d.icon);
         }
     }
-    if (!text.isEmpty()) {
+    if (!label.text.isEmpty()) {
         QColor colour;
         if (!isEnabled()) {
             colour = ToQColor(SysColour(kColorGrayText));
@@ -231,10 +292,10 @@ void PicButton::paintEvent(QPaintEvent*) {
         } else {
             colour = ToQColor(SysColour(kColorWindow));
         }
-        p.setFont(font);
+        p.setFont(label.font);
         p.setPen(colour);
         p.setBackground(ToQColor(face));
-        p.drawText(g.text, kTextFlags, text);
+        p.drawText(g.text, kTextFlags, label.text);
     }
 }
 

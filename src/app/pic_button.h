@@ -71,9 +71,15 @@ QRect PicTextSpace(const PicButtonLayoutInput& in);
 // The block of picture and text arranged in the inner rectangle; in.text is the text as wrapped
 // to PicTextSpace's width. corner is the set-up's corner on the 240 x 320 screen.
 PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner);
-// The button font, stepped down until text wrapped to the space's width fits it both ways (or
-// the smallest readable size is reached). A text that fits keeps the font as it is.
-QFont FitButtonFont(const QString& text, const QRect& space, const QFont& font);
+// A label as it is drawn: its font and its text with any breaks the fitting added.
+struct FittedLabel {
+    QFont font;
+    QString text;
+};
+// The button font, stepped down until text wrapped to the space's width fits it both ways. A
+// word too long for a line even in the smallest readable size (a German compound) is broken
+// with a hyphen instead, in the largest size that then fits. A text that fits keeps the font.
+FittedLabel FitButtonLabel(const QString& text, const QRect& space, const QFont& font);
 
 class PicButton final : public QWidget {
     Q_OBJECT
@@ -87,13 +93,16 @@ class PicButton final : public QWidget {
     const std::u16string& Text() const { return text_; }
     void SetText(std::u16string_view text);
 
-    // The text as drawn (cut to what the button shows, line breaks for Qt), its font, and the
-    // space it must fit in.
+    // The window text as far as the button shows it, the label as fitted into the space, and
+    // the space it must fit in.
     QString DisplayText() const;
-    QFont TextFont() const;
+    FittedLabel Label() const;
+    QFont TextFont() const { return Label().font; }
     QRect TextSpace() const;
     // The text's size, wrapped to the space's width, in the font it is drawn with.
     QSize TextSize() const;
+    // Where the next paint puts face, picture and text.
+    PicButtonGeometry Geometry() const;
 
     PicButtonData* Data() { return data_.get(); }
     const PicButtonData* Data() const { return data_.get(); }
