@@ -65,11 +65,6 @@ class WaitCursor {
 
 }  // namespace
 
-bool& CatalogueChanged() {
-    static bool changed = false;
-    return changed;
-}
-
 SynchronizeDialog::SynchronizeDialog(QWidget* parent, Settings& settings, bool reopenedMenu,
                                      std::u16string versionText)
     : DeviceDialog(parent, kSynchronizeTemplate, OwnText(kDialogCaption).toStdU16String(),

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/ui/overlay_settings_state.h"
 #include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
@@ -22,9 +23,8 @@ inline constexpr int kSyncRefreshButton = 1066;
 inline constexpr std::uint32_t kSyncFillMessage = 2026;
 inline constexpr std::uint32_t kSyncToggleMessage = 2027;
 
-// Set when the country was chosen, a box changed or a refresh succeeded; the catalogue is saved
-// when the dialog closes with it set.
-bool& CatalogueChanged();
+// CatalogueChanged() (shared with the overlay settings) is set when the country was chosen, a
+// box changed or a refresh succeeded; the catalogue is saved when the dialog closes with it set.
 
 class SynchronizeDialog final : public DeviceDialog {
     Q_OBJECT
