@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
 #include "data/settings.h"
+#include "data_folder.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "sync/http_client.h"
@@ -19,12 +19,13 @@
 #include "sync/sync_work.h"
 #include "sync/validate_account.h"
 #include "terminal_progress.h"
+#include "tool_cli.h"
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using ks::kExitDone;
+using ks::kExitFailed;
+using ks::kExitUsage;
 constexpr int kTextMapNotKnown = 204;
 constexpr int kNoCountryResult = -15;
 constexpr int kNoAccountResult = -10;
@@ -109,11 +110,12 @@ int main(int argc, char** argv) {
     CLI::App app{
         "kerbsentry-sync: validate the account, refresh the catalogue and synchronise "
         "the map's overlays with the web service, without a window."};
-    app.footer(kFooter);
-    app.set_version_flag("--version", std::string("kerbsentry-sync ") + KERBSENTRY_VERSION_TEXT);
-    std::string deviceRoot = ks::DefaultDeviceRoot();
+    app.name("kerbsentry-sync");
+    ks::AddCommonOptions(app);
+    app.footer(app.get_footer() + "\n" + kFooter);
+    std::string deviceRoot;
     std::string service;
-    app.add_option("--device-root", deviceRoot, "the device root folder")->capture_default_str();
+    ks::AddDeviceRootOption(app, deviceRoot);
     app.add_option("--service", service, "the service's base address, for this run only");
     app.require_subcommand(1);
 
@@ -129,20 +131,11 @@ int main(int argc, char** argv) {
     synchronize->add_option("--check", checks, "ID of an overlay type to tick")
         ->allow_extra_args(false);
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        std::fputs(app.help().c_str(), stdout);
-        return kExitDone;
-    } catch (const CLI::CallForVersion& e) {
-        std::printf("%s\n", e.what());
-        return kExitDone;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "kerbsentry-sync: %s\n", e.what());
-        return kExitUsage;
+    if (const int usage = ks::ParseCommandLine(app, argc, argv); usage >= 0) {
+        return usage;
     }
 
-    ks::ConfigureDeviceRoot(deviceRoot, KERBSENTRY_BUILD_DATA_DIR);
+    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot), ks::FindDataFolder());
     if (!service.empty())
         ks::SetServiceAddressOverride(ks::Utf8ToUtf16(service));
     ks::Settings settings;

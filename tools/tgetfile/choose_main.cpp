@@ -3,16 +3,17 @@
 // the device path of the file chosen.
 
 #include <dlfcn.h>
-#include <CLI/CLI.hpp>
 #include <QApplication>
 #include <cstdio>
 #include <string>
 
 #include "app/file_chooser.h"
 #include "app/open_file_name.h"
+#include "data_folder.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "platform/ui/screen_scale.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -34,16 +35,14 @@ int main(int argc, char** argv) {
         "Opens the program's file chooser on the device root and prints the device path "
         "of the file chosen (nothing when cancelled)."};
     cli.name(kProgram);
-    cli.set_version_flag("--version", std::string(KERBSENTRY_VERSION_TEXT));
+    ks::AddCommonOptions(cli);
     std::string deviceRoot;
     std::string folder = "\\";
     std::string filterName = "WAV Files";
     std::string patterns = "*.wav";
     std::string title = "Select file";
     int scale = 0;
-    cli.add_option("--device-root", deviceRoot,
-                   "the host folder that plays the device's file system (default "
-                   "$KERBSENTRY_DEVICE_ROOT, else ~/.local/share/kerbsentry/device)");
+    ks::AddDeviceRootOption(cli, deviceRoot);
     cli.add_option("--folder", folder, "the device folder it opens in, e.g. '\\My Documents'")
         ->capture_default_str();
     cli.add_option("--filter-name", filterName, "the filter's name")->capture_default_str();
@@ -53,18 +52,15 @@ int main(int argc, char** argv) {
     cli.add_option("--scale", scale, "the screen scale (default: from the screen)")
         ->check(CLI::Range(1, 8));
     cli.footer("Exit status: 0 a file was chosen, 1 cancelled or failed, 2 wrong usage.");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return cli.exit(e) == 0 ? 0 : 2;
+    if (const int code = ks::ParseCommandLine(cli, argc, argv); code >= 0) {
+        return code;
     }
 
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     ks::SetScreenScale(scale);
-    ks::ConfigureDeviceRoot(deviceRoot.empty() ? ks::DefaultDeviceRoot() : deviceRoot,
-                            KERBSENTRY_BUILD_DATA_DIR);
+    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot), ks::FindDataFolder());
     const auto library = ks::Fs().HostPath(ks::kFileChooserLibrary);
     void* handle = library ? dlopen(library->c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
