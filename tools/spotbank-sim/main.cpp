@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
         }
     }
     spotbank::Service service(store);
-    for (const std::string& spec : faults) {
+    for (const std::string& faultText : faults) {
         spotbank::Fault f;
-        if (!spotbank::ParseFaultSpec(spec, f, reason)) {
+        if (!spotbank::ParseFaultText(faultText, f, reason)) {
             std::cerr << kProgram << ": --fault: " << reason << "\n";
             return 2;
         }
