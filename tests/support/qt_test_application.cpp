@@ -1,5 +1,6 @@
-// The dialogs need an application object; it is made before the first test, on the offscreen
-// platform unless one is given, and only when no other file of this binary made one.
+// Dialog tests need an application object; it is made before the first test, on the offscreen
+// platform unless one is given, and only when no other file of the binary made one. Linked as
+// an object library, so that its registration is not dropped by the linker.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,7 +23,7 @@ class QtEnvironment final : public ::testing::Environment {
 
   private:
     int argc_ = 1;
-    char name_[16] = "unit_record_ui";
+    char name_[16] = "unit_tests";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> app_;
 };
