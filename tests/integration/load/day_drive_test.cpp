@@ -1,7 +1,8 @@
 // A day of driving in virtual time through kerbsentry-drive: a million POIs in the map folder, a
-// route east along a parallel past a thousand cameras. The program's memory after the first hour
-// and at the last warning may differ by less than a leak of one byte per timer tick would add,
-// and the day in one run warns exactly as the same day driven in four runs of six hours.
+// route east along a parallel past a thousand cameras, a tick every 100 ms. The program's memory
+// after the first hour and at the last warning may differ by less than a leak of two bytes per
+// timer tick would add, and the day in one run warns exactly as the same day driven in four runs
+// of six hours.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ constexpr int kCameraCount = 1000;
 constexpr std::uint32_t kDaySeconds = 24 * 3600;
 constexpr std::uint32_t kPieceCount = 4;
 constexpr std::uint32_t kLegSeconds = 60;  // one track point a minute
-constexpr std::uint32_t kIntervalMs = 250;
+constexpr std::uint32_t kIntervalMs = 100;
 constexpr double kLatitude = 48.0;
 constexpr double kStartLongitude = 1.0;
 constexpr double kSpeedKmh = 100.0;
@@ -49,8 +50,9 @@ constexpr double kSpeedKmh = 100.0;
 // tick searches them, but never inside a warning cone.
 constexpr double kFillerClearance = 0.015;  // degrees of latitude, about 1.7 km
 constexpr double kFillerSpread = 2.0;       // degrees of latitude either side of the road
-// Memory measured to the page; a leak of one byte a tick adds some 360 KiB over the day, and
-// a leak of one small allocation a tick (32 bytes with the allocator's overhead) ten megabytes.
+// Memory is measured to the page, and a leak first fills the pages that loading the overlays freed
+// (about a megabyte): two bytes a tick add 1.7 MB over the day, one small allocation a tick (32
+// bytes with the allocator's overhead) 28 MB.
 constexpr long kAllowedGrowthKib = 256;
 
 // The cameras in the order the road meets them, repeating; a section is a pair of cameras.
