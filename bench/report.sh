@@ -207,6 +207,26 @@ for script in bench/*.sh; do
   esac
 done
 
+if ! ls "$build"/bench/bench_sync* >/dev/null 2>&1; then
+  row "synchronisation transfers" "no bench_sync in this build" "-" "curl" "-" "-" "-"
+fi
+
+# The day's drive of the load test: the drive tool's memory after the first hour and at the end.
+load=$build/tests/integration/load/integration_load
+if [ -x "$load" ]; then
+  note "running $load"
+  if "$load" >"$work/load.out" 2>&1; then
+    line=$(grep '^memory of kerbsentry-drive' "$work/load.out")
+    hour=$(echo "$line" | sed -E 's/.* ([0-9]+) KiB after an hour.*/\1/')
+    last=$(echo "$line" | sed -E 's/.* ([0-9]+) KiB at the last;.*/\1/')
+    ticks=$(echo "$line" | sed -E 's/.* over ([0-9]+) ticks.*/\1/')
+    row "a day's drive past 1,000,000 POIs ($ticks ticks)" "VmRSS at the last warning" \
+      "$last KiB" "VmRSS after an hour" "$hour KiB" "$(ratio "$last" "$hour")" "1"
+  else
+    row "a day's drive past 1,000,000 POIs" "load test failed" "-" "-" "-" "-" "-"
+  fi
+fi
+
 if run_script drive_cpu "$build" "$drive_seconds"; then
   line=$(grep '^cpu_per_hour' "$work/drive_cpu.out")
   k=$(echo "$line" | sed -E 's/.*kerbsentry=([0-9.]+).*/\1/')
@@ -218,10 +238,11 @@ if run_script drive_cpu "$build" "$drive_seconds"; then
 fi
 
 cpu=$(awk -F': ' '/^model name/{ print $2; exit }' /proc/cpuinfo)
+cpu="$cpu, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the end"
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
-python3 - "$rows" "$readme" "$cpu" "$(nproc)" "$commit" "$reps" <<'PY'
+python3 - "$rows" "$readme" "$cpu" "$commit" "$reps" <<'PY'
 import datetime, re, sys
-rows_path, write_readme, cpu, cores, commit, reps = sys.argv[1:7]
+rows_path, write_readme, cpu, commit, reps = sys.argv[1:6]
 rows = [line.rstrip("\n").split("\t") for line in open(rows_path) if line.strip()]
 head = ["what", "measure", "ours", "peer", "peer's", "ours / peer", "goal"]
 
@@ -231,7 +252,7 @@ for r in [head] + rows:
 
 date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
 cell = lambda c: c.replace("|", "\\|")
-md = [f"Measured on {date} at commit {commit}: {cpu}, {cores} cores; medians of {reps} "
+md = [f"Measured on {date} at commit {commit}: {cpu}; medians of {reps} "
       "repetitions where a benchmark repeats. A ratio below 1 is faster than the peer.", "",
       "| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
 md += ["| " + " | ".join(cell(c) for c in r) + " |" for r in rows]
