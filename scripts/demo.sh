@@ -3,7 +3,9 @@
 # Installs what is missing, builds when needed, prepares a demo device (map, overlays, settings,
 # the navigator's launcher), starts a device screen (Xephyr in a window when a display exists,
 # else a hidden Xvfb), lets navsim drive the demo route and Kerbsentry warn, prints each warning
-# as it happens and saves screenshots of the warning windows over the navigator.
+# as it happens and saves screenshots of the warning windows over the navigator. Once during the
+# drive the recording button is pressed (by the script when headless): the POI Type dialog asks
+# what is there and, untouched, the POI goes into the "Kerbsentry" overlay and the map's log.
 #
 # Usage: scripts/demo.sh [--headless] [--speedup F] [--out DIR] [--no-build [--build-dir DIR]]
 #   --headless    no window even when a display exists (the disclaimer is accepted for you)
@@ -29,7 +31,7 @@ while [ $# -gt 0 ]; do
     --build-dir) bin="$2"; shift ;;
     --speedup) speedup="$2"; shift ;;
     --out) out="$2"; shift ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -81,6 +83,10 @@ while IFS=$'\t' read -r picture stem; do
   cp "$demo/images/$picture" "$map_host/$stem"
 done <"$demo/images.txt"
 "$reg" --device-root "$root" import "$demo/registry.reg"
+# The recording button: the handheld's first application button (Windows key + XF86Launch5).
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"RecordingHotkey"=dword:000000c1\r\n' \
+  >"$out/recording-button.reg"
+"$reg" --device-root "$root" import "$out/recording-button.reg"
 navsim_args=(--device-root "$root" --map "$map_name" --map-folder "$map_folder"
   --gpx "$demo/route.gpx" --speedup "$speedup" --geometry 480x640+0+0)
 "$navsim" "${navsim_args[@]}" --install-launcher '\Program Files\TomTom' >/dev/null
@@ -150,13 +156,13 @@ say() {
 }
 shot_count=0
 shooting=1
-shoot() {  # what
+shoot() {  # what [delay in seconds]
   [ "$shooting" = 1 ] || return 0
   shot_count=$((shot_count + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$shots" "$shot_count" "$1")
   # A moment later, so that a window just shown has been painted.
-  (sleep 0.4; import -display "$DISPLAY" -window root "$file" 2>/dev/null) &
+  (sleep "${2:-0.4}"; import -display "$DISPLAY" -window root "$file" 2>/dev/null) &
 }
 sound_words() {  # file name without folder and extension
   local name pitch words
@@ -206,6 +212,27 @@ describe() {  # one trace line
       note=$(camera_note "$lon" "$lat")
       say "AHEAD   ${note:-a POI at $lon, $lat}, ${distance%.*} m away"
       ;;
+    hotkey)
+      say "BUTTON  the recording button is pressed: Kerbsentry takes the car's position and beeps"
+      ;;
+    dialog)
+      case "$(json_field "$line" template)" in
+        158) say "RECORD  the POI Type dialog asks what is there (speed camera, red light, remove a false POI, More); untouched, it closes after 10 seconds"; shoot "poi-type-dialog" 1 ;;
+        170) say "RECORD  the POI Speedlimit dialog asks for the camera's limit"; shoot "speed-limit-dialog" 1 ;;
+        185) say "RECORD  the overlay browser offers the overlays of the service's categories"; shoot "overlay-browser" 1 ;;
+        189) say "RECORD  Kerbsentry asks before it deletes a POI"; shoot "poi-delete" 1 ;;
+      esac
+      ;;
+    recording)
+      case "$(json_field "$line" outcome)" in
+        recorded)
+          say "RECORD  POI recorded at $(json_field "$line" longitude), $(json_field "$line" latitude) (1/100000 degree) in the overlay '$(json_field "$line" overlay)': handed to the navigator, added to the POI set and noted in Kerbsentry.OVS"
+          shoot "poi-recorded" 3
+          ;;
+        removed) say "RECORD  the false POI was removed" ;;
+        ignored) say "RECORD  the press was ignored (no navigator position)" ;;
+      esac
+      ;;
     section)
       case "$(json_field "$line" state)" in
         1) say "SECTION approaching the start camera of an average speed check" ;;
@@ -245,6 +272,7 @@ if [ "$headless" = 1 ] || [ -z "$kerbsentry" ]; then
   done
   say "navsim (the navigator) drives the demo route"
 fi
+drive_start=$(date +%s)
 
 # The drive lasts as long as the route, sped up, plus a little.
 route_seconds=$(grep -c '<trkpt' "$demo/route.gpx")
@@ -256,7 +284,12 @@ if [ -n "$kerbsentry" ]; then
     ks_args+=(--accept-disclaimer --navigate)
   else
     echo "In the device window: accept the disclaimer, then press Navigate."
+    echo "To record a POI, press the recording button, Windows key + XF86Launch5 (or F13), on the device window."
   fi
+  # Headless, the script presses the recording button once, at a quiet part of the route (150 s
+  # into it, between the red-light camera and the average speed check).
+  press_at=$(awk -v f="$speedup" 'BEGIN { printf "%d", 150 / f }')
+  pressed=0
   fifo="$out/trace.fifo"
   rm -f "$fifo"
   mkfifo "$fifo"
@@ -281,8 +314,14 @@ if [ -n "$kerbsentry" ]; then
     elif [ $? -le 128 ]; then
       break  # kerbsentry has ended
     fi
+    if [ "$headless" = 1 ] && [ "$pressed" = 0 ] && [ "$(date +%s)" -ge $((drive_start + press_at)) ]; then
+      pressed=1
+      say "The script presses the recording button (xdotool key super+XF86Launch5)"
+      xdotool key super+XF86Launch5 || true
+    fi
     if [ "$waiting_for_navigator" = 1 ] && navigator_up; then
       waiting_for_navigator=0
+      drive_start=$(date +%s)
       deadline=$(($(date +%s) + drive_seconds))
       say "Kerbsentry found the navigator's program on the device and started it: navsim drives the demo route"
     fi
@@ -304,6 +343,12 @@ else
   exit 1
 fi
 sleep 1  # the last screenshots
+log_tool=$(find "$bin" -maxdepth 3 -type f -name kerbsentry-log -perm -u+x 2>/dev/null | head -n1)
+if [ -n "$log_tool" ] && [ -f "$map_host/Kerbsentry.OVS" ]; then
+  echo
+  echo "The map's log of recorded POIs (kerbsentry-log list):"
+  "$log_tool" --device-root "$root" --folder "$map_folder" list | sed 's/^/  /' || true
+fi
 echo
 echo "Done. Screenshots, logs and the demo device are in:"
 echo "  $out"

@@ -10,7 +10,7 @@ packages=(
   libxcb1-dev libsqlite3-dev libcurl4-openssl-dev libgps-dev
   libcpp-httplib-dev libssl-dev openssl libpugixml-dev nlohmann-json3-dev libcli11-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
-  librsvg2-bin curl bc python3
+  librsvg2-bin gpsd gpsd-clients openbox desktop-file-utils appstream binutils python3 curl bc
 )
 
 missing=()

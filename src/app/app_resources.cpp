@@ -1,45 +1,64 @@
 #include "app/app_resources.h"
 
+#include <climits>
+
 #include <QFileInfo>
-#include <QIcon>
 #include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
+#include <optional>
 #include <string>
 
 #include "platform/device_fs.h"
 #include "platform/text.h"
+#include "platform/ui/screen_scale.h"
 
 namespace ks {
 namespace {
 
-// Resources are files named after their number, in a folder of their kind.
-std::optional<QString> FindResourceFile(const char16_t* folder, int id) {
-    static const char* const kExtensions[] = {"svg", "png", "bmp"};
-    for (const char* ext : kExtensions) {
-        std::u16string path(kProgramFolder);
-        path += u"\\";
-        path += folder;
-        path += u"\\";
-        path += Utf8ToUtf16(std::to_string(id) + "." + ext);
-        if (auto host = Fs().HostPath(path);
-            host && QFileInfo::exists(QString::fromStdString(*host))) {
-            return QString::fromStdString(*host);
+std::optional<QString> HostFileOf(std::u16string_view relative) {
+    std::u16string path(kProgramFolder);
+    path += u"\\";
+    path += relative;
+    if (auto host = Fs().HostPath(path); host && QFileInfo::exists(QString::fromStdString(*host))) {
+        return QString::fromStdString(*host);
+    }
+    return std::nullopt;
+}
+
+// The SVG source first, then the renders, named after their number in a folder of their kind.
+std::optional<QString> FindResourceFile(const char* kind, const char16_t* folder, int id) {
+    const std::string number = std::to_string(id);
+    if (auto svg = HostFileOf(u"art\\" + Utf8ToUtf16(kind + number + ".svg"))) {
+        return svg;
+    }
+    for (const char* ext : {"svg", "png", "bmp"}) {
+        if (auto file =
+                HostFileOf(std::u16string(folder) + u"\\" + Utf8ToUtf16(number + "." + ext))) {
+            return file;
         }
     }
     return std::nullopt;
 }
 
-QImage RenderSvg(const QString& file, QSize size) {
+bool IsSvg(const QString& file) {
+    return file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+// size invalid: the picture's own size times the screen scale.
+QImage RenderSvg(const QString& file, QSize size, const QColor& background) {
     QSvgRenderer renderer(file);
     if (!renderer.isValid()) {
         return {};
     }
     if (!size.isValid()) {
-        size = renderer.defaultSize();
+        size = renderer.defaultSize() * ScreenScale();
+    }
+    if (size.isEmpty()) {
+        return {};
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    image.fill(background);
     QPainter painter(&image);
     renderer.render(&painter);
     return image;
@@ -47,13 +66,25 @@ QImage RenderSvg(const QString& file, QSize size) {
 
 }  // namespace
 
+QImage ScaledToScreen(const QImage& image) {
+    const int scale = ScreenScale();
+    if (image.isNull() || scale == 1) {
+        return image;
+    }
+    // Whole multiples: every pixel becomes a square of pixels, so bitmap art stays crisp.
+    return image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QPixmap LoadIconResource(int id, int size) {
-    auto file = FindResourceFile(u"icons", id);
+    if (size <= 0) {
+        size = Px(kIconPixels);
+    }
+    auto file = FindResourceFile("icon", u"icons", id);
     if (!file) {
         return {};
     }
-    if (file->endsWith(QLatin1String(".svg"))) {
-        return QPixmap::fromImage(RenderSvg(*file, QSize(size, size)));
+    if (IsSvg(*file)) {
+        return QPixmap::fromImage(RenderSvg(*file, QSize(size, size), Qt::transparent));
     }
     QImage image(*file);
     if (image.isNull()) {
@@ -64,22 +95,26 @@ QPixmap LoadIconResource(int id, int size) {
 }
 
 QImage LoadBitmapResource(int id) {
-    auto file = FindResourceFile(u"bitmaps", id);
+    auto file = FindResourceFile("bitmap", u"bitmaps", id);
     if (!file) {
         return {};
     }
-    if (file->endsWith(QLatin1String(".svg"))) {
-        return RenderSvg(*file, QSize());
+    if (IsSvg(*file)) {
+        return RenderSvg(*file, QSize(), Qt::white).convertToFormat(QImage::Format_RGB32);
     }
-    return QImage(*file);
+    return ScaledToScreen(QImage(*file));
 }
 
+// Through the device file system, which opens regular files only: a pipe named like an image
+// must not hang the dialog that shows it.
 QImage LoadBitmapFile(std::u16string_view devicePath) {
-    auto host = Fs().HostPath(devicePath);
-    if (!host) {
-        return {};
+    std::string bytes;
+    QImage image;
+    if (ReadWholeFile(devicePath, bytes) && bytes.size() <= INT_MAX) {
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                           static_cast<int>(bytes.size()));
     }
-    return QImage(QString::fromStdString(*host));
+    return ScaledToScreen(image);
 }
 
 }  // namespace ks

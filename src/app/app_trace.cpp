@@ -1,5 +1,6 @@
 #include "app/app_trace.h"
 
+#include "detect/drive_events.h"
 #include "platform/clock.h"
 
 namespace ks {
@@ -12,8 +13,7 @@ void AppTrace::Event(std::string_view event, const std::string& fields) {
         return;
     }
     const std::uint32_t t = GetTickCount() - start_;
-    sink_("{\"t\":" + std::to_string(t) + ",\"event\":\"" + std::string(event) + "\"" + fields +
-          "}");
+    sink_("{\"t\":" + std::to_string(t) + ",\"event\":" + JsonString(event) + fields + "}");
 }
 
 AppTrace* CurrentAppTrace() {
@@ -30,7 +30,7 @@ void TraceEvent(std::string_view event, const std::string& fields) {
 }
 
 void TraceStep(std::string_view step) {
-    TraceEvent("startup", ",\"step\":\"" + std::string(step) + "\"");
+    TraceEvent("startup", ",\"step\":" + JsonString(step));
 }
 
 }  // namespace ks

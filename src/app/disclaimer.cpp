@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/app_resources.h"
 #include "app/app_state.h"
@@ -10,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 
 namespace ks {
 namespace {
@@ -21,6 +23,8 @@ constexpr int kParagraphItems[3] = {dialog_item::kDisclaimerParagraph1,
 constexpr int kReminderItem = dialog_item::kDisclaimerReminder;
 
 constexpr int kWidthDlu = 180;
+constexpr int kMarginPixels = 4;
+constexpr int kCheckBoxPixels = 13;
 constexpr int kHeightDlu = 190;
 constexpr unsigned kDisclaimerShellFlags =
     kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;  // 13
@@ -54,24 +58,30 @@ Disclaimer::Disclaimer()
     auto* picture = new QLabel(client);
     picture->setObjectName(QString::number(kDisclaimerBitmap));
     const QImage bitmap = LoadBitmapResource(kDisclaimerBitmap);
+    const int margin = Px(kMarginPixels);
     if (!bitmap.isNull()) {
         picture->setPixmap(QPixmap::fromImage(bitmap));
-        picture->setGeometry(QRect(QPoint(4, 4), bitmap.size()));
+        picture->setGeometry(QRect(QPoint(margin, margin), bitmap.size()));
     }
-    const int below = bitmap.isNull() ? 4 : 8 + bitmap.height();
+    const int below = bitmap.isNull() ? margin : 2 * margin + bitmap.height();
 
-    QLabel* title = MakeLabel(client, kTitleItem, QRect(4, below, client->width() - 8, 20));
-    title->setFont(BoldFont());
     const QRect column = DialogUnitsToPixels(2, 0, kWidthDlu - 4, 0);
-    int y = below + 24;
+    QLabel* title = MakeLabel(client, kTitleItem, QRect(margin, below, column.width(), Px(20)));
+    title->setFont(BoldFont());
+    int y = below + Px(24);
     for (int item : kParagraphItems) {
         QLabel* paragraph = MakeLabel(client, item, QRect(column.x(), y, column.width(), 10));
         paragraph->setFixedHeight(paragraph->heightForWidth(column.width()));
-        y += paragraph->height() + 6;
+        y += paragraph->height() + Px(6);
     }
     accept_ = new QCheckBox(OwnText(kAcceptCheckBox), client);
     accept_->setObjectName(QString::number(kAcceptCheckBox));
-    accept_->setGeometry(column.x(), y + 4, column.width(), 24);
+    // A box a finger can hit.
+    const int box = Px(kCheckBoxPixels);
+    accept_->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
+    accept_->setGeometry(column.x(), y + Px(4), column.width(),
+                         std::max(Px(24), accept_->sizeHint().height()));
     accept_->setChecked(false);
 }
 

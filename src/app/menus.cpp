@@ -12,7 +12,9 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 #include "platform/ui/system_colours.h"
+#include "sync/ui/synchronize_dialog.h"
 
 namespace ks {
 namespace {
@@ -122,11 +124,13 @@ void ButtonMenu::PaintClient(QPainter& painter) {
         painter.drawImage(QPoint(0, 0), g_header);
     }
     QFont font = painter.font();
-    font.setPixelSize(kVersionTextPixels);
+    font.setPixelSize(Px(kVersionTextPixels));
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(kVersionTextRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+    const QRect place(Px(kVersionTextRect.left()), Px(kVersionTextRect.top()),
+                      Px(kVersionTextRect.width()), Px(kVersionTextRect.height()));
+    painter.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      QString::fromUtf16(SharedVersionText()));
 }
 
@@ -186,7 +190,7 @@ void MainMenu::OnCommand(int id, int code) {
                 ShowMessageBox(static_cast<WindowHandle>(winId()), text,
                                LoadShortText(kCaptionError), kMbOk | kMbIconWarning);
             } else {
-                LanguageDialog(kSynchronizeDialog, this);
+                RunSynchronizeDialog(this, AppSettings(), g_reopened, SharedVersionText());
             }
             break;
         case kSettingsButton: {

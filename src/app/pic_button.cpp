@@ -8,12 +8,18 @@
 
 #include "app/app_resources.h"
 #include "platform/ui/bold_font.h"
+#include "platform/ui/screen_scale.h"
 
 namespace ks {
 namespace {
 
 constexpr std::size_t kMaxButtonText = 254;
 constexpr int kTopLineGap = 3;
+// Sizes on the 240 x 320 screen: down to the first a label is still read at a glance, so a word
+// is broken rather than made smaller; below the second nothing is made smaller at all.
+constexpr int kGlanceTextPixels = 10;
+constexpr int kSmallestTextPixels = 7;
+constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 bool g_classRegistered = false;
 
@@ -24,6 +30,12 @@ QColor ToQColor(ColourRef c) {
 bool HasImage(const PicButtonData& d) {
     return (d.imageKind == kPicBitmap && !d.bitmap.isNull()) ||
            (d.imageKind == kPicIcon && !d.icon.isNull());
+}
+
+// The text word-wrapped to width: a word longer than the width makes it wider.
+QRect MeasureText(const QFont& font, const QString& text, int width) {
+    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), kTextFlags,
+                                           text);
 }
 
 }  // namespace
@@ -48,65 +60,51 @@ void PicButton::SetText(std::u16string_view text) {
     update();
 }
 
-void PicButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    // The class background brush.
-    p.fillRect(rect(), ToQColor(SysColour(kColorWindow)));
-    if (!data_) {
-        return;
+QRect PicTextSpace(const PicButtonLayoutInput& in) {
+    const int rim = in.scale;
+    const int top = in.topLine ? kTopLineGap * in.scale : 0;
+    const QRect inner(QPoint(rim, top + rim),
+                      QPoint(in.button.width() - rim - 1, in.button.height() - rim - 1));
+    if (!in.hasImage) {
+        return inner;
     }
-    const PicButtonData& d = *data_;
-    int left = 0;
+    const int gap = kTextSpacing * in.scale;
+    if (in.layout == kPicLayoutBeside) {
+        return inner.adjusted(in.image.width() + gap, 0, 0, 0);
+    }
+    return inner.adjusted(0, in.image.height() + gap, 0, 0);
+}
+
+PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
+    PicButtonGeometry g;
     int top = 0;
-    const int right = width();
-    const int bottom = height();
-
-    if (d.topLine == 1) {
-        p.setPen(ToQColor(SysColour(kColorWindowFrame)));
-        p.drawLine(left, top, right - 1, top);
-        top += kTopLineGap;
+    if (in.topLine) {
+        g.lineWidth = in.scale;
+        top = kTopLineGap * in.scale;
     }
+    g.face = QRect(0, top, in.button.width(), in.button.height() - top);
+    g.corner = corner * in.scale;
+    const int rim = in.scale;
+    // Right and bottom exclusive, as the arithmetic below has them.
+    const int il = rim;
+    const int it = top + rim;
+    const int ir = in.button.width() - rim;
+    const int ib = in.button.height() - rim;
+    g.inner = QRect(QPoint(il, it), QPoint(ir - 1, ib - 1));
 
-    const ColourRef face = (d.pressed != 0 && d.inside != 0) ? kPressedFace : d.colour;
-    p.setPen(Qt::NoPen);
-    p.setBrush(ToQColor(face));
-    if (d.corner > 0) {
-        p.drawRoundedRect(QRectF(left, top, right - left, bottom - top), d.corner / 2.0,
-                          d.corner / 2.0);
-    } else {
-        p.drawRect(QRect(left, top, right - left, bottom - top));
-    }
-
-    // Inner rectangle, right and bottom exclusive.
-    const int il = left + 1;
-    const int it = top + 1;
-    const int ir = right - 1;
-    const int ib = bottom - 1;
-
-    const QString text =
-        QString::fromStdU16String(text_.substr(0, std::min(text_.size(), kMaxButtonText)));
-    const QFont& font = BoldFont();
-    int tw = 0;
-    int th = 0;
-    constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-    if (!text.isEmpty()) {
-        QFontMetrics metrics(font);
-        const QRect measured =
-            metrics.boundingRect(QRect(0, 0, std::max(1, ir - il), 1 << 20), kTextFlags, text);
-        tw = measured.width();
-        th = measured.height();
-    }
-    const bool hasImage = HasImage(d);
-    const int iw = d.imageWidth;
-    const int ih = d.imageHeight;
-
+    const int gap = kTextSpacing * in.scale;
+    const bool hasText = !in.text.isEmpty();
+    const int tw = hasText ? in.text.width() : 0;
+    const int th = hasText ? in.text.height() : 0;
+    const int iw = in.image.width();
+    const int ih = in.image.height();
     int imageDx = 0;
     int imageDy = 0;
     int textDx = 0;
     int textDy = 0;
     int blockLeft = il;
     int blockHeight = 0;
-    if (d.layout == kPicLayoutBeside) {
+    if (in.layout == kPicLayoutBeside) {
         blockHeight = std::max(th, ih);
         if (th > ih) {
             imageDy = (th - ih) / 2;
@@ -120,33 +118,172 @@ void PicButton::paintEvent(QPaintEvent*) {
         } else {
             textDx = (iw - tw) / 2;
         }
-        blockHeight = th + ih + ((hasImage && !text.isEmpty()) ? kTextSpacing : 0);
-        if (d.layout == kPicLayoutCentre) {
+        blockHeight = th + ih + ((in.hasImage && hasText) ? gap : 0);
+        if (in.layout == kPicLayoutCentre) {
             blockLeft = il + (ir - blockWidth - il) / 2;
-        } else if (d.layout == kPicLayoutRight) {
+        } else if (in.layout == kPicLayoutRight) {
             blockLeft = ir - blockWidth;
         }
     }
-
     int textLeft = blockLeft;
     int textTop = it;
-    if (hasImage) {
+    if (in.hasImage) {
         const int blockTop = it + (ib - blockHeight - it) / 2;
-        const QPoint at(blockLeft + imageDx, blockTop + imageDy);
-        if (d.imageKind == kPicBitmap) {
-            p.drawImage(at, d.bitmap);
-        } else {
-            p.drawPixmap(at, d.icon);
-        }
-        if (d.layout == kPicLayoutBeside) {
-            textLeft = blockLeft + iw + kTextSpacing;
+        g.imageAt = QPoint(blockLeft + imageDx, blockTop + imageDy);
+        if (in.layout == kPicLayoutBeside) {
+            textLeft = blockLeft + iw + gap;
             textTop = blockTop;
         } else {
-            textTop = blockTop + ih + kTextSpacing;
+            textTop = blockTop + ih + gap;
         }
     }
+    const int x = textLeft + textDx;
+    const int y = textTop + textDy;
+    g.text = QRect(x, y, tw, std::max(0, ib - y));
+    return g;
+}
 
-    if (!text.isEmpty()) {
+namespace {
+
+bool Fits(const QFont& font, const QString& text, const QRect& space) {
+    const QRect measured = MeasureText(font, text, space.width());
+    return measured.width() <= space.width() && measured.height() <= space.height();
+}
+
+// Words wider than width broken into pieces that fit, each but the last ending in a hyphen.
+QString BreakLongWords(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    const QString hyphen = QStringLiteral("-");
+    QString out;
+    QString word;
+    auto flush = [&] {
+        while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
+            qsizetype n = word.size() - 1;
+            while (n > 1 && metrics.horizontalAdvance(word.left(n) + hyphen) > width) {
+                --n;
+            }
+            out += word.left(n) + hyphen + QLatin1Char('\n');
+            word = word.mid(n);
+        }
+        out += word;
+        word.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+int PixelsOf(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+}
+
+}  // namespace
+
+FittedLabel FitButtonLabel(const QString& text, const QRect& space, const QFont& font) {
+    if (text.isEmpty() || space.width() <= 0) {
+        return {font, text};
+    }
+    const int largest = PixelsOf(font);
+    const int glance = std::min(largest, Px(kGlanceTextPixels));
+    const int smallest = std::min(largest, Px(kSmallestTextPixels));
+    QFont sized = font;
+    for (int pixels = largest; pixels >= glance; --pixels) {
+        sized.setPixelSize(pixels);
+        if (Fits(sized, text, space)) {
+            return {sized, text};
+        }
+    }
+    for (int pixels = largest; pixels >= smallest; --pixels) {
+        sized.setPixelSize(pixels);
+        const QString broken = BreakLongWords(text, sized, space.width());
+        if (Fits(sized, broken, space)) {
+            return {sized, broken};
+        }
+    }
+    // Nothing fits: the smallest size, as much of it seen as the button holds.
+    return {sized, BreakLongWords(text, sized, space.width())};
+}
+
+QString PicButton::DisplayText() const {
+    return QString::fromStdU16String(text_.substr(0, std::min(text_.size(), kMaxButtonText)));
+}
+
+PicButtonLayoutInput PicButton::LayoutInput(const QSize& text) const {
+    PicButtonLayoutInput in;
+    in.button = size();
+    in.scale = ScreenScale();
+    if (data_) {
+        in.layout = data_->layout;
+        in.topLine = data_->topLine == 1;
+        in.hasImage = HasImage(*data_);
+        in.image = QSize(data_->imageWidth, data_->imageHeight);
+    }
+    in.text = text;
+    return in;
+}
+
+QRect PicButton::TextSpace() const {
+    return PicTextSpace(LayoutInput(QSize()));
+}
+
+FittedLabel PicButton::Label() const {
+    return FitButtonLabel(DisplayText(), TextSpace(), BoldFont());
+}
+
+QSize PicButton::TextSize() const {
+    const FittedLabel label = Label();
+    if (label.text.isEmpty()) {
+        return {0, 0};
+    }
+    return MeasureText(label.font, label.text, TextSpace().width()).size();
+}
+
+PicButtonGeometry PicButton::Geometry() const {
+    return PicButtonLayout(LayoutInput(TextSize()), data_ ? data_->corner : 0);
+}
+
+void PicButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The class background brush.
+    p.fillRect(rect(), ToQColor(SysColour(kColorWindow)));
+    if (!data_) {
+        return;
+    }
+    const PicButtonData& d = *data_;
+    // Fitted once per paint: the fitting measures the text in several sizes.
+    const FittedLabel label = Label();
+    const QSize textSize = label.text.isEmpty()
+                               ? QSize(0, 0)
+                               : MeasureText(label.font, label.text, TextSpace().width()).size();
+    const PicButtonGeometry g = PicButtonLayout(LayoutInput(textSize), d.corner);
+
+    if (g.lineWidth > 0) {
+        p.fillRect(QRect(0, 0, width(), g.lineWidth), ToQColor(SysColour(kColorWindowFrame)));
+    }
+    const ColourRef face = (d.pressed != 0 && d.inside != 0) ? kPressedFace : d.colour;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(face));
+    if (g.corner > 0) {
+        p.drawRoundedRect(QRectF(g.face), g.corner / 2.0, g.corner / 2.0);
+    } else {
+        p.drawRect(g.face);
+    }
+
+    if (HasImage(d)) {
+        if (d.imageKind == kPicBitmap) {
+            p.drawImage(g.imageAt, d.bitmap);
+        } else {
+            p.drawPixmap(g.imageAt, d.icon);
+        }
+    }
+    if (!label.text.isEmpty()) {
         QColor colour;
         if (!isEnabled()) {
             colour = ToQColor(SysColour(kColorGrayText));
@@ -155,12 +292,10 @@ void PicButton::paintEvent(QPaintEvent*) {
         } else {
             colour = ToQColor(SysColour(kColorWindow));
         }
-        p.setFont(font);
+        p.setFont(label.font);
         p.setPen(colour);
         p.setBackground(ToQColor(face));
-        const int x = textLeft + textDx;
-        const int y = textTop + textDy;
-        p.drawText(QRect(x, y, tw, std::max(0, ib - y)), kTextFlags, text);
+        p.drawText(g.text, kTextFlags, label.text);
     }
 }
 
@@ -246,13 +381,13 @@ int SetPicButton(QWidget* dialog, int controlId, const PicImage& image, int imag
     } else if (imageKind == kPicIcon) {
         if (fromFile == 1) {
             // Icons are never read from files: the place is kept, the picture stays empty.
-            d->imageWidth = kIconPixels;
-            d->imageHeight = kIconPixels;
+            d->imageWidth = Px(kIconPixels);
+            d->imageHeight = Px(kIconPixels);
         } else {
             d->icon = LoadIconResource(image.resource);
             if (!d->icon.isNull()) {
-                d->imageWidth = kIconPixels;
-                d->imageHeight = kIconPixels;
+                d->imageWidth = Px(kIconPixels);
+                d->imageHeight = Px(kIconPixels);
             }
         }
     }

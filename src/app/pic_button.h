@@ -3,8 +3,10 @@
 // used by the button menus and the recording dialogs. It reports a click to its parent only
 // when the stylus is lifted inside a button it went down on.
 
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -42,6 +44,43 @@ struct PicButtonData {
     int inside = 0;
 };
 
+// What a paint needs to know to place things, in the button's own pixels.
+struct PicButtonLayoutInput {
+    QSize button;
+    int layout = kPicLayoutBeside;
+    bool topLine = false;
+    bool hasImage = false;
+    QSize image;  // the picture's size; kept even when it did not load
+    QSize text;   // the wrapped text's size, 0 x 0 for none
+    int scale = 1;
+};
+
+// Where a paint puts things.
+struct PicButtonGeometry {
+    int lineWidth = 0;  // the separator's thickness along the top edge, 0 for none
+    QRect face;
+    int corner = 0;  // of the face's rounding, 0 for square corners
+    QRect inner;     // the face less its one-pixel rim
+    QPoint imageAt;  // the picture's top-left
+    QRect text;      // the text's rectangle: the text's width, down to the inner bottom
+};
+
+// The space the text wraps in and must fit into: the inner rectangle, less the picture and its
+// gap beside (layout 8) or above (the other layouts) it.
+QRect PicTextSpace(const PicButtonLayoutInput& in);
+// The block of picture and text arranged in the inner rectangle; in.text is the text as wrapped
+// to PicTextSpace's width. corner is the set-up's corner on the 240 x 320 screen.
+PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner);
+// A label as it is drawn: its font and its text with any breaks the fitting added.
+struct FittedLabel {
+    QFont font;
+    QString text;
+};
+// The button font, stepped down until text wrapped to the space's width fits it both ways. A
+// word too long for a line even in the smallest readable size (a German compound) is broken
+// with a hyphen instead, in the largest size that then fits. A text that fits keeps the font.
+FittedLabel FitButtonLabel(const QString& text, const QRect& space, const QFont& font);
+
 class PicButton final : public QWidget {
     Q_OBJECT
   public:
@@ -53,6 +92,17 @@ class PicButton final : public QWidget {
     // The button's window text.
     const std::u16string& Text() const { return text_; }
     void SetText(std::u16string_view text);
+
+    // The window text as far as the button shows it, the label as fitted into the space, and
+    // the space it must fit in.
+    QString DisplayText() const;
+    FittedLabel Label() const;
+    QFont TextFont() const { return Label().font; }
+    QRect TextSpace() const;
+    // The text's size, wrapped to the space's width, in the font it is drawn with.
+    QSize TextSize() const;
+    // Where the next paint puts face, picture and text.
+    PicButtonGeometry Geometry() const;
 
     PicButtonData* Data() { return data_.get(); }
     const PicButtonData* Data() const { return data_.get(); }
@@ -71,6 +121,7 @@ class PicButton final : public QWidget {
   private:
     PicButton(QWidget* parent, int controlId);
     bool ContainsPoint(const QPoint& p) const;
+    PicButtonLayoutInput LayoutInput(const QSize& text) const;
 
     int controlId_;
     std::u16string text_;

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/menus.h"
 #include "app/pic_button.h"
+#include "app/settings_dialogs.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
 #include "detect/dialog_count.h"
@@ -141,6 +142,7 @@ int StartUp(const StartOptions& options) {
 
     const CursorShape cursor = ShowWaitCursor();
     RegisterPicButtonClass();
+    RegisterSettingsDialogs();
     CreateBoldFont();
     LoadLanguageModule(settings.Language, OwnTextModule());
     TraceStep("language");
@@ -159,6 +161,7 @@ int StartUp(const StartOptions& options) {
         Call(g_parts.freeCatalogue);
         ReleaseLanguageModule();
         UnregisterPicButtonClass();
+        UnregisterSettingsDialogs();
         ReleaseFileChooser();
         TraceStep("exit");
         return 0;
@@ -266,6 +269,7 @@ void ShutDown() {
     ReleaseLanguageModule();
     Call(g_parts.freePoiSet);
     UnregisterPicButtonClass();
+    UnregisterSettingsDialogs();
     DestroyWarningWindows();
     // The warning windows hold the progress bitmap and the cached type images.
     SetCurrentWarningWindows(nullptr);

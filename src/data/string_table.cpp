@@ -33,6 +33,7 @@ constexpr StringTableEntry kEnglish[] = {
     {126, u"2 - Contacts"},
     {127, u"3 - Calendar"},
     {128, u"4 - Notes"},
+    {129, u"Cancel"},
     {136, u"Back"},
     {137, u"POI Type"},
     {138, u"POI Speedlimit"},
@@ -111,6 +112,7 @@ constexpr StringTableEntry kEnglish[] = {
 constexpr DialogTextEntry kEnglishDialogs[] = {
     // About
     {103, di::kCaption, u"About Kerbsentry"},
+    {103, kIdOk, u"OK"},
     {103, di::kAboutLine, u"Warnings of points of interest for TomTom Navigator"},
     // Overlay property pages
     {106, di::kCaption, u"Detection"},

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "platform/text.h"
 
@@ -19,39 +20,13 @@ void SetDetectionTrace(DetectionTrace* trace) {
     g_trace = trace;
 }
 
+std::string JsonString(std::string_view utf8) {
+    // A name from a file may hold bytes that are no UTF-8: they become U+FFFD, never bad JSON.
+    return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string JsonString(std::u16string_view text) {
-    std::string utf8 = Utf16ToUtf8(text);
-    std::string out = "\"";
-    for (char c : utf8) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
+    return JsonString(std::string_view(Utf16ToUtf8(text)));
 }
 
 std::string OverlayUnitsAsDegrees(std::int32_t value) {
@@ -77,10 +52,7 @@ JsonLinesTrace::JsonLinesTrace(std::FILE* out, std::uint32_t startTick)
 
 std::string JsonLinesTrace::Head(std::uint32_t tick, std::string_view event) const {
     std::uint32_t elapsed = tick - startTick_;
-    std::string line = "{\"t\":" + std::to_string(elapsed) + ",\"event\":\"";
-    line += event;
-    line += '"';
-    return line;
+    return "{\"t\":" + std::to_string(elapsed) + ",\"event\":" + JsonString(event);
 }
 
 void JsonLinesTrace::Sound(std::uint32_t tick, std::u16string_view file) {
@@ -88,11 +60,11 @@ void JsonLinesTrace::Sound(std::uint32_t tick, std::u16string_view file) {
 }
 
 void JsonLinesTrace::Show(std::uint32_t tick, WarningWindow window) {
-    sink_(Head(tick, "show") + ",\"window\":\"" + std::string(WarningWindowName(window)) + "\"}");
+    sink_(Head(tick, "show") + ",\"window\":" + JsonString(WarningWindowName(window)) + "}");
 }
 
 void JsonLinesTrace::Hide(std::uint32_t tick, WarningWindow window) {
-    sink_(Head(tick, "hide") + ",\"window\":\"" + std::string(WarningWindowName(window)) + "\"}");
+    sink_(Head(tick, "hide") + ",\"window\":" + JsonString(WarningWindowName(window)) + "}");
 }
 
 void JsonLinesTrace::Section(std::uint32_t tick, int state) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -227,6 +229,31 @@ bool MakeOwnerOnly(const std::string& path, int createFlag) {
     }
     ::close(fd);
     return regular;
+}
+
+bool IsRegularFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 constexpr const char* kSchema =
@@ -473,17 +500,26 @@ class Registry {
         // Created owner-only before SQLite sees it; SQLite gives its -wal and -shm files the
         // database's own mode. A link in its place is refused rather than followed: it would
         // hand the settings, and the mode change, to a file outside the device root.
+        bool readOnly = false;
         if (path != kInMemory) {
             if (!MakeOwnerOnly(path, O_CREAT)) {
-                return;
+                // A device root on read-only media still has its settings to read.
+                if ((errno != EROFS && errno != EACCES) || !IsRegularFile(path)) {
+                    return;
+                }
+                readOnly = true;
             }
             for (const char* suffix : {"-wal", "-shm", "-journal"}) {
                 MakeOwnerOnly(path + suffix, 0);
             }
         }
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        // On read-only media nothing can change the file, and the write-ahead log's index
+        // cannot be made: SQLite reads it as immutable.
+        const std::string name = readOnly ? ImmutableUri(path) : path;
+        const int access =
+            readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE;
+        if (sqlite3_open_v2(name.c_str(), &db, access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
             return;
@@ -491,8 +527,9 @@ class Registry {
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         db_ = db;
         // WAL with full syncs: a committed transaction is on disk before the commit returns.
-        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
-            !Exec(kSchema)) {
+        // Read-only, every change fails at its commit and reads go on.
+        if (!readOnly && (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
+                          !Exec(kSchema))) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
             return;

@@ -204,11 +204,12 @@ inline std::string Built(const std::string& relative) {
     return std::string(KERBSENTRY_BINARY_DIR) + "/" + relative;
 }
 
-// Places of the main menu's buttons on the 480 x 640 screen (full-screen dialog, title strip).
+// Places of the main menu's buttons on the 480 x 640 screen (full-screen dialog, title strip),
+// where the layouts are drawn twice their size.
 struct Point {
     int x, y;
 };
-inline constexpr Point kNavigateButtonAt{60, 83};
-inline constexpr Point kLastButtonAt{178, 181};  // Exit, or Back
+inline constexpr Point kNavigateButtonAt{122, 168};
+inline constexpr Point kLastButtonAt{357, 363};  // Exit, or Back
 
 }  // namespace ks::e2e::app

@@ -69,8 +69,9 @@ TEST(DemoDrive, TellsTheWarningsAndKeepsScreenshots) {
     }
     EXPECT_GE(shots, 10);
     ASSERT_FALSE(infoShot.empty());
-    // The arrow in the info screen's arrow square (client area at 49, 4, side 28).
-    EXPECT_GT(RedShare(infoShot, {49, 4, 28, 28}), 0.05) << infoShot;
+    // The arrow in the info screen's arrow square: the screen's figures doubled on the 480 x 640
+    // screen put the client area at 97, 7 and the square's side at 120 - 2 - 60 = 58.
+    EXPECT_GT(RedShare(infoShot, {97, 7, 58, 58}), 0.05) << infoShot;
     if (!HasFailure()) {
         fs::remove_all(out);
     }

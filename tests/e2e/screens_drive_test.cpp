@@ -106,8 +106,9 @@ class ScreensDrive : public ::testing::Test {
     }
 
     void StartKerbsentry() {
-        kerbsentryProcess_ = Child({kerbsentry_, "--device-root", root_, "--accept-disclaimer",
-                                    "--navigate", "--sound-log", soundLog_},
+        // The places of the 240 x 320 layouts, pixel for pixel: the bigger factor is unit-tested.
+        kerbsentryProcess_ = Child({kerbsentry_, "--device-root", root_, "--scale", "1",
+                                    "--accept-disclaimer", "--navigate", "--sound-log", soundLog_},
                                    log_, Env());
     }
 

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
+
+#include "tool_cli.h"
 
 namespace ks {
 
@@ -10,6 +13,18 @@ namespace {
 
 constexpr double kLongestDriveSeconds = 7 * 24 * 3600.0;
 constexpr std::uint32_t kLongestIntervalMs = 600000;
+
+constexpr char kDescription[] =
+    "Drives a route past the overlays of a map folder through the detection cycle in virtual\n"
+    "time (instantly) and prints one JSON object per line for every event:\n"
+    "  {\"t\":MS,\"event\":\"sound\",\"file\":\"...\"}\n"
+    "  {\"t\":MS,\"event\":\"show\"|\"hide\",\"window\":\"progress|info|section\"}\n"
+    "  {\"t\":MS,\"event\":\"section\",\"state\":N}\n"
+    "  {\"t\":MS,\"event\":\"nearest\",\"lon\":DEG,\"lat\":DEG,\"distance\":M[,\"percent\":P]}\n"
+    "t is milliseconds since the start, lon and lat decimal degrees (five decimals),\n"
+    "distance metres. The settings and the overlay catalogue come from the device registry;\n"
+    "the drive works on a scratch copy of it, so the device is left as it was, unless\n"
+    "--write-registry is given.";
 
 bool ParseDouble(const std::string& text, double& out) {
     char* end = nullptr;
@@ -45,63 +60,57 @@ bool ParseStraight(const std::string& text, DriveOptions& o) {
 
 }  // namespace
 
-bool ParseDriveOptions(const std::vector<std::string>& args, DriveOptions& options,
-                       std::string& error) {
+int ParseDriveOptions(int argc, char** argv, DriveOptions& options) {
     options = DriveOptions{};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--map") {
-            if (!value(options.mapName))
-                return false;
-        } else if (a == "--folder") {
-            if (!value(options.mapFolder))
-                return false;
-        } else if (a == "--gpx") {
-            if (!value(options.gpxFile))
-                return false;
-        } else if (a == "--registry") {
-            if (!value(options.registryFile))
-                return false;
-        } else if (a == "--straight") {
-            if (!value(v))
-                return false;
-            if (!ParseStraight(v, options)) {
-                error = "--straight wants LON,LAT,HEADING,SPEED_KMH,SECONDS: " + v;
-                return false;
-            }
-            options.straight = true;
-        } else if (a == "--interval") {
-            if (!value(v))
-                return false;
-            double ms = 0;
-            if (!ParseDouble(v, ms) || ms < 1 || ms > kLongestIntervalMs || ms != std::floor(ms)) {
-                error = "--interval wants milliseconds from 1 to 600000: " + v;
-                return false;
-            }
-            options.intervalMs = static_cast<std::uint32_t>(ms);
-        } else {
-            error = "unknown argument: " + a;
-            return false;
+    CLI::App app(kDescription, "kerbsentry-drive");
+    AddCommonOptions(app);
+    AddDeviceRootOption(app, options.deviceRoot);
+    app.add_option("--map", options.mapName, "the map's name")->required()->type_name("NAME");
+    app.add_option("--folder", options.mapFolder,
+                   "the map's device folder of .ov2 overlays, e.g. \\Maps\\Demo\\")
+        ->required()
+        ->type_name("DEVICE_FOLDER");
+    auto* gpx = app.add_option("--gpx", options.gpxFile, "the route: a GPX track (host file)")
+                    ->type_name("FILE");
+    std::string straight;
+    auto* line =
+        app.add_option("--straight", straight,
+                       "the route: a straight line from LON,LAT (decimal degrees) on HEADING "
+                       "(degrees from north) at SPEED_KMH for SECONDS")
+            ->type_name("LON,LAT,HEADING,SPEED_KMH,SECONDS");
+    gpx->excludes(line);
+    double interval = 0;
+    auto* intervalOption = app.add_option("--interval", interval,
+                                          "detection interval in milliseconds, 1 to 600000 "
+                                          "(default: the DetectionInterval setting)")
+                               ->type_name("MS");
+    app.add_option("--registry", options.registryFile,
+                   "a .reg file of settings merged into the registry before the drive")
+        ->type_name("FILE");
+    app.add_flag("--write-registry", options.writeRegistry,
+                 "keep the merged --registry, the last map and the catalogue in the device's "
+                 "own registry");
+    if (const int code = ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
+    }
+    auto usage = [&](const std::string& reason) { return UsageError(app, reason); };
+    if (gpx->count() == 0 && line->count() == 0) {
+        return usage("give one of --gpx and --straight");
+    }
+    if (line->count() > 0) {
+        if (!ParseStraight(straight, options)) {
+            return usage("--straight wants LON,LAT,HEADING,SPEED_KMH,SECONDS: " + straight);
         }
+        options.straight = true;
     }
-    if (options.mapName.empty() || options.mapFolder.empty()) {
-        error = "--map and --folder are required";
-        return false;
+    if (intervalOption->count() > 0) {
+        if (interval < 1 || interval > kLongestIntervalMs || interval != std::floor(interval)) {
+            return usage("--interval wants milliseconds from 1 to 600000: " +
+                         intervalOption->as<std::string>());
+        }
+        options.intervalMs = static_cast<std::uint32_t>(interval);
     }
-    if (options.straight == !options.gpxFile.empty()) {
-        error = "give exactly one of --gpx and --straight";
-        return false;
-    }
-    return true;
+    return -1;
 }
 
 }  // namespace ks

@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "data/catalogue.h"
 #include "data/settings.h"
@@ -20,13 +19,12 @@
 #include "platform/device_fs.h"
 #include "platform/registry_text.h"
 #include "platform/text.h"
+#include "scratch_registry.h"
+#include "tool_cli.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: kerbsentry-drive [--device-root DIR] --map NAME --folder DEVICE_FOLDER\n"
-    "       (--gpx FILE | --straight LON,LAT,HEADING,SPEED_KMH,SECONDS)\n"
-    "       [--interval MS] [--registry FILE]\n";
+constexpr char kProgram[] = "kerbsentry-drive";
 
 bool ReadHostFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -42,27 +40,24 @@ bool ReadHostFile(const std::string& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string root = ks::TakeDeviceRootArgument(argc, argv);
-    std::vector<std::string> args(argv + 1, argv + argc);
     ks::DriveOptions options;
-    std::string error;
-    if (!ks::ParseDriveOptions(args, options, error)) {
-        std::fprintf(stderr, "kerbsentry-drive: %s\n%s", error.c_str(), kUsage);
-        return 2;
+    if (const int code = ks::ParseDriveOptions(argc, argv, options); code >= 0) {
+        return code;
     }
-    ks::ConfigureDeviceRoot(root);
+    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(options.deviceRoot));
+    std::string error;
+    ks::ScratchRegistry scratch;
+    if (!options.writeRegistry && !scratch.Begin(error)) {
+        return ks::Fail(kProgram, "", error);
+    }
 
     if (!options.registryFile.empty()) {
         std::string text;
         if (!ReadHostFile(options.registryFile, text)) {
-            std::fprintf(stderr, "kerbsentry-drive: cannot read %s\n",
-                         options.registryFile.c_str());
-            return 1;
+            return ks::Fail(kProgram, options.registryFile, "cannot read");
         }
         if (ks::ImportRegistryText(text, error) != 0) {
-            std::fprintf(stderr, "kerbsentry-drive: %s: %s\n", options.registryFile.c_str(),
-                         error.c_str());
-            return 1;
+            return ks::Fail(kProgram, options.registryFile, error);
         }
     }
 
@@ -75,13 +70,10 @@ int main(int argc, char** argv) {
         std::string text;
         std::vector<ks::TrackPoint> points;
         if (!ReadHostFile(options.gpxFile, text)) {
-            std::fprintf(stderr, "kerbsentry-drive: cannot read %s\n", options.gpxFile.c_str());
-            return 1;
+            return ks::Fail(kProgram, options.gpxFile, "cannot read");
         }
         if (!ks::ParseGpxTrack(text, points, error)) {
-            std::fprintf(stderr, "kerbsentry-drive: %s: %s\n", options.gpxFile.c_str(),
-                         error.c_str());
-            return 1;
+            return ks::Fail(kProgram, options.gpxFile, error);
         }
         route = std::make_unique<ks::TrackRoute>(std::move(points));
     }
@@ -94,7 +86,7 @@ int main(int argc, char** argv) {
     setup.mapName = ks::Utf8ToUtf16(options.mapName);
     setup.mapFolder = ks::Utf8ToUtf16(options.mapFolder);
     // The navigator names its map folders with a final backslash; the catalogue relies on it.
-    if (setup.mapFolder.back() != u'\\') {
+    if (setup.mapFolder.empty() || setup.mapFolder.back() != u'\\') {
         setup.mapFolder += u'\\';
     }
     setup.intervalMs = options.intervalMs;

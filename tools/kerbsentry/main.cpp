@@ -1,21 +1,20 @@
-// Kerbsentry: warns of speed cameras while the navigator guides the driver.
-//
-//   kerbsentry [--device-root DIR] [--sound-log FILE] [--trace] [--accept-disclaimer]
-//              [--navigate]
-//
-// --trace writes what happens (start-up steps, warnings, sounds, windows) as JSON lines on
-// standard error; --accept-disclaimer and --navigate play the user for a headless demo.
+// Kerbsentry: warns of speed cameras while the navigator guides the driver. The command line
+// is read before Qt starts (command_line.h); `kerbsentry --help` tells the options.
 
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_trace.h"
 #include "app/program_parts.h"
 #include "app/startup.h"
+#include "command_line.h"
 #include "data/string_table.h"
+#include "data_folder.h"
 #include "detect/drive_events.h"
 #include "detect/section_monitor.h"
 #include "detect/ui/qt_warning_windows.h"
@@ -24,80 +23,91 @@
 #include "platform/sound.h"
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/qt_sound.h"
+#include "platform/ui/screen_scale.h"
+#include "record/ui/qt_recording_dialogs.h"
+#include "record/ui/recorded_pois_dialog.h"
 #include "x11_bridge.h"
-
 
 namespace {
 
-struct Options {
-    std::string soundLog;
-    bool trace = false;
-    ks::StartOptions start;
-    bool ok = true;
-};
-
-// Takes the program's own options out of argv, leaving Qt's and unknown ones.
-Options TakeOptions(int& argc, char** argv) {
-    Options options;
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--sound-log") == 0 && i + 1 < argc) {
-            options.soundLog = argv[++i];
-        } else if (std::strncmp(arg, "--sound-log=", 12) == 0) {
-            options.soundLog = arg + 12;
-        } else if (std::strcmp(arg, "--trace") == 0) {
-            options.trace = true;
-        } else if (std::strcmp(arg, "--accept-disclaimer") == 0) {
-            options.start.acceptDisclaimer = true;
-        } else if (std::strcmp(arg, "--navigate") == 0) {
-            options.start.navigateAtOnce = true;
-        } else {
-            argv[out++] = argv[i];
-        }
-    }
-    argc = out;
-    argv[argc] = nullptr;
-    return options;
-}
+std::FILE* g_traceOut = stderr;
 
 void WriteLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    std::fprintf(g_traceOut, "%s\n", line.c_str());
+    std::fflush(g_traceOut);
+}
+
+bool PlatformChosen(const ks::CommandLine& line) {
+    for (const std::string& arg : line.qtArguments) {
+        if (arg == "-platform") {
+            return true;
+        }
+    }
+    return !qgetenv("QT_QPA_PLATFORM").isEmpty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string deviceRoot = ks::TakeDeviceRootArgument(argc, argv);
-    Options options = TakeOptions(argc, argv);
+    ks::CommandLine line;
+    if (const int code = ks::ParseCommandLine(argc, argv, line); code >= 0) {
+        return code;
+    }
+    // Qt aborts without a display; say what is missing instead.
+    const bool platformChosen = PlatformChosen(line);
+    if (!platformChosen && qgetenv("DISPLAY").isEmpty()) {
+        std::fputs(
+            "kerbsentry: no display: set DISPLAY to an X display (under Wayland, "
+            "XWayland's), or QT_QPA_PLATFORM=offscreen to run without one\n",
+            stderr);
+        return 1;
+    }
+    // Global key grabs and placement over the navigator's window need X11, also under Wayland.
+    if (!platformChosen) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
+    if (!line.traceFile.empty()) {
+        traceFile.reset(std::fopen(line.traceFile.c_str(), "a"));
+        if (!traceFile) {
+            std::fprintf(stderr, "kerbsentry: %s: cannot write the trace: %s\n",
+                         line.traceFile.c_str(), std::strerror(errno));
+            return 1;
+        }
+        g_traceOut = traceFile.get();
+    }
 
     // The main window's class on X11 is the application's name.
     const char16_t* name = ks::EnglishText(1);
     QApplication::setApplicationName(QString::fromUtf16(name != nullptr ? name : u"Kerbsentry"));
-    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(KERBSENTRY_VERSION_TEXT);
+    std::vector<char*> qtArgv;
+    for (std::string& arg : line.qtArguments) {
+        qtArgv.push_back(arg.data());
+    }
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    QApplication app(qtArgc, qtArgv.data());
     // The program lives on with no window shown: only the main window's end ends it.
     QApplication::setQuitOnLastWindowClosed(false);
-    for (int i = 1; i < argc; ++i) {
-        std::fprintf(stderr,
-                     "kerbsentry: unknown option %s\nusage: kerbsentry [--device-root DIR] "
-                     "[--sound-log FILE] [--trace] [--accept-disclaimer] [--navigate]\n",
-                     argv[i]);
-        return 2;
+    if (line.scale > 0) {
+        ks::SetScreenScale(line.scale);
     }
 
-    ks::ConfigureDeviceRoot(deviceRoot, KERBSENTRY_BUILD_DATA_DIR);
+    const std::string deviceRoot =
+        line.deviceRoot.empty() ? ks::DefaultDeviceRoot() : line.deviceRoot;
+    ks::ConfigureDeviceRoot(deviceRoot, ks::FindDataFolder());
     ks::QtMessageBoxes boxes;
     ks::SetCurrentMessageBoxes(&boxes);
     ks::X11Handle x11 = ks::InstallX11WindowSystem();
 
     std::unique_ptr<ks::RecordingSoundPlayer> soundLog;
-    if (!options.soundLog.empty()) {
-        soundLog = std::make_unique<ks::RecordingSoundPlayer>(options.soundLog);
+    if (!line.soundLog.empty()) {
+        soundLog = std::make_unique<ks::RecordingSoundPlayer>(line.soundLog);
         if (!soundLog->LogOpen()) {
-            std::fprintf(stderr, "kerbsentry: cannot write the sound log %s\n",
-                         options.soundLog.c_str());
-            return 2;
+            std::fprintf(stderr, "kerbsentry: %s: cannot write the sound log\n",
+                         line.soundLog.c_str());
+            return 1;
         }
     }
     // Heard through Qt Multimedia, and noted in the sound log when one is asked for.
@@ -106,7 +116,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<ks::JsonLinesTrace> detectionTrace;
     std::unique_ptr<ks::AppTrace> appTrace;
-    if (options.trace) {
+    if (line.trace) {
         const std::uint32_t start = ks::GetTickCount();
         detectionTrace = std::make_unique<ks::JsonLinesTrace>(&WriteLine, start);
         appTrace = std::make_unique<ks::AppTrace>(&WriteLine, start);
@@ -120,8 +130,11 @@ int main(int argc, char** argv) {
         windows->SetSectionTapHandler([] { ks::ResetSection(); });
         return windows;
     };
+    parts.recordPoi = [] { ks::RecordPoiFromHotKey(); };
+    // "Recorded POI's" of the main menu opens the list of the map's log.
+    ks::RegisterRecordedPoisDialog();
     ks::SetProgramParts(std::move(parts));
-    const int code = ks::RunProgram(options.start);
+    const int code = ks::RunProgram(line.start);
 
     ks::SetAppTrace(nullptr);
     ks::SetDetectionTrace(nullptr);

@@ -1,7 +1,6 @@
 // kerbsentry-log: the recorded-POI log of a map, for people who check what waits for upload and
 // for tests. It reads and writes the log exactly as the program does.
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 
@@ -12,13 +11,13 @@
 #include "platform/device_fs.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tool_cli.h"
 
 namespace {
 
 constexpr const char* kProgram = "kerbsentry-log";
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using ks::kExitDone;
+using ks::kExitFailed;
 constexpr int kExitCannotOpen = 2;  // of "check"
 
 constexpr const char* kDescription =
@@ -120,12 +119,11 @@ int Add(const std::u16string& folder, int action, int typeID, int longitude, int
 
 int main(int argc, char** argv) {
     CLI::App app{kDescription, kProgram};
-    app.set_version_flag("--version", KERBSENTRY_VERSION_TEXT);
+    ks::AddCommonOptions(app);
     app.require_subcommand(1);
-    std::string deviceRoot = ks::DefaultDeviceRoot();
+    std::string deviceRoot;
     std::string folderOption;
-    app.add_option("--device-root", deviceRoot,
-                   "the host folder that plays the device's file system");
+    ks::AddDeviceRootOption(app, deviceRoot);
     app.add_option("--folder", folderOption, "the map folder (a device path)");
 
     CLI::App* list = app.add_subcommand("list", "print the entries as JSON lines");
@@ -142,14 +140,11 @@ int main(int argc, char** argv) {
     add->add_option("LON", longitude, "longitude in 1/100000 degree")->required();
     add->add_option("LAT", latitude, "latitude in 1/100000 degree")->required();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return status == 0 ? kExitDone : kExitUsage;
+    if (const int code = ks::ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
 
-    ks::ConfigureDeviceRoot(deviceRoot);
+    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot));
     std::u16string folder = folderOption.empty() ? MapInUse() : ks::Utf8ToUtf16(folderOption);
     if (folder.empty()) {
         Fail(u"LastUsedMap", "no map in use is stored; give --folder");

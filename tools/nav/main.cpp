@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "data_folder.h"
+#include "tool_cli.h"
 
 #include "navlink/call_channel.h"
 #include "navlink/nav_presence.h"
@@ -22,9 +26,9 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: kerbsentry-nav [--device-root DIR] [--x11] REQUEST [ARGS]\n"
-    "\n"
+constexpr char kProgram[] = "kerbsentry-nav";
+
+constexpr char kDescription[] =
     "Sends one request to the navigator through the SDK exchange folder of the device root\n"
     "and prints result=CODE, then, on result 0, the request's outputs as name=value lines.\n"
     "\n"
@@ -32,6 +36,7 @@ constexpr char kUsage[] =
     "  version                    version=TEXT build=N\n"
     "  dataset                    name=MAP path=FOLDER\n"
     "  position                   x=MICRODEG y=MICRODEG heading=DEG speed=KMH status=N\n"
+    "                             (x, y in 1/1000000 degree, heading in degrees from north)\n"
     "  add-poi NAME X Y           add a POI to overlay NAME (X, Y in 1/100000 degree)\n"
     "  delete-poi NAME X Y        delete the POI of overlay NAME closest to X, Y\n"
     "  foreground                 bring the navigator to the front\n"
@@ -43,15 +48,10 @@ constexpr char kUsage[] =
     "Without --x11 the navigator is taken to be running: its window is not looked up and it\n"
     "is never started from here. With --x11 its window is looked up on $DISPLAY, and the\n"
     "requests that need it start the navigator when it is missing, as the program does.\n"
-    "The device root defaults to $KERBSENTRY_DEVICE_ROOT, else\n"
-    "~/.local/share/kerbsentry/device. Exit status: 0 on result 0, 1 otherwise, 2 on misuse.\n";
+    "Exit status: 0 on result 0, 1 otherwise, 2 on misuse.";
 
-int Usage(const char* problem) {
-    if (problem != nullptr) {
-        std::fprintf(stderr, "kerbsentry-nav: %s\n\n", problem);
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
+int Usage(CLI::App& app, const std::string& problem) {
+    return ks::UsageError(app, problem);
 }
 
 bool ParseInt(const char* text, std::int32_t& out) {
@@ -80,32 +80,24 @@ int Finish(int result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
-    const std::string root = ks::TakeDeviceRootArgument(argc, argv);
+    CLI::App app(kDescription, kProgram);
+    ks::AddCommonOptions(app);
+    app.footer("");
+    std::string rootOption;
+    ks::AddDeviceRootOption(app, rootOption);
     bool useX11 = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--x11") == 0) {
-            useX11 = true;
-            for (int j = i; j < argc; ++j) {
-                argv[j] = argv[j + 1];
-            }
-            --argc;
-            break;
-        }
+    app.add_flag("--x11", useX11, "look the navigator's window up on $DISPLAY");
+    std::string request;
+    std::vector<std::string> requestArgs;
+    app.add_option("request", request, "the request (see above)")->required();
+    app.add_option("args", requestArgs, "its arguments");
+    if (const int code = ks::ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
-    if (argc < 2) {
-        return Usage("no request given");
-    }
-    const std::string request = argv[1];
-    const int nargs = argc - 2;
-    char** args = argv + 2;
+    const std::string root = ks::DeviceRootOrDefault(rootOption);
+    const std::size_t nargs = requestArgs.size();
 
-    ks::ConfigureDeviceRoot(root, KERBSENTRY_BUILD_DATA_DIR);
+    ks::ConfigureDeviceRoot(root, ks::FindDataFolder());
     // A desktop on which the navigator runs: requests go straight to the exchange.
     ks::FakeWindowSystem desktop;
     desktop.AddWindow(std::u16string(ks::kNavigatorWindowClass),
@@ -115,14 +107,13 @@ int main(int argc, char** argv) {
     if (useX11) {
         display = ks::X11WindowSystem::Open();
         if (!display) {
-            std::fputs("kerbsentry-nav: cannot open the display\n", stderr);
-            return 2;
+            return ks::Fail(kProgram, "", "cannot open the display", ks::kExitFailed);
         }
         ks::SetCurrentWindowSystem(display.get());
     }
 #else
     if (useX11) {
-        return Usage("built without the X11 window system");
+        return Usage(app, "built without the X11 window system");
     }
 #endif
     ks::ReplaceNavChannel(ks::FileCallChannel::Create(ks::kOwnPartyName, ks::kNavigatorPartyName));
@@ -130,7 +121,7 @@ int main(int argc, char** argv) {
         return Finish(ks::NavErrNoLink);
     }
 
-    auto expect = [&](int n) { return nargs == n; };
+    auto expect = [&](std::size_t n) { return nargs == n; };
     int code = 0;
     if (request == "version" && expect(0)) {
         ks::NavVersion v{};
@@ -163,10 +154,10 @@ int main(int argc, char** argv) {
     } else if ((request == "add-poi" || request == "delete-poi") && expect(3)) {
         std::int32_t x = 0;
         std::int32_t y = 0;
-        if (!ParseInt(args[1], x) || !ParseInt(args[2], y)) {
-            return Usage("X and Y must be whole numbers");
+        if (!ParseInt(requestArgs[1].c_str(), x) || !ParseInt(requestArgs[2].c_str(), y)) {
+            return Usage(app, "X and Y must be whole numbers");
         }
-        std::u16string name = ks::Utf8ToUtf16(args[0]);
+        std::u16string name = ks::Utf8ToUtf16(requestArgs[0]);
         code = Finish(request == "add-poi" ? ks::NavAddPoi(name, x, y)
                                            : ks::NavDeleteClosestPoi(name, x, y));
     } else if (request == "foreground" && expect(0)) {
@@ -178,7 +169,7 @@ int main(int argc, char** argv) {
         ks::ClearFileCalls();
         code = Finish(0);
     } else {
-        return Usage(("unknown request or wrong arguments: " + request).c_str());
+        return Usage(app, "unknown request or wrong arguments: " + request);
     }
     std::fflush(stdout);
     ks::ReplaceNavChannel(nullptr);

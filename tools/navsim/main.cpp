@@ -81,7 +81,7 @@ std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd) 
         case SourceKind::kGpx: {
             GpxTrack track;
             if (!ReadHostFile(o.trackFile, text) || !ParseGpx(text, track, error)) {
-                std::fprintf(stderr, "navsim: cannot use %s: %s\n", o.trackFile.c_str(),
+                std::fprintf(stderr, "navsim: %s: %s\n", o.trackFile.c_str(),
                              error.empty() ? "cannot read it" : error.c_str());
                 std::exit(2);
             }
@@ -94,7 +94,7 @@ std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd) 
             std::vector<TrackPoint> points;
             NmeaStats stats;
             if (!ReadHostFile(o.trackFile, text) || !ParseNmea(text, points, stats, error)) {
-                std::fprintf(stderr, "navsim: cannot use %s: %s\n", o.trackFile.c_str(),
+                std::fprintf(stderr, "navsim: %s: %s\n", o.trackFile.c_str(),
                              error.empty() ? "cannot read it" : error.c_str());
                 std::exit(2);
             }
@@ -138,7 +138,7 @@ int InstallLauncherCommand(const Options& o, const std::string& deviceRoot, cons
     const std::u16string path = InstallLauncher(ks::Utf8ToUtf16(o.installLauncher),
                                                 LauncherScript(SelfPath(argv0), root, args));
     if (path.empty()) {
-        std::fprintf(stderr, "navsim: cannot write the launcher into %s\n",
+        std::fprintf(stderr, "navsim: %s: cannot write the launcher there\n",
                      o.installLauncher.c_str());
         return 1;
     }
@@ -159,11 +159,17 @@ int main(int argc, char** argv) {
     Options o;
     std::string error;
     if (!ParseOptions(argc, argv, o, error)) {
-        std::fprintf(stderr, "navsim: %s\n", error.c_str());
+        const std::string help = HelpText();
+        std::fprintf(stderr, "navsim: %s\n%s", error.c_str(),
+                     help.substr(0, help.find('\n') + 1).c_str());
         return 2;
     }
     if (o.help) {
         std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("navsim %s\n", KERBSENTRY_VERSION_TEXT);
         return 0;
     }
     ks::ConfigureDeviceRoot(deviceRoot);
@@ -183,14 +189,15 @@ int main(int argc, char** argv) {
     if (!o.mapName.empty()) {
         map = std::make_unique<MapDataSet>(o.mapName, ks::Utf8ToUtf16(o.mapFolder));
         if (!map->Prepare()) {
-            std::fprintf(stderr, "navsim: cannot make the map folder %s\n", o.mapFolder.c_str());
+            std::fprintf(stderr, "navsim: %s: cannot make the map folder\n", o.mapFolder.c_str());
             return 1;
         }
     }
     ExchangeServer server;
     std::optional<std::string> folder = server.Prepare();
     if (!folder) {
-        std::fprintf(stderr, "navsim: cannot make the exchange folder in %s\n", deviceRoot.c_str());
+        std::fprintf(stderr, "navsim: %s: cannot make the exchange folder there\n",
+                     deviceRoot.c_str());
         return 1;
     }
     int inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

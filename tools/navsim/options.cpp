@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
+
+#include <CLI/CLI.hpp>
 
 namespace ks::navsim {
 namespace {
@@ -75,151 +78,176 @@ bool ParseGeometry(const std::string& text, Geometry& g) {
     return true;
 }
 
+namespace {
+
+bool ParseFault(const std::string& v, Fault& fault) {
+    static const std::pair<const char*, Fault> kModes[] = {
+        {"no-answer", Fault::kNoAnswer},
+        {"slow-answer", Fault::kSlowAnswer},
+        {"malformed", Fault::kMalformed},
+        {"garbled", Fault::kGarbled},
+        {"negative-status", Fault::kNegativeStatus},
+        {"none", Fault::kNone}};
+    for (const auto& [name, mode] : kModes) {
+        if (v == name) {
+            fault = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseStraight(const std::string& v, Options& o) {
+    auto p = SplitCommas(v);
+    double lon = 0, lat = 0, heading = 0, speed = 0;
+    if (p.size() != 4 || !ToDouble(p[0], lon) || !ToDouble(p[1], lat) || !ToDouble(p[2], heading) ||
+        !ToDouble(p[3], speed) || std::fabs(lon) > 180 || std::fabs(lat) > 90 || speed < 0) {
+        return false;
+    }
+    o.source = SourceKind::kStraight;
+    o.start = {lon, lat};
+    o.heading = std::fmod(std::fmod(heading, 360.0) + 360.0, 360.0);
+    o.speedKmh = speed;
+    return true;
+}
+
+void ParseGpsd(const std::vector<std::string>& given, Options& o) {
+    o.source = SourceKind::kGpsd;
+    if (given.empty() || given.front().empty()) {
+        return;
+    }
+    const std::string& hp = given.front();
+    std::size_t colon = hp.rfind(':');
+    if (colon == std::string::npos) {
+        o.gpsdHost = hp;
+    } else {
+        o.gpsdHost = hp.substr(0, colon);
+        o.gpsdPort = hp.substr(colon + 1);
+    }
+    if (o.gpsdHost.empty()) {
+        o.gpsdHost = "localhost";
+    }
+}
+
+// The text options, checked after the parse so that each gets its own message.
+struct Raw {
+    std::string straight, gpx, nmea, speedup, untimed, fault, slowMs, quitAfter, geometry, zoom,
+        appVersion;
+    std::vector<std::string> gpsd;
+};
+
+bool Check(const Raw& r, const CLI::App& app, Options& o, std::string& error) {
+    auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
+    auto fail = [&](const char* message) {
+        error = message;
+        return false;
+    };
+    if (given("--straight") && !ParseStraight(r.straight, o)) {
+        return fail("--straight wants LON,LAT,HEADING,SPEED_KMH in degrees and km/h");
+    }
+    if (given("--gpx")) {
+        o.trackFile = r.gpx;
+        o.source = SourceKind::kGpx;
+    }
+    if (given("--nmea")) {
+        o.trackFile = r.nmea;
+        o.source = SourceKind::kNmea;
+    }
+    if (given("--gpsd")) {
+        ParseGpsd(r.gpsd, o);
+    }
+    if (given("--speedup") && (!ToDouble(r.speedup, o.speedup) || o.speedup <= 0)) {
+        return fail("--speedup wants a factor above 0");
+    }
+    if (given("--untimed-speed") &&
+        (!ToDouble(r.untimed, o.untimedSpeedKmh) || o.untimedSpeedKmh <= 0)) {
+        return fail("--untimed-speed wants km/h above 0");
+    }
+    if (given("--fault") && !ParseFault(r.fault, o.fault)) {
+        error = "unknown fault mode " + r.fault;
+        return false;
+    }
+    long ms = 0;
+    if (given("--slow-ms")) {
+        if (!ToLong(r.slowMs, ms) || ms < 0 || ms > 600000) {
+            return fail("--slow-ms wants 0 to 600000");
+        }
+        o.slowMs = static_cast<int>(ms);
+    }
+    if (given("--quit-after") && (!ToLong(r.quitAfter, o.quitAfter) || o.quitAfter < 0)) {
+        return fail("--quit-after wants a count of calls");
+    }
+    if (given("--geometry") && !ParseGeometry(r.geometry, o.geometry)) {
+        return fail("--geometry wants WxH or WxH+X+Y");
+    }
+    if (given("--zoom") && (!ToDouble(r.zoom, o.metresPerPixel) || o.metresPerPixel <= 0)) {
+        return fail("--zoom wants metres per pixel above 0");
+    }
+    if (given("--app-version")) {
+        auto p = SplitCommas(r.appVersion);
+        if (p.size() > 2 || p[0].empty()) {
+            return fail("--app-version wants TEXT or TEXT,BUILD");
+        }
+        o.versionText = p[0];
+        if (p.size() == 2) {
+            o.build = p[1];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     o = {};
     for (int i = 1; i < argc; ++i) {
         o.arguments.emplace_back(argv[i]);
     }
-    auto value = [&](int& i, std::string& out) {
-        if (i + 1 >= argc) {
-            error = std::string(argv[i]) + " needs a value";
-            return false;
+    // The help is HelpText(); the parser only reads.
+    CLI::App app("navsim", "navsim");
+    app.set_help_flag();
+    app.add_flag("-h,--help", o.help);
+    app.add_flag("--version", o.version);
+    Raw r;
+    app.add_option("--straight", r.straight);
+    auto* gpx = app.add_option("--gpx", r.gpx);
+    auto* nmea = app.add_option("--nmea", r.nmea);
+    auto* straight = app.get_option("--straight");
+    // HOST:PORT may be left out; an option after --gpsd is never taken for it.
+    auto* gpsd = app.add_option("--gpsd", r.gpsd)->expected(0, 1);
+    for (CLI::Option* source : {straight, gpx, nmea, gpsd}) {
+        for (CLI::Option* other : {straight, gpx, nmea, gpsd}) {
+            if (source != other) {
+                source->excludes(other);
+            }
         }
-        out = argv[++i];
+    }
+    app.add_option("--speedup", r.speedup);
+    app.add_flag("--loop", o.loop);
+    app.add_option("--untimed-speed", r.untimed);
+    app.add_option("--map", o.mapName);
+    app.add_option("--map-folder", o.mapFolder);
+    app.add_option("--fault", r.fault);
+    app.add_option("--fault-request", o.faultRequest);
+    app.add_option("--slow-ms", r.slowMs);
+    app.add_option("--quit-after", r.quitAfter);
+    app.add_flag("--headless", o.headless);
+    app.add_option("--geometry", r.geometry);
+    app.add_option("--zoom", r.zoom);
+    app.add_option("--app-version", r.appVersion);
+    app.add_option("--install-launcher", o.installLauncher);
+    app.add_flag("-v,--verbose", o.verbose);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        error = std::string(e.what()) + " (see --help)";
+        return false;
+    }
+    if (o.help || o.version) {
         return true;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--straight") {
-            if (!value(i, v)) {
-                return false;
-            }
-            auto p = SplitCommas(v);
-            double lon = 0, lat = 0, heading = 0, speed = 0;
-            if (p.size() != 4 || !ToDouble(p[0], lon) || !ToDouble(p[1], lat) ||
-                !ToDouble(p[2], heading) || !ToDouble(p[3], speed) || std::fabs(lon) > 180 ||
-                std::fabs(lat) > 90 || speed < 0) {
-                error = "--straight wants LON,LAT,HEADING,SPEED_KMH in degrees and km/h";
-                return false;
-            }
-            o.source = SourceKind::kStraight;
-            o.start = {lon, lat};
-            o.heading = std::fmod(std::fmod(heading, 360.0) + 360.0, 360.0);
-            o.speedKmh = speed;
-        } else if (arg == "--gpx" || arg == "--nmea") {
-            if (!value(i, o.trackFile)) {
-                return false;
-            }
-            o.source = arg == "--gpx" ? SourceKind::kGpx : SourceKind::kNmea;
-        } else if (arg == "--gpsd") {
-            o.source = SourceKind::kGpsd;
-            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
-                std::string hp = argv[++i];
-                std::size_t colon = hp.rfind(':');
-                if (colon == std::string::npos) {
-                    o.gpsdHost = hp;
-                } else {
-                    o.gpsdHost = hp.substr(0, colon);
-                    o.gpsdPort = hp.substr(colon + 1);
-                }
-                if (o.gpsdHost.empty()) {
-                    o.gpsdHost = "localhost";
-                }
-            }
-        } else if (arg == "--speedup") {
-            if (!value(i, v) || !ToDouble(v, o.speedup) || o.speedup <= 0) {
-                error = "--speedup wants a factor above 0";
-                return false;
-            }
-        } else if (arg == "--loop") {
-            o.loop = true;
-        } else if (arg == "--untimed-speed") {
-            if (!value(i, v) || !ToDouble(v, o.untimedSpeedKmh) || o.untimedSpeedKmh <= 0) {
-                error = "--untimed-speed wants km/h above 0";
-                return false;
-            }
-        } else if (arg == "--map") {
-            if (!value(i, o.mapName)) {
-                return false;
-            }
-        } else if (arg == "--map-folder") {
-            if (!value(i, o.mapFolder)) {
-                return false;
-            }
-        } else if (arg == "--fault") {
-            if (!value(i, v)) {
-                return false;
-            }
-            if (v == "no-answer") {
-                o.fault = Fault::kNoAnswer;
-            } else if (v == "slow-answer") {
-                o.fault = Fault::kSlowAnswer;
-            } else if (v == "malformed") {
-                o.fault = Fault::kMalformed;
-            } else if (v == "garbled") {
-                o.fault = Fault::kGarbled;
-            } else if (v == "negative-status") {
-                o.fault = Fault::kNegativeStatus;
-            } else if (v == "none") {
-                o.fault = Fault::kNone;
-            } else {
-                error = "unknown fault mode " + v;
-                return false;
-            }
-        } else if (arg == "--fault-request") {
-            if (!value(i, o.faultRequest)) {
-                return false;
-            }
-        } else if (arg == "--slow-ms") {
-            long ms = 0;
-            if (!value(i, v) || !ToLong(v, ms) || ms < 0 || ms > 600000) {
-                error = "--slow-ms wants 0 to 600000";
-                return false;
-            }
-            o.slowMs = static_cast<int>(ms);
-        } else if (arg == "--quit-after") {
-            if (!value(i, v) || !ToLong(v, o.quitAfter) || o.quitAfter < 0) {
-                error = "--quit-after wants a count of calls";
-                return false;
-            }
-        } else if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--geometry") {
-            if (!value(i, v) || !ParseGeometry(v, o.geometry)) {
-                error = "--geometry wants WxH or WxH+X+Y";
-                return false;
-            }
-        } else if (arg == "--zoom") {
-            if (!value(i, v) || !ToDouble(v, o.metresPerPixel) || o.metresPerPixel <= 0) {
-                error = "--zoom wants metres per pixel above 0";
-                return false;
-            }
-        } else if (arg == "--app-version") {
-            if (!value(i, v)) {
-                return false;
-            }
-            auto p = SplitCommas(v);
-            if (p.size() > 2 || p[0].empty()) {
-                error = "--app-version wants TEXT or TEXT,BUILD";
-                return false;
-            }
-            o.versionText = p[0];
-            if (p.size() == 2) {
-                o.build = p[1];
-            }
-        } else if (arg == "--install-launcher") {
-            if (!value(i, o.installLauncher)) {
-                return false;
-            }
-        } else if (arg == "--verbose" || arg == "-v") {
-            o.verbose = true;
-        } else {
-            error = "unknown option " + arg + " (see --help)";
-            return false;
-        }
+    }
+    if (!Check(r, app, o, error)) {
+        return false;
     }
     if (o.mapName.empty() && !o.mapFolder.empty()) {
         error = "--map-folder needs --map NAME";
@@ -283,8 +311,12 @@ Other:
   --install-launcher FOLDER   write "TomTom Navigator.exe" into device FOLDER: a script
                            that starts navsim with this device root and the other
                            options given here; then end
-  --verbose                log every call on standard error
+  --verbose, -v            log every call on standard error
+  --version                navsim's version
   --help                   this text
+
+Options take their value as --opt VALUE or --opt=VALUE.
+Exit status: 0 done, 1 failed, 2 wrong usage.
 
 Answers: result 0 on success; 1 unknown request, 2 bad arguments, 3 no map data
 set, 4 no such POI, 5 overlay file cannot be read or written.

@@ -48,6 +48,7 @@ struct Options {
     std::string installLauncher;  // device folder
     bool verbose = false;
     bool help = false;
+    bool version = false;
 
     // The arguments as given (device root excluded), for the launcher.
     std::vector<std::string> arguments;

@@ -15,6 +15,7 @@
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
 #include "platform/device_fs.h"
+#include "tool_cli.h"
 
 namespace {
 
@@ -45,17 +46,18 @@ double Ms(Clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string root = ks::TakeDeviceRootArgument(argc, argv);
+    CLI::App app("Times position requests through the navigator link against a running navsim.",
+                 "navsim-probe");
+    ks::AddCommonOptions(app);
+    std::string root;
+    ks::AddDeviceRootOption(app, root);
     int calls = 1000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--calls" && i + 1 < argc) {
-            calls = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: navsim-probe [--device-root DIR] [--calls N]\n");
-            return 2;
-        }
+    app.add_option("--calls", calls, "how many requests (default 1000)")
+        ->check(CLI::PositiveNumber);
+    if (const int code = ks::ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
-    ks::ConfigureDeviceRoot(root);
+    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(root));
     if (ks::ConnectNavigator() != 1) {
         return 1;
     }

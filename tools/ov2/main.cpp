@@ -1,174 +1,191 @@
-// kerbsentry-ov2: what the program reads from an overlay file, for people and scripts.
+// kerbsentry-ov2: what an overlay file holds, for people who curate them and for scripts.
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdint>
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "data/overlay_files.h"
+#include "data/string_table.h"
+#include "ov2_formats.h"
+#include "ov2_records.h"
 #include "platform/device_fs.h"
-#include "platform/message_box.h"
 #include "platform/text.h"
+#include "tool_cli.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kerbsentry-ov2 dump FILE    one line per POI: LON LAT in 1/100000 degree, in file "
-    "order\n"
+constexpr char kProgram[] = "kerbsentry-ov2";
+
+constexpr char kDescription[] =
+    "usage: kerbsentry-ov2 dump [--format FORMAT] FILE   the records, in file order\n"
     "       kerbsentry-ov2 count FILE   the number of POIs\n"
     "       kerbsentry-ov2 bbox FILE    MINLON MINLAT MAXLON MAXLAT of the POIs (nothing when "
     "none)\n"
     "\n"
-    "FILE is an overlay (.ov2) on this computer. The POIs are those the program takes from it:\n"
-    "simple and extended POI records; deleted POIs and skipper records are passed over.\n"
-    "Exit status: 0 the whole file was read; 1 the file is damaged (the POIs before the damage\n"
-    "are printed, the message goes to standard error); 2 the file cannot be opened or wrong "
-    "usage.\n";
+    "FILE is an overlay (.ov2) on this computer, \"-\" for standard input, or, with\n"
+    "--device-root, a device path such as \\Maps\\Demo\\cameras.ov2. The POIs are those the\n"
+    "program takes from it: simple and extended POI records; deleted POIs and skipper\n"
+    "records are passed over.\n"
+    "\n"
+    "Coordinates: LON and LAT in the file's unit, 1/100000 degree (count, bbox, dump), and\n"
+    "in decimal degrees with five decimals (dump's text, csv, json and gpx forms).\n"
+    "dump formats: bare (default: \"LON LAT\" of each POI), text, csv, json (every record\n"
+    "with its byte offset, kind, both units and the name, Windows-1252 decoded), gpx (the\n"
+    "POIs as waypoints).\n"
+    "Damage (an undefined record type, a length outside 5 to 2052, a record cut short by the\n"
+    "end of the file) is named with its byte offset on standard error, exit status 1; what\n"
+    "came before it is printed.";
 
-constexpr int kExitDamaged = 1;
-constexpr int kExitCannotOpen = 2;
-
-// Message boxes of the reader go to standard error and are remembered.
-class NotingMessageBoxes final : public ks::MessageBoxes {
+// The file's bytes: mapped when it is a regular file, read when it is a stream.
+class Input {
   public:
-    int Show(ks::WindowHandle, std::u16string_view text, std::u16string_view caption,
-             unsigned flags) override {
-        ++shown;
-        std::fprintf(stderr, "kerbsentry-ov2: %s: %s\n", ks::Utf16ToUtf8(caption).c_str(),
-                     ks::Utf16ToUtf8(text).c_str());
-        return ks::FirstButton(flags);
+    ~Input() {
+        if (mapped_ != nullptr) {
+            ::munmap(mapped_, size_);
+        }
     }
-    int shown = 0;
-};
-
-// A list of millions of POIs is filled page by page; huge pages save most of the faults.
-void AskForHugePages(ks::ItemList<ks::Poi>* list) {
-    if (list == nullptr) {
-        return;
+    bool Open(const std::string& path, std::string& error) {
+        if (path == "-") {
+            read_.assign(std::istreambuf_iterator<char>(std::cin),
+                         std::istreambuf_iterator<char>());
+            return !std::cin.bad();
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error = fd < 0 ? std::strerror(errno) : "not a regular file";
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return false;
+        }
+        size_ = static_cast<std::size_t>(st.st_size);
+        if (size_ > 0) {
+            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p == MAP_FAILED) {
+                error = std::strerror(errno);
+                ::close(fd);
+                return false;
+            }
+            mapped_ = p;
+            ::madvise(p, size_, MADV_SEQUENTIAL);
+        }
+        ::close(fd);
+        return true;
     }
-    constexpr std::uintptr_t kHugePage = 2u << 20;
-    auto begin = reinterpret_cast<std::uintptr_t>(list->storage);
-    auto end = begin + sizeof(ks::Poi) * static_cast<std::size_t>(list->capacity);
-    begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    end &= ~(kHugePage - 1);
-    if (end > begin) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-}
-
-class Output {
-  public:
-    ~Output() { Flush(); }
-    void Number(std::int64_t v) {
-        if (used_ + 24 > sizeof buffer_)
-            Flush();
-        used_ = static_cast<std::size_t>(
-            std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, v).ptr - buffer_);
-    }
-    void Char(char c) {
-        if (used_ + 1 > sizeof buffer_)
-            Flush();
-        buffer_[used_++] = c;
-    }
-    void Flush() {
-        std::fwrite(buffer_, 1, used_, stdout);
-        used_ = 0;
+    std::span<const std::uint8_t> Bytes() const {
+        if (mapped_ != nullptr) {
+            return {static_cast<const std::uint8_t*>(mapped_), size_};
+        }
+        return {reinterpret_cast<const std::uint8_t*>(read_.data()), read_.size()};
     }
 
   private:
-    char buffer_[1 << 16];
-    std::size_t used_ = 0;
+    void* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::string read_;
 };
+
+struct Box {
+    int count = 0;
+    std::int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+    void Add(const ks::ov2::Record& r) {
+        if (count++ == 0) {
+            minLon = maxLon = r.longitude;
+            minLat = maxLat = r.latitude;
+            return;
+        }
+        minLon = std::min(minLon, r.longitude);
+        maxLon = std::max(maxLon, r.longitude);
+        minLat = std::min(minLat, r.latitude);
+        maxLat = std::max(maxLat, r.latitude);
+    }
+};
+
+// The host file that FILE names: a device path below the device root when one was given.
+std::string HostFile(const std::string& file, const std::string& deviceRoot) {
+    if (deviceRoot.empty() || file.empty() || file.front() != '\\') {
+        return file;
+    }
+    ks::ConfigureDeviceRoot(deviceRoot);
+    return ks::Fs().HostPath(ks::Utf8ToUtf16(file)).value_or(file);
+}
+
+// The program's own words for damage, after the place and the cause.
+std::string DamageText(const std::string& file, const ks::ov2::Damage& damage) {
+    std::string name = file == "-" ? "-" : file.substr(file.find_last_of("/\\") + 1);
+    std::string words = ks::Utf16ToUtf8(ks::EnglishText(ks::kTextOverlayDamaged));
+    if (auto at = words.find("%s"); at != std::string::npos) {
+        words.replace(at, 2, name);
+    }
+    return "offset " + std::to_string(damage.offset) + ": " + damage.reason + " (" + words + ")";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    CLI::App app(kDescription, kProgram);
+    ks::AddCommonOptions(app);
+    std::string deviceRoot;
+    ks::AddDeviceRootOption(app, deviceRoot);
+    app.require_subcommand(1);
+    std::string file;
+    std::string formatName = "bare";
+    auto* dump = app.add_subcommand("dump", "the records, in file order");
+    dump->add_option("--format", formatName, "bare, text, csv, json or gpx (default bare)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"bare", "text", "csv", "json", "gpx"}));
+    auto* count = app.add_subcommand("count", "the number of POIs");
+    auto* bbox = app.add_subcommand("bbox", "MINLON MINLAT MAXLON MAXLAT in 1/100000 degree");
+    for (CLI::App* command : {dump, count, bbox}) {
+        command->add_option("FILE", file, "the overlay, - for standard input")->required();
     }
-    if (argc != 3) {
-        std::fputs(kUsage, stderr);
-        return kExitCannotOpen;
+    if (const int code = ks::ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
-    const std::string command = argv[1];
-    if (command != "dump" && command != "count" && command != "bbox") {
-        std::fputs(kUsage, stderr);
-        return kExitCannotOpen;
-    }
-    std::filesystem::path file = argv[2];
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        std::fprintf(stderr, "kerbsentry-ov2: cannot open %s\n", argv[2]);
-        return kExitCannotOpen;
-    }
-    std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    ks::HostFileSystem fs(folder.string());
-    ks::SetFileSystem(&fs);
-    NotingMessageBoxes boxes;
-    ks::SetCurrentMessageBoxes(&boxes);
 
-    // Room for every record that could hold a position, so that a large file is read without
-    // growing the list a thousand times; the program's own POI set keeps its usual shape.
-    constexpr std::uintmax_t kSmallestPoiRecord = 13;
-    constexpr std::uintmax_t kMostPresized = 1u << 26;
-    std::uintmax_t size = std::filesystem::file_size(file, error);
-    auto capacity = static_cast<int>(std::clamp<std::uintmax_t>(
-        error ? 0 : size / kSmallestPoiRecord + 1,
-        static_cast<std::uintmax_t>(ks::kPoiSetShape.initialCapacity), kMostPresized));
-    auto* pois = ks::ItemListCreate<ks::Poi>(capacity, ks::kPoiSetShape.growthStep);
-    AskForHugePages(pois);
-    int count = ks::ReadOverlayPois(u"\\", ks::Utf8ToUtf16(file.filename().string()), 0, 1, pois);
-    int status = 0;
-    if (count < 0) {
-        std::fprintf(stderr, "kerbsentry-ov2: cannot open %s\n", argv[2]);
-        status = kExitCannotOpen;
-    } else {
-        Output out;
-        if (command == "count") {
-            out.Number(count);
-            out.Char('\n');
-        } else if (command == "dump") {
-            for (int i = 0; i < count; ++i) {
-                const ks::Poi* p = ks::ItemListAt(pois, i);
-                out.Number(p->longitude);
-                out.Char(' ');
-                out.Number(p->latitude);
-                out.Char('\n');
-            }
-        } else if (count > 0) {
-            const ks::Poi* first = ks::ItemListAt(pois, 0);
-            std::int32_t minLon = first->longitude, maxLon = first->longitude;
-            std::int32_t minLat = first->latitude, maxLat = first->latitude;
-            for (int i = 1; i < count; ++i) {
-                const ks::Poi* p = ks::ItemListAt(pois, i);
-                minLon = std::min(minLon, p->longitude);
-                maxLon = std::max(maxLon, p->longitude);
-                minLat = std::min(minLat, p->latitude);
-                maxLat = std::max(maxLat, p->latitude);
-            }
-            for (std::int32_t v : {minLon, minLat, maxLon}) {
-                out.Number(v);
-                out.Char(' ');
-            }
-            out.Number(maxLat);
-            out.Char('\n');
-        }
-        out.Flush();
-        if (boxes.shown > 0) {
-            status = kExitDamaged;
-        }
+    Input input;
+    std::string error;
+    if (!input.Open(HostFile(file, deviceRoot), error)) {
+        return ks::Fail(kProgram, file, "cannot open: " + error);
     }
-    ks::ItemListDestroy(pois);
-    ks::SetCurrentMessageBoxes(nullptr);
-    ks::SetFileSystem(nullptr);
+    std::unique_ptr<ks::ov2::Writer> writer;
+    if (dump->parsed()) {
+        writer = ks::ov2::MakeWriter(*ks::ov2::FormatNamed(formatName), stdout);
+    }
+    Box box;
+    const auto damage = ks::ov2::WalkRecords(input.Bytes(), [&](const ks::ov2::Record& r) {
+        if (writer) {
+            writer->Add(r);
+        } else if (ks::ov2::IsPoi(r)) {
+            box.Add(r);
+        }
+    });
+    if (writer) {
+        writer->Finish();
+    } else if (count->parsed()) {
+        std::printf("%d\n", box.count);
+    } else if (box.count > 0) {
+        std::printf("%" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", box.minLon, box.minLat,
+                    box.maxLon, box.maxLat);
+    }
+    int status = ks::kExitDone;
     if (std::fflush(stdout) != 0) {
-        status = status == 0 ? kExitDamaged : status;
+        status = ks::Fail(kProgram, "", "cannot write the output");
+    }
+    if (damage) {
+        status = ks::Fail(kProgram, file, DamageText(file, *damage));
     }
     return status;
 }

@@ -1,29 +1,87 @@
 #!/usr/bin/env bash
-# kerbsentry-ov2 against the sample overlay: output, exit status for damage and a missing file.
+# kerbsentry-ov2 against the sample overlay: output in every form, damage named with its offset
+# (also a record cut short at the end), standard input, and the real-world overlay read as
+# gpsbabel reads it.
 set -euo pipefail
 tool=$1
 data=$2
+shared=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fail() { echo "tool_test: $*" >&2; exit 1; }
+status_of() { set +e; "$@" >"$work/out" 2>"$work/err"; echo $?; set -e; }
 
 [ "$("$tool" count "$data/sample.ov2")" = 12 ]
 [ "$("$tool" dump "$data/sample.ov2" | head -1)" = "854169 4737689" ]
 [ "$("$tool" bbox "$data/sample.ov2")" = "-7400593 -3386881 15121530 5150735" ]
+[ "$("$tool" count - <"$data/sample.ov2")" = 12 ] || fail "standard input"
+[ "$("$tool" dump --format=bare "$data/sample.ov2")" = "$("$tool" dump "$data/sample.ov2")" ]
 
-# Damage after the sample's POIs: they are still printed, the status is 1, stderr says why.
+# The rich forms agree with each other on every POI: offset, both units, name.
+"$tool" dump --format json "$data/sample.ov2" >"$work/sample.json"
+"$tool" dump --format csv "$data/sample.ov2" >"$work/sample.csv"
+"$tool" dump --format gpx "$data/sample.ov2" >"$work/sample.gpx"
+python3 - "$work" <<'PY'
+import csv, json, sys, xml.etree.ElementTree as ET
+work = sys.argv[1]
+records = json.load(open(f"{work}/sample.json"))
+pois = [r for r in records if r["kind"] in ("simple", "extended")]
+assert len(pois) == 12, len(pois)
+assert pois[0]["lon"] == 854169 and pois[0]["lat"] == 4737689, pois[0]
+for r in pois:
+    assert abs(r["lon_deg"] - r["lon"] / 1e5) < 1e-9 and abs(r["lat_deg"] - r["lat"] / 1e5) < 1e-9, r
+rows = [r for r in csv.DictReader(open(f"{work}/sample.csv", newline="", encoding="utf-8"))]
+assert [int(r["offset"]) for r in rows] == [r["offset"] for r in records]
+assert [r["name"] for r in rows if r["kind"] in ("simple", "extended")] == [p["name"] for p in pois]
+ns = {"g": "http://www.topografix.com/GPX/1/1"}
+wpts = ET.parse(f"{work}/sample.gpx").getroot().findall("g:wpt", ns)
+assert [(round(float(w.get("lon")) * 1e5), round(float(w.get("lat")) * 1e5)) for w in wpts] == \
+       [(p["lon"], p["lat"]) for p in pois]
+PY
+
+# Damage after the sample's POIs: they are still printed, the status is 1, stderr says where.
 { cat "$data/sample.ov2"; printf '\x09\x0f\x00\x00\x00'; } >"$work/damaged.ov2"
-set +e
-"$tool" dump "$work/damaged.ov2" >"$work/out" 2>"$work/err"
-status=$?
-set -e
-[ "$status" = 1 ]
+size=$(stat -c %s "$data/sample.ov2")
+[ "$(status_of "$tool" dump "$work/damaged.ov2")" = 1 ]
 [ "$(wc -l <"$work/out")" = 12 ]
 grep -q "contains data Kerbsentry can not handle" "$work/err"
+grep -q "offset $size: undefined record type 9" "$work/err" || fail "$(cat "$work/err")"
 
-set +e
-"$tool" count "$work/missing.ov2" 2>/dev/null
-status=$?
-set -e
-[ "$status" = 2 ]
-"$tool" --help | grep -q "usage: kerbsentry-ov2 dump FILE"
+# A last record cut short: the POIs before it, status 1, the offset of the cut record.
+{ cat "$data/sample.ov2"; printf '\x02\x0f\x00\x00\x00\x01\x02'; } >"$work/cut.ov2"
+[ "$(status_of "$tool" count "$work/cut.ov2")" = 1 ]
+[ "$(cat "$work/out")" = 12 ]
+grep -q "offset $size: cut short" "$work/err" || fail "$(cat "$work/err")"
+head -c 3 "$data/sample.ov2" >"$work/header.ov2"
+[ "$(status_of "$tool" dump --format json "$work/header.ov2")" = 1 ]
+python3 -c 'import json,sys; assert json.load(open(sys.argv[1])) == []' "$work/out"
+
+[ "$(status_of "$tool" count "$work/missing.ov2")" = 1 ]
+grep -q "^kerbsentry-ov2: $work/missing.ov2: cannot open" "$work/err"
+[ "$(status_of "$tool" dump --format yaml "$data/sample.ov2")" = 2 ]
+"$tool" --help | grep -q "usage: kerbsentry-ov2 dump"
+
+# A device path below --device-root.
+mkdir -p "$work/device/Maps/Demo"
+cp "$data/sample.ov2" "$work/device/Maps/Demo/cameras.ov2"
+[ "$("$tool" --device-root "$work/device" count '\Maps\Demo\cameras.ov2')" = 12 ]
+
+# The real-world overlay: every name and position as gpsbabel reads them.
+if [ -n "$shared" ] && [ -f "$shared/tomtom.ov2" ] && command -v gpsbabel >/dev/null; then
+  "$tool" dump --format json "$shared/tomtom.ov2" >"$work/tomtom.json"
+  gpsbabel -i tomtom -f "$shared/tomtom.ov2" -o unicsv -F "$work/tomtom.csv"
+  python3 - "$work" <<'PY'
+import csv, json, sys
+work = sys.argv[1]
+ours = [r for r in json.load(open(f"{work}/tomtom.json")) if r["kind"] in ("simple", "extended")]
+theirs = list(csv.DictReader(open(f"{work}/tomtom.csv", newline="", encoding="utf-8")))
+assert len(ours) == len(theirs) > 0, (len(ours), len(theirs))
+for o, t in zip(ours, theirs):
+    assert o["name"] == t["Name"], (o, t)
+    assert round(float(t["Longitude"]) * 1e5) == o["lon"], (o, t)
+    assert round(float(t["Latitude"]) * 1e5) == o["lat"], (o, t)
+PY
+else
+  echo "tool_test: gpsbabel or the shared overlay missing; the cross-check was not run"
+fi
 echo ok

@@ -1,7 +1,6 @@
 // kerbsentry-reg: the device registry as text, for people and for tests that seed settings.
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,10 +9,13 @@
 #include "platform/device_fs.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
+#include "tool_cli.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr char kProgram[] = "kerbsentry-reg";
+
+constexpr const char* kDescription =
     "usage: kerbsentry-reg [--device-root DIR] export\n"
     "       kerbsentry-reg [--device-root DIR] import FILE\n"
     "\n"
@@ -22,61 +24,63 @@ constexpr const char* kUsage =
     "import FILE  merges FILE (\"-\" for standard input) into the registry. The whole file is\n"
     "             checked first and stored in one transaction: a malformed file changes nothing.\n"
     "\n"
-    "The registry is DIR/registry.db; DIR defaults to $KERBSENTRY_DEVICE_ROOT, else\n"
-    "$XDG_DATA_HOME/kerbsentry/device, else ~/.local/share/kerbsentry/device.\n"
-    "Exit status: 0 done, 1 failed (message on standard error), 2 wrong usage.\n";
+    "The registry is DIR/registry.db.";
 
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
+bool ReadInput(const std::string& file, std::string& text) {
+    if (file == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return !std::cin.bad();
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int Export() {
+    std::string text;
+    if (!ks::ExportRegistryText(text)) {
+        return ks::Fail(kProgram, ks::RegistryDatabasePath(), "cannot read the registry");
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? ks::kExitDone : ks::kExitFailed;
+}
+
+// The file is read before the registry is opened: a file that cannot be read touches nothing.
+int Import(const std::string& file, const std::string& root) {
+    std::string text;
+    const std::string shown = file == "-" ? "<stdin>" : file;
+    if (!ReadInput(file, text)) {
+        return ks::Fail(kProgram, shown, "cannot open");
+    }
+    ks::ConfigureDeviceRoot(root);
+    std::string error;
+    if (ks::ImportRegistryText(text, error) != ks::kRegOk) {
+        return ks::Fail(kProgram, shown, error + "; nothing was imported");
+    }
+    return ks::kExitDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    CLI::App app(kDescription, kProgram);
+    ks::AddCommonOptions(app);
+    std::string root;
+    ks::AddDeviceRootOption(app, root);
+    app.require_subcommand(1);
+    app.add_subcommand("export", "the registry as text");
+    std::string file;
+    CLI::App* importCommand = app.add_subcommand("import", "merge FILE into the registry");
+    importCommand->add_option("FILE", file, "a .reg file, - for standard input")->required();
+    if (const int code = ks::ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
-    std::string root = ks::TakeDeviceRootArgument(argc, argv);
-    if (argc < 2) {
-        return Usage();
+    if (importCommand->parsed()) {
+        return Import(file, ks::DeviceRootOrDefault(root));
     }
-    std::string command = argv[1];
-    if (command == "export" && argc == 2) {
-        ks::ConfigureDeviceRoot(root);
-        std::string text;
-        if (!ks::ExportRegistryText(text)) {
-            std::fprintf(stderr, "kerbsentry-reg: cannot read %s\n",
-                         ks::RegistryDatabasePath().c_str());
-            return 1;
-        }
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (command == "import" && argc == 3) {
-        std::string file = argv[2];
-        std::string text;
-        if (file == "-") {
-            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        } else {
-            std::ifstream in(file, std::ios::binary);
-            if (!in) {
-                std::fprintf(stderr, "kerbsentry-reg: cannot open %s\n", file.c_str());
-                return 1;
-            }
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        ks::ConfigureDeviceRoot(root);
-        std::string error;
-        if (ks::ImportRegistryText(text, error) != ks::kRegOk) {
-            std::fprintf(stderr, "kerbsentry-reg: %s: %s; nothing was imported\n",
-                         file == "-" ? "<stdin>" : file.c_str(), error.c_str());
-            return 1;
-        }
-        return 0;
-    }
-    return Usage();
+    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(root));
+    return Export();
 }

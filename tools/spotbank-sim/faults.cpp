@@ -47,16 +47,16 @@ const char* FaultKindName(FaultKind kind) {
     return "?";
 }
 
-bool ParseFaultSpec(const std::string& spec, Fault& fault, std::string& reason) {
+bool ParseFaultText(const std::string& faultText, Fault& fault, std::string& reason) {
     fault = {};
     std::size_t start = 0;
     bool first = true;
-    while (start <= spec.size()) {
-        std::size_t comma = spec.find(',', start);
+    while (start <= faultText.size()) {
+        std::size_t comma = faultText.find(',', start);
         if (comma == std::string::npos) {
-            comma = spec.size();
+            comma = faultText.size();
         }
-        const std::string part = spec.substr(start, comma - start);
+        const std::string part = faultText.substr(start, comma - start);
         start = comma + 1;
         if (first) {
             first = false;

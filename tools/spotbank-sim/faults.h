@@ -42,7 +42,7 @@ std::optional<FaultKind> FaultKindByName(const std::string& name);
 const char* FaultKindName(FaultKind kind);
 
 // "KIND[,path=P][,text=T][,ms=N][,status=N][,skip=N][,times=N]"; false with reason.
-bool ParseFaultSpec(const std::string& spec, Fault& fault, std::string& reason);
+bool ParseFaultText(const std::string& faultText, Fault& fault, std::string& reason);
 
 class FaultSwitches {
   public:

@@ -13,11 +13,11 @@
 #include "server.h"
 #include "service.h"
 #include "store.h"
+#include "tool_cli.h"
 
 namespace {
 
 constexpr const char* kProgram = "spotbank-sim";
-constexpr const char* kVersion = "1.0";
 
 const char* const kFaultHelp = R"(
 Faults (--fault, and POST /sim/fault with the same names as query fields):
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     CLI::App app{
         "spotbank-sim: the Spotbank web service stand-in. Serves accounts, countries, overlay\n"
         "categories and types, overlay files, images and uploads from a seed, on 127.0.0.1 only."};
-    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
+    app.name(kProgram);
+    ks::AddCommonOptions(app);
     int port = 0;
     std::string portFile, db = ":memory:", cert, key;
     std::vector<std::string> seeds, faults;
@@ -84,12 +85,9 @@ int main(int argc, char** argv) {
     app.add_option("--endless-seconds", endlessSeconds,
                    "an endless reply stops after this many seconds (default 120)")
         ->check(CLI::Range(1, 3600));
-    app.footer(std::string("\n") + spotbank::kSeedFormatHelp + kFaultHelp);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+    app.footer(app.get_footer() + "\n\n" + spotbank::kSeedFormatHelp + kFaultHelp);
+    if (const int code = ks::ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
     }
 
     spotbank::Store store;
@@ -103,9 +101,9 @@ int main(int argc, char** argv) {
         }
     }
     spotbank::Service service(store);
-    for (const std::string& spec : faults) {
+    for (const std::string& faultText : faults) {
         spotbank::Fault f;
-        if (!spotbank::ParseFaultSpec(spec, f, reason)) {
+        if (!spotbank::ParseFaultText(faultText, f, reason)) {
             std::cerr << kProgram << ": --fault: " << reason << "\n";
             return 2;
         }

@@ -150,16 +150,16 @@ void SimServer::RouteControl() {
     server_->Post("/sim/fault", [this](const Request& req, Response& res) {
         Fault f;
         std::string reason;
-        std::string spec = req.get_param_value("kind");
+        std::string faultText = req.get_param_value("kind");
         auto add = [&](const char* key) {
             if (req.has_param(key)) {
-                spec += std::string(",") + key + "=" + req.get_param_value(key);
+                faultText += std::string(",") + key + "=" + req.get_param_value(key);
             }
         };
         for (const char* key : {"ms", "status", "skip", "times"}) {
             add(key);
         }
-        if (!ParseFaultSpec(spec, f, reason)) {
+        if (!ParseFaultText(faultText, f, reason)) {
             res.status = 400;
             res.set_content(reason + "\n", "text/plain");
             return;

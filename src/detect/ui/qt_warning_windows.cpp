@@ -1,22 +1,75 @@
 #include "detect/ui/qt_warning_windows.h"
 
 #include <QWindow>
+#include <algorithm>
 
 #include "detect/ui/warning_screens.h"
 #include "detect/ui/x11_popup.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
+#include "platform/ui/screen_scale.h"
 
 namespace ks {
 namespace {
 
 constexpr std::u16string_view kProgressBitmapPath = u"\\bitmaps\\152.bmp";
 
+// The cycle's figures: insets from the client area's edges and the fixed sizes.
+constexpr int kTopInset = 3;
+constexpr int kProgressRightInset = 19;
+constexpr int kProgressWidth = 16;
+constexpr int kProgressBottomInset = 78;
+constexpr int kSectionLeft = 3;
+constexpr int kSectionWidth = 42;
+constexpr int kScreenHeight = 60;
+constexpr int kInfoLeft = 48;
+constexpr int kInfoRightInset = 70;
+
 QRect ToRect(const WindowPlace& place) {
     return {place.x, place.y, place.width, place.height};
 }
 
+QRect ScaledRect(WarningWindow window, const WindowPlace& place) {
+    return ToRect(ScaledWarningPlace(window, place, ScreenScale()));
+}
+
 }  // namespace
+
+WindowPlace ScaledWarningPlace(WarningWindow window, const WindowPlace& p, int scale) {
+    if (scale <= 1) {
+        return p;
+    }
+    // Back to the client area's edges, then out again with the bigger figures.
+    const int top = p.y - kTopInset;
+    WindowPlace scaled = p;
+    scaled.y = top + kTopInset * scale;
+    switch (window) {
+        case WarningWindow::kProgress: {
+            const int right = p.x + kProgressRightInset;
+            const int height = p.height + kProgressBottomInset;
+            scaled.x = right - kProgressRightInset * scale;
+            scaled.width = kProgressWidth * scale;
+            scaled.height = std::max(0, height - kProgressBottomInset * scale);
+            break;
+        }
+        case WarningWindow::kSection: {
+            const int left = p.x - kSectionLeft;
+            scaled.x = left + kSectionLeft * scale;
+            scaled.width = kSectionWidth * scale;
+            scaled.height = kScreenHeight * scale;
+            break;
+        }
+        case WarningWindow::kInfo: {
+            const int left = p.x - kInfoLeft;
+            const int width = p.width + kInfoRightInset;
+            scaled.x = left + kInfoLeft * scale;
+            scaled.width = std::max(0, width - kInfoRightInset * scale);
+            scaled.height = kScreenHeight * scale;
+            break;
+        }
+    }
+    return scaled;
+}
 
 QImage LoadProgressBitmap() {
     std::u16string path(kProgramFolder);
@@ -58,7 +111,7 @@ void QtWarningWindows::Create(WarningWindow window, WindowHandle owner, const Wi
         }
     }
     WarningScreen& screen = *slot.screen;
-    screen.setGeometry(ToRect(place));
+    screen.setGeometry(ScaledRect(window, place));
     screen.SetFocusOwner(owner);
     // The native window exists from here on, hidden, so that its class and owner are set
     // before it is first mapped.
@@ -89,7 +142,7 @@ void QtWarningWindows::Destroy(WarningWindow window) {
 
 void QtWarningWindows::Move(WarningWindow window, const WindowPlace& place) {
     if (WarningScreen* screen = Screen(window)) {
-        screen->setGeometry(ToRect(place));
+        screen->setGeometry(ScaledRect(window, place));
         screen->repaint();
     }
 }

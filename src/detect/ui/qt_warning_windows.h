@@ -22,6 +22,11 @@ class SectionScreen;
 // Bitmap resource 152 from the installed data folder; a null image when missing.
 QImage LoadProgressBitmap();
 
+// The detection cycle places the windows from the navigator's client area (in screen pixels)
+// with the margins and sizes of the 240 x 320 screen; this is the place with those figures
+// times scale, the parts that follow the client area's size kept.
+WindowPlace ScaledWarningPlace(WarningWindow window, const WindowPlace& place, int scale);
+
 class QtWarningWindows final : public WarningWindows {
   public:
     // progressBitmap: what the progress bar fills with (bitmap 152).

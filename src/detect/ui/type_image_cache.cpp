@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/device_fs.h"
+#include "platform/ui/screen_scale.h"
 
 namespace ks {
 
@@ -20,6 +21,12 @@ QImage LoadBitmapFromDevice(std::u16string_view devicePath) {
 const QImage& TypeImageCache::ImageFor(int typeIndex, std::u16string_view imagePath) {
     if (typeIndex != index_) {
         image_ = LoadBitmapFromDevice(imagePath);
+        const int scale = ScreenScale();
+        if (!image_.isNull() && scale > 1) {
+            // Whole multiples of each pixel: the small type pictures stay sharp.
+            image_ =
+                image_.scaled(image_.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        }
         index_ = typeIndex;
     }
     return image_;

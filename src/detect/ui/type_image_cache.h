@@ -14,7 +14,7 @@ class TypeImageCache {
 
     // The image of type typeIndex. When the index differs from the cached one, the old image is
     // dropped and imagePath (a device path of a bitmap file) is loaded; a file that does not load
-    // leaves no image until the type changes.
+    // leaves no image until the type changes. The image comes out times the screen scale.
     const QImage& ImageFor(int typeIndex, std::u16string_view imagePath);
     int CachedIndex() const { return index_; }
     void Clear();

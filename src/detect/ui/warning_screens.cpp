@@ -13,6 +13,7 @@
 #include "data/language_module.h"
 #include "detect/section_monitor.h"  // kKmhToMph
 #include "platform/text.h"
+#include "platform/ui/screen_scale.h"
 #include "platform/window_system.h"
 
 namespace ks {
@@ -42,7 +43,8 @@ QPoint ArrowPoint(int cx, int cy, double angle, int r) {
     return {cx + TruncateToInt(r * std::sin(a)), cy - TruncateToInt(r * std::cos(a))};
 }
 
-// Unscaled, centred in the rectangle, with the halves truncated toward zero.
+// In its own size times the screen scale (the cache scales it), centred in the rectangle, with
+// the halves truncated toward zero.
 void DrawCentred(QPainter& painter, const QRect& area, const QImage& image) {
     const int x = area.left() + (area.width() - image.width()) / 2;
     const int y = area.top() + (area.height() - image.height()) / 2;
@@ -81,7 +83,7 @@ void DrawBandText(QPainter& painter, const QRect& area, std::u16string_view text
 
 QFont WarningFont() {
     QFont font(QStringLiteral("System"));
-    font.setPixelSize(kFontPixels);
+    font.setPixelSize(Px(kFontPixels));
     font.setWeight(QFont::Bold);
     return font;
 }
@@ -135,8 +137,8 @@ void PaintInfo(QPainter& painter, int width, int height, const InfoScreenData& d
     const int T = 0;
     const int R = width;
     const int B = height;
-    const int upper = B - kTextBand;  // bottom of the upper area
-    const int side = upper - L;       // the arrow's square
+    const int upper = B - Px(kTextBand);  // bottom of the upper area
+    const int side = upper - L;           // the arrow's square
     if (!image.isNull()) {
         DrawCentred(painter, QRect(QPoint(L + upper, T), QPoint(R - 1, upper - 1)), image);
     }
@@ -144,11 +146,11 @@ void PaintInfo(QPainter& painter, int width, int height, const InfoScreenData& d
     const int cx = L + c;
     const int cy = T + (upper - T) / 2;
     const double rel = data.relativeBearing;
-    const QPolygon arrow({ArrowPoint(cx, cy, rel - 180.0, c - kNotchInset),
+    const QPolygon arrow({ArrowPoint(cx, cy, rel - 180.0, c - Px(kNotchInset)),
                           ArrowPoint(cx, cy, rel - kBarbAngle, c), ArrowPoint(cx, cy, rel, c),
                           ArrowPoint(cx, cy, rel + kBarbAngle, c)});
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(kInk, 1, Qt::SolidLine));
+    painter.setPen(QPen(kInk, Px(1), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(kArrowFill);
     painter.drawPolygon(arrow);
 
@@ -161,7 +163,7 @@ void PaintInfo(QPainter& painter, int width, int height, const InfoScreenData& d
 
 void PaintSection(QPainter& painter, int width, int height, const SectionScreenData& data,
                   const QImage& image, const QFont& font) {
-    const int upper = height - kTextBand;
+    const int upper = height - Px(kTextBand);
     if (!image.isNull()) {
         DrawCentred(painter, QRect(QPoint(0, 0), QPoint(width - 1, upper - 1)), image);
     }

@@ -9,18 +9,19 @@
 #include <QWidget>
 #include <functional>
 
+#include "detect/detection_cycle.h"  // kProgressScale
 #include "detect/ui/type_image_cache.h"
 #include "detect/warning_windows.h"
 #include "platform/message_box.h"  // WindowHandle
 
 namespace ks {
 
-// Percentages and sizes the screens are laid out with.
-inline constexpr int kProgressScale = 100;
+// Sizes the screens are laid out with (percentages on kProgressScale); pixel figures are those
+// of the 240 x 320 screen and are drawn times the screen scale.
 inline constexpr int kTextBand = 30;  // the lower band of the info and section screens
 inline constexpr int kBorder = 1;
 
-// The bold font of the screens: 14 pixels, weight 700, face "System".
+// The bold font of the screens: 14 pixels times the screen scale, weight 700, face "System".
 QFont WarningFont();
 // "%d\r\nm." with the distance truncated to whole metres.
 std::u16string InfoDistanceText(double metres);

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "platform/ui/bold_font.h"
+#include "platform/ui/dialog_font.h"
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/system_colours.h"
 
@@ -79,6 +80,7 @@ DeviceDialog::DeviceDialog(QWidget* parent, int templateId, std::u16string_view 
     : QDialog(parent), templateId_(templateId) {
     setObjectName(QString::number(templateId));
     setWindowTitle(QString::fromStdU16String(std::u16string(caption)));
+    setFont(DialogFont());
     const QRect size = DialogUnitsToPixels(0, 0, widthDlu, heightDlu);
     clientSize_ = size.size();
     client_ = new ClientArea(this);
@@ -98,12 +100,13 @@ void DeviceDialog::ShInitDialog(unsigned flags) {
         palette.setColor(QPalette::WindowText, Qt::white);
         strip_->setPalette(palette);
         auto* layout = new QHBoxLayout(strip_);
-        layout->setContentsMargins(4, 0, 2, 0);
+        layout->setContentsMargins(Px(4), 0, Px(2), 0);
         auto* title = new QLabel(windowTitle(), strip_);
         title->setFont(BoldFont());
         layout->addWidget(title, 1);
         done_ = new QPushButton(QStringLiteral("ok"), strip_);
         done_->setObjectName(QString::number(kIdOkCommand));
+        done_->setFont(BoldFont());
         done_->setAutoDefault(false);
         done_->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(done_);

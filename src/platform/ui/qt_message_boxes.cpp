@@ -5,13 +5,28 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/ui/dialog_font.h"
+#include "platform/ui/screen_scale.h"
+
 namespace ks {
+namespace {
+
+// Pixels on the 240 x 320 screen.
+constexpr int kBoxButtonWidth = 50;
+constexpr int kBoxButtonHeight = 22;
+
+}  // namespace
 
 int QtMessageBoxes::Show(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
                          unsigned flags) {
     QWidget* parent = owner != 0 ? QWidget::find(static_cast<WId>(owner)) : nullptr;
     QMessageBox box(parent);
     box.setObjectName(QStringLiteral("message box"));
+    // Read at the dialogs' size on the device screen, with buttons a finger can hit.
+    box.setFont(DialogFont());
+    box.setStyleSheet(QStringLiteral("QPushButton { min-width: %1px; min-height: %2px; }")
+                          .arg(Px(kBoxButtonWidth))
+                          .arg(Px(kBoxButtonHeight)));
     box.setWindowTitle(QString::fromStdU16String(std::u16string(caption)));
     box.setText(QString::fromStdU16String(std::u16string(text)));
     switch (flags & kMbIconMask) {

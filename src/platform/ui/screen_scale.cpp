@@ -32,4 +32,12 @@ void SetScreenScale(int factor) {
     g_fixedScale = std::max(0, factor);
 }
 
+ScreenScaleScope::ScreenScaleScope(int factor) : previous_(g_fixedScale) {
+    SetScreenScale(factor);
+}
+
+ScreenScaleScope::~ScreenScaleScope() {
+    g_fixedScale = previous_;
+}
+
 }  // namespace ks

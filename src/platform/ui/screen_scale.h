@@ -23,4 +23,16 @@ inline int Px(int basePixels) {
     return basePixels * ScreenScale();
 }
 
+// Fixes the factor for a scope and puts the previous setting back (tests, screenshots).
+class ScreenScaleScope {
+  public:
+    explicit ScreenScaleScope(int factor);
+    ~ScreenScaleScope();
+    ScreenScaleScope(const ScreenScaleScope&) = delete;
+    ScreenScaleScope& operator=(const ScreenScaleScope&) = delete;
+
+  private:
+    int previous_;
+};
+
 }  // namespace ks

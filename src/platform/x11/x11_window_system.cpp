@@ -1,5 +1,6 @@
 #include "platform/x11/x11_window_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -145,50 +146,65 @@ xcb_window_t X11WindowSystem::ClientOf(xcb_window_t frame, int depth) {
     return 0;
 }
 
-std::vector<xcb_window_t> X11WindowSystem::ClientWindows() {
+std::vector<xcb_window_t> X11WindowSystem::ClassedRootChildren(
+    const std::vector<xcb_window_t>& known, bool unmappedOnly) {
     std::vector<xcb_window_t> windows;
-    const bool manager = ManagerRunning();
-    if (manager) {
-        auto list =
-            Owned(xcb_get_property_reply(c_,
-                                         xcb_get_property(c_, 0, root_, atoms_->netClientList,
-                                                          XCB_ATOM_WINDOW, 0, kMaxPropertyWords),
-                                         nullptr));
-        if (list && list->type == XCB_ATOM_WINDOW && list->format == 32) {
-            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-            const int n = xcb_get_property_value_length(list.get()) / 4;
-            windows.assign(ids, ids + n);
-            return windows;
-        }
-    }
     auto tree = Owned(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
     if (!tree) {
         return windows;
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int n = xcb_query_tree_children_length(tree.get());
-    if (manager) {
+    const auto n = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_property_cookie_t> classes;
+    attributes.reserve(n);
+    classes.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        attributes.push_back(xcb_get_window_attributes(c_, children[i]));
+        classes.push_back(xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_CLASS,
+                                           XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        auto a = Owned(xcb_get_window_attributes_reply(c_, attributes[i], nullptr));
+        auto r = Owned(xcb_get_property_reply(c_, classes[i], nullptr));
+        if (a && (!unmappedOnly || a->map_state == XCB_MAP_STATE_UNMAPPED) && r &&
+            r->type != XCB_ATOM_NONE &&
+            std::find(known.begin(), known.end(), children[i]) == known.end()) {
+            windows.push_back(children[i]);
+        }
+    }
+    return windows;
+}
+
+std::vector<xcb_window_t> X11WindowSystem::ClientWindows() {
+    std::vector<xcb_window_t> windows;
+    if (!ManagerRunning()) {
+        // Every window of a program is a child of the root, mapped or not; those that name
+        // their class are the programs' top-level windows.
+        return ClassedRootChildren({}, false);
+    }
+    auto list =
+        Owned(xcb_get_property_reply(c_,
+                                     xcb_get_property(c_, 0, root_, atoms_->netClientList,
+                                                      XCB_ATOM_WINDOW, 0, kMaxPropertyWords),
+                                     nullptr));
+    if (list && list->type == XCB_ATOM_WINDOW && list->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+        const int n = xcb_get_property_value_length(list.get()) / 4;
+        windows.assign(ids, ids + n);
+    } else if (auto tree = Owned(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr))) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int n = xcb_query_tree_children_length(tree.get());
         for (int i = 0; i < n; ++i) {
             if (xcb_window_t client = ClientOf(children[i], kClientSearchDepth)) {
                 windows.push_back(client);
             }
         }
-        return windows;
     }
-    // No manager: every window of a program is a child of the root, mapped or not; those that
-    // name their class are the programs' top-level windows.
-    std::vector<xcb_get_property_cookie_t> cookies;
-    cookies.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        cookies.push_back(xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_CLASS,
-                                           XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
-    }
-    for (int i = 0; i < n; ++i) {
-        auto r = Owned(xcb_get_property_reply(c_, cookies[static_cast<std::size_t>(i)], nullptr));
-        if (r && r->type != XCB_ATOM_NONE) {
-            windows.push_back(children[i]);
-        }
-    }
+    // A manager lists only the windows it manages; one that was never shown (the program's
+    // hidden main window) stays a bare child of the root.
+    const std::vector<xcb_window_t> hidden = ClassedRootChildren(windows, true);
+    windows.insert(windows.end(), hidden.begin(), hidden.end());
     return windows;
 }
 

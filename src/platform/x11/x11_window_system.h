@@ -64,6 +64,10 @@ class X11WindowSystem final : public WindowSystem {
     bool ManagerRunning();
     std::vector<xcb_window_t> ClientWindows();
     xcb_window_t ClientOf(xcb_window_t frame, int depth);
+    // Children of the root that name their class and are not in known; with unmappedOnly, only
+    // those a manager never saw because they were never shown.
+    std::vector<xcb_window_t> ClassedRootChildren(const std::vector<xcb_window_t>& known,
+                                                  bool unmappedOnly);
     xcb_window_t TopLevelOf(xcb_window_t window);
     bool HasProperty(xcb_window_t window, xcb_atom_t property);
     void ReadModifiers();

@@ -189,8 +189,10 @@ TEST_F(X11Test, UnderAWindowManagerItsClientsAreTheTopLevelWindows) {
         RoundTrip(m);
     };
     setList({other});
-    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), 0u) << "not a client";
-    ASSERT_EQ(ws->TopLevelWindows().size(), 1u);
+    // A window never shown is not in the manager's list, yet it is a program's (a hidden main
+    // window): it is found among the root's children.
+    EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), navigator);
+    ASSERT_EQ(ws->TopLevelWindows().size(), 2u);
     EXPECT_EQ(ws->TopLevelWindows()[0].className, u"Other");
     setList({other, navigator});
     EXPECT_EQ(ws->FindTopLevelWindow(u"MunichWinClass", std::nullopt), navigator);
@@ -210,7 +212,8 @@ TEST_F(X11Test, UnderAWindowManagerItsClientsAreTheTopLevelWindows) {
     for (const TopLevelWindow& w : ws->TopLevelWindows()) {
         classes.push_back(w.className);
     }
-    EXPECT_EQ(classes, (std::vector<std::u16string>{u"Other", u"Framed"}));
+    // ...and the never-shown window after them.
+    EXPECT_EQ(classes, (std::vector<std::u16string>{u"Other", u"Framed", u"MunichWinClass"}));
 
     // The manager says which window is active, and is asked to activate one.
     const xcb_atom_t active = Atom(m, "_NET_ACTIVE_WINDOW");

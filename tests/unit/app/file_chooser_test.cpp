@@ -4,11 +4,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QAbstractItemView>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -50,13 +49,13 @@ TEST(FileChooserLibrary, MissingLibraryIsNotLoaded) {
 }
 
 // Plays the user in the chooser's dialog once it is shown.
-void WhenChooserShows(std::function<void(QFileDialog&)> act) {
+void WhenChooserShows(std::function<void(QDialog&)> act) {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog != nullptr && dialog->isVisible()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog != nullptr && dialog->isVisible() && dialog->objectName() == "tGetFile") {
                 timer->stop();
                 timer->deleteLater();
                 act(*dialog);
@@ -77,22 +76,41 @@ void WhenChooserShows(std::function<void(QFileDialog&)> act) {
     timer->start(10);
 }
 
-// Chooses path as a user who types it: the absolute path in the name field, no row selected.
-// Selecting a file of another folder instead races with the dialog's loading of that folder,
-// and Open on the stale name stops at a "file not found" box.
-void ChooseFile(QFileDialog& d, const QString& path) {
-    for (auto* view : d.findChildren<QAbstractItemView*>()) {
-        view->clearSelection();
+// What the chooser shows: its folder line and its rows.
+struct Shown {
+    QString title;
+    QString folder;
+    QStringList rows;
+};
+
+Shown Look(QDialog& d) {
+    Shown shown;
+    shown.title = d.windowTitle();
+    if (auto* folder = d.findChild<QLabel*>("folder")) {
+        shown.folder = folder->text();
     }
-    auto* name = d.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(path);
-    static_cast<QDialog&>(d).accept();  // the dialog's own Open button
-    // A box that Open put up would hold the test for ever: close it and fail instead.
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        ADD_FAILURE() << "Open said: " << box->text().toStdString();
-        box->reject();
+    if (auto* rows = d.findChild<QListWidget*>("files")) {
+        for (int i = 0; i < rows->count(); ++i) {
+            shown.rows << rows->item(i)->text();
+        }
     }
+    return shown;
+}
+
+void Press(QDialog& d, const char* button) {
+    auto* b = d.findChild<QPushButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+// A tap on a row: a folder opens, a file is selected.
+void TapRow(QDialog& d, const QString& text) {
+    auto* rows = d.findChild<QListWidget*>("files");
+    ASSERT_NE(rows, nullptr);
+    const auto found = rows->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    rows->setCurrentItem(found.front());
+    emit rows->itemClicked(found.front());
 }
 
 class FileChooserTest : public ::testing::Test {
@@ -109,41 +127,56 @@ class FileChooserTest : public ::testing::Test {
         ASSERT_EQ(LoadFileChooser(), 1);
     }
     void TearDown() override { ReleaseFileChooser(); }
-    QString Host(std::u16string_view device) {
-        return QDir(QString::fromStdString(root_.Host(device))).absolutePath();
-    }
     test::TempDeviceRoot root_;
 };
 
 TEST_F(FileChooserTest, NextChooserOpensWhereThePreviousChoiceWasMade) {
     EXPECT_EQ(std::u16string(ChooserFolder()), u"\\");
     char16_t file[kChooserFileChars] = u"";
-    QString title, folder, filter;
-    WhenChooserShows([&](QFileDialog& d) {
-        title = d.windowTitle();
-        folder = d.directory().absolutePath();
-        filter = d.selectedNameFilter();
-        ChooseFile(d, Host(u"\\Storage Card\\Sounds\\beep.wav"));
+    Shown atRoot, afterUp, inFolder;
+    WhenChooserShows([&](QDialog& d) {
+        atRoot = Look(d);
+        Press(d, "up");  // nothing above the device root
+        afterUp = Look(d);
+        TapRow(d, "Storage Card");
+        TapRow(d, "Sounds");
+        inFolder = Look(d);
+        TapRow(d, "beep.wav");
+        Press(d, "ok");
     });
     EXPECT_NE(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
-    EXPECT_EQ(title, "Select file");
-    EXPECT_EQ(folder, Host(u"\\"));
-    EXPECT_EQ(filter, "WAV Files (*.wav)");
+    EXPECT_EQ(atRoot.title, "Select file");
+    EXPECT_EQ(atRoot.folder, "\\") << "opens in ChooserFolder, the device's root";
+    EXPECT_EQ(atRoot.rows, QStringList({"Storage Card", "root.wav"}))
+        << "the device's root, folders first, not the host's";
+    EXPECT_EQ(afterUp.folder, atRoot.folder);
+    EXPECT_EQ(afterUp.rows, atRoot.rows);
+    EXPECT_EQ(inFolder.folder, "\\Storage Card\\Sounds");
+    EXPECT_EQ(inFolder.rows, QStringList{"beep.wav"}) << "only the filter's files";
     EXPECT_EQ(std::u16string(file), u"\\Storage Card\\Sounds\\beep.wav");
     EXPECT_EQ(std::u16string(ChooserFolder()), u"\\Storage Card\\Sounds");
 
-    // Cancelling keeps the folder, and the chooser opened there.
-    WhenChooserShows([&](QFileDialog& d) {
-        folder = d.directory().absolutePath();
-        d.reject();
+    // Cancelling keeps the folder, and the chooser opened there with the current file chosen.
+    Shown reopened;
+    bool okWithFile = false;
+    WhenChooserShows([&](QDialog& d) {
+        reopened = Look(d);
+        okWithFile = d.findChild<QPushButton*>("ok")->isEnabled();
+        Press(d, "up");
+        Press(d, "cancel");
     });
     EXPECT_EQ(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
-    EXPECT_EQ(folder, Host(u"\\Storage Card\\Sounds"));
+    EXPECT_EQ(reopened.folder, "\\Storage Card\\Sounds");
+    EXPECT_TRUE(okWithFile) << "the current file is selected";
+    EXPECT_EQ(std::u16string(file), u"\\Storage Card\\Sounds\\beep.wav");
     EXPECT_EQ(std::u16string(ChooserFolder()), u"\\Storage Card\\Sounds");
 
     // A file in the root brings the chooser back to "\".
-    WhenChooserShows([&](QFileDialog& d) {
-        ChooseFile(d, Host(u"\\root.wav"));
+    WhenChooserShows([&](QDialog& d) {
+        Press(d, "up");
+        Press(d, "up");
+        TapRow(d, "root.wav");
+        Press(d, "ok");
     });
     EXPECT_NE(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
     EXPECT_EQ(std::u16string(file), u"\\root.wav");
@@ -153,6 +186,24 @@ TEST_F(FileChooserTest, NextChooserOpensWhereThePreviousChoiceWasMade) {
     EXPECT_EQ(LoadFileChooser(), 1);
     ReleaseFileChooser();
     EXPECT_EQ(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
+}
+
+TEST_F(FileChooserTest, FillsTheScreenWithRowsAndButtonsForAFinger) {
+    char16_t file[kChooserFileChars] = u"";
+    QRect dialog, screen, ok;
+    int row = 0;
+    WhenChooserShows([&](QDialog& d) {
+        dialog = d.geometry();
+        screen = d.screen()->availableGeometry();
+        ok = d.findChild<QPushButton*>("ok")->geometry();
+        auto* rows = d.findChild<QListWidget*>("files");
+        row = rows->visualItemRect(rows->item(0)).height();
+        Press(d, "cancel");
+    });
+    EXPECT_EQ(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
+    EXPECT_EQ(dialog, screen);
+    EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(ok)) << "OK on the screen";
+    EXPECT_GE(row, 24) << "a row a finger can hit";
 }
 
 }  // namespace

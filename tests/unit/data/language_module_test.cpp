@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/text.h"
@@ -166,6 +170,43 @@ TEST(ParseTextModule, DialogSectionsKeepCaptionAndControlsApart) {
     EXPECT_EQ(module.dialogs[145][1004], u"Language");
     EXPECT_EQ(module.dialogs[145].size(), 2u);
     EXPECT_EQ(module.dialogs[7][kDialogCaption], u"Seven");
+}
+
+// What stands where a module belongs can be anything; start-up never waits on it nor loses
+// its English.
+TEST_F(LanguageModuleTest, WhatIsNoModuleLeavesTheProgramInEnglish) {
+    constexpr int kErrorText = 115;
+    const std::u16string path = ModulePath(u"Kerbsentry_D.lng");
+    const std::string host = device_.Host(path);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    struct Case {
+        const char* legend;
+        std::function<void()> make;
+        int loaded;
+    } cases[] = {
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(host.c_str(), 0644), 0); }, 0},
+        {"device", [&] { std::filesystem::create_symlink("/dev/zero", host); }, 0},
+        {"folder", [&] { std::filesystem::create_directory(host); }, 0},
+        {"far too large", [&] { device_.Put(path, std::string(5u << 20, '#')); }, 0},
+        {"binary noise",
+         [&] {
+             std::string noise;
+             for (int i = 0; i < 70000; ++i) {
+                 noise += static_cast<char>((i * 7919) % 256);
+             }
+             device_.Put(path, noise);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::filesystem::remove_all(host);
+        c.make();
+        EXPECT_EQ(LoadLanguageModule(7, OwnTextModule()), c.loaded);
+        EXPECT_EQ(std::u16string(LoadText(kErrorText)), u"Error");
+        LoadLanguageModule(9, OwnTextModule());
+    }
+    std::filesystem::remove_all(host);
 }
 
 TEST(ParseTextModule, GarbageLoadsWhatItCan) {

@@ -1,5 +1,7 @@
 #include "qt_app.h"
 
+#include "platform/ui/screen_scale.h"
+
 namespace ks::test {
 namespace {
 
@@ -24,6 +26,9 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     if (g_app == nullptr) {
         g_app = new QApplication(argc, argv);
+        // The offscreen screen (800 x 800) would scale by 2; the pixel tests are for the
+        // 240 x 320 screen, and tests of a bigger one fix their factor themselves.
+        SetScreenScale(1);
     }
     return *g_app;
 }

@@ -206,7 +206,7 @@ TEST_F(ServiceTest, TimedFaultsKeepTheUsualReply) {
 
 TEST(FaultSpecTest, ParsesKindAndSettings) {
     struct Row {
-        const char* spec;
+        const char* faultText;
         bool ok;
         FaultKind kind;
         const char* path;
@@ -222,10 +222,10 @@ TEST(FaultSpecTest, ParsesKindAndSettings) {
         {"empty,times=0", false, FaultKind::kError, "", 0, 0, -1},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.spec);
+        SCOPED_TRACE(row.faultText);
         Fault f;
         std::string reason;
-        ASSERT_EQ(ParseFaultSpec(row.spec, f, reason), row.ok) << reason;
+        ASSERT_EQ(ParseFaultText(row.faultText, f, reason), row.ok) << reason;
         if (row.ok) {
             EXPECT_EQ(f.kind, row.kind);
             EXPECT_EQ(f.path, row.path);

@@ -1,0 +1,45 @@
+# `cmake --install`: the programs in bin/, the data folder (images, sounds, language modules,
+# the file-chooser plugin) in share/kerbsentry/, and the desktop entry, AppStream metainfo and
+# icons where desktops look for them. The programs find the data folder relative to
+# themselves (tools/common/data_folder.h), so the tree may be installed or moved anywhere.
+include(GNUInstallDirs)
+
+# Built for the tests and benchmarks only.
+set(KERBSENTRY_UNINSTALLED_PROGRAMS navsim-probe)
+
+# Every program of tools/*, so that a new tool is installed without a line here.
+file(GLOB kerbsentry_tool_dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tools/*)
+foreach(dir ${kerbsentry_tool_dirs})
+  if(NOT EXISTS ${dir}/CMakeLists.txt)
+    continue()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" AND NOT target IN_LIST KERBSENTRY_UNINSTALLED_PROGRAMS)
+      install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  endforeach()
+endforeach()
+
+install(DIRECTORY ${KERBSENTRY_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kerbsentry
+        USE_SOURCE_PERMISSIONS)
+
+set(desktop ${CMAKE_SOURCE_DIR}/resources/desktop)
+install(FILES ${desktop}/org.kerbsentry.Kerbsentry.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${desktop}/org.kerbsentry.Kerbsentry.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+file(GLOB icon_sizes LIST_DIRECTORIES true RELATIVE ${desktop}/icons ${desktop}/icons/*)
+foreach(size ${icon_sizes})
+  install(FILES ${desktop}/icons/${size}/kerbsentry.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/resources/art/Kerbsentry.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME kerbsentry.svg)
+
+# scripts/drive.sh, installed beside the programs it starts.
+set(KERBSENTRY_VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_SOURCE_DIR}/scripts/drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${desktop}/kerbsentry.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Pictures of the device screen as a driver sees it: the program runs on a temporary device
+# root in a hidden Xvfb of 480 x 640 and this script taps its way through it, saving a PNG of
+# the disclaimer, the main menu, the settings menu with its pages, the overlay property sheet, the
+# About box, the file chooser and the warning windows over the navigator (navsim driving the demo
+# route).
+set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+usage: scripts/screenshots.sh [--lang N] [--out DIR] [--build DIR] [--scale N]
+
+  --lang N     the program's language: 9 English (default), 7 German, 12 French, 16 Italian,
+               19 Dutch
+  --out DIR    where the pictures go (default build/screenshots/<lang>)
+  --build DIR  the build folder (default build)
+  --scale N    the screen scale instead of the one of the 480 x 640 screen (2)
+EOF
+}
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+lang=9
+out=""
+bin="$repo/build"
+scale=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --lang) lang=${2:?}; shift 2 ;;
+    --lang=*) lang=${1#*=}; shift ;;
+    --out) out=${2:?}; shift 2 ;;
+    --out=*) out=${1#*=}; shift ;;
+    --build) bin=${2:?}; shift 2 ;;
+    --build=*) bin=${1#*=}; shift ;;
+    --scale) scale=${2:?}; shift 2 ;;
+    --scale=*) scale=${1#*=}; shift ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "screenshots.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+  esac
+done
+case "$lang" in 7 | 9 | 12 | 16 | 19) ;; *) echo "screenshots.sh: --lang: $lang is not a language" >&2; exit 2 ;; esac
+for tool in Xvfb xdotool import xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+
+bin=$(cd "$bin" && pwd)
+data="$bin/share/kerbsentry"
+demo="$data/demo"
+kerbsentry="$bin/tools/kerbsentry/kerbsentry"
+navsim="$bin/tools/navsim/navsim"
+reg="$bin/tools/reg/kerbsentry-reg"
+choose="$bin/tools/tgetfile/kerbsentry-choose"
+for tool in "$kerbsentry" "$navsim" "$reg"; do
+  [ -x "$tool" ] || { echo "screenshots.sh: $tool: not built" >&2; exit 1; }
+done
+[ -n "$out" ] || out="$repo/build/screenshots/$lang"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+work=$(mktemp -d)
+root="$work/device"
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  cp "$work"/trace.jsonl "$work"/navsim.log "$out/" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- The device: the demo map, its overlays and settings, in the language asked for ----------
+map_folder='\TomTom\Maps\Demo\'
+map_host="$root/TomTom/Maps/Demo"
+images_host="$root/My Documents/Kerbsentry Files"
+mkdir -p "$map_host" "$images_host" "$root/TomTom/SdkFileCalls" "$root/My Documents/Sounds"
+cp "$demo"/map/*.ov2 "$map_host/"
+while IFS=$'\t' read -r picture stem; do
+  cp "$demo/images/$picture" "$images_host/$stem"
+  cp "$demo/images/$picture" "$map_host/$stem"
+done <"$demo/images.txt"
+cp "$data"/sounds/*.wav "$root/My Documents/Sounds/" 2>/dev/null || true
+language=$(printf '"Language"=dword:%08x' "$lang")
+sed "s/^\"Language\"=dword:.*/$language/" "$demo/registry.reg" >"$work/registry.reg"
+"$reg" --device-root "$root" import "$work/registry.reg"
+
+# --- The screen -------------------------------------------------------------------------------
+n=$((60 + $$ % 30))
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "screenshots.sh: Xvfb did not start" >&2; exit 1; }
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+export KERBSENTRY_DATA_DIR="$data"
+
+shot() {  # name
+  sleep 0.8  # painted
+  import -display "$DISPLAY" -window root "$out/$1.png"
+  echo "$out/$1.png"
+}
+# A tap at a point of the 240 x 320 layouts, on the scaled screen.
+s=${scale:-2}
+tap() {  # x y
+  xdotool mousemove $(($1 * s)) $(($2 * s)) click 1
+}
+wait_trace() {  # pattern [seconds]
+  local i
+  for i in $(seq $((${2:-10} * 10))); do
+    grep -q "$1" "$work/trace.jsonl" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "screenshots.sh: no \"$1\" in the program's trace" >&2
+  return 1
+}
+
+# --- The chooser first, on its own: the program would need an overlay page to open it --------
+if [ -x "$choose" ]; then
+  "$choose" --device-root "$root" --folder '\My Documents\Sounds' ${scale:+--scale "$scale"} \
+    >"$work/choose.out" 2>&1 &
+  chooser=$!
+  pids+=($chooser)
+  sleep 1.5
+  shot chooser
+  kill "$chooser" 2>/dev/null || true
+fi
+
+# --- The program: disclaimer, main menu, settings menu ----------------------------------------
+# The navigator first, so that the program's screens open above its map.
+"$navsim" --device-root "$root" --map Demo --map-folder "$map_folder" --gpx "$demo/route.gpx" \
+  --speedup 2 --geometry 480x640+0+0 >"$work/navsim.log" 2>&1 &
+pids+=($!)
+sleep 1
+"$kerbsentry" --device-root "$root" --trace ${scale:+--scale "$scale"} 2>"$work/trace.jsonl" &
+pids+=($!)
+sleep 2
+shot disclaimer
+# The check box sits under the third paragraph; Done is in the title strip's right end.
+tap 9 299
+sleep 0.3
+tap 218 13
+wait_trace '"main menu"'
+shot main-menu
+tap 178 84  # Settings, right column top
+sleep 1
+shot settings-menu
+
+# --- The settings pages, each left with Done (in the title strip) -----------------------------
+# Settings menu: General, International, Overlay settings in the left column; Internet,
+# Synchronization and Back in the right one.
+done_button() { tap 218 13; sleep 0.5; }
+tap 60 85
+shot general-settings
+done_button
+tap 60 133
+shot international-settings
+done_button
+tap 60 182
+sleep 0.5
+shot overlay-settings
+tap 60 76   # the first category of the tree
+tap 50 292  # Properties
+sleep 0.5
+for page in detection first-warning speed-warning last-warning; do
+  shot "properties-$page"
+  xdotool key ctrl+Tab
+done
+tap 198 307  # Cancel: nothing confirmed, Done writes nothing
+sleep 0.5
+done_button
+tap 178 85
+shot internet-settings
+done_button
+tap 178 133  # only while no account is stored
+shot sync-settings
+done_button
+tap 178 182  # Back, right column bottom
+sleep 0.5
+tap 178 133  # About, right column middle
+shot about
+xdotool key Return
+sleep 0.5
+
+# --- The warning windows over navsim ----------------------------------------------------------
+"$navsim" --device-root "$root" --map Demo --map-folder "$map_folder" --gpx "$demo/route.gpx" \
+  --speedup 4 --geometry 480x640+0+0 >"$work/navsim.log" 2>&1 &
+pids+=($!)
+sleep 1
+# Without a window manager the navigator's new window lies over the menu: bring the menu back.
+xdotool search --onlyvisible --name '^Kerbsentry$' windowraise >/dev/null 2>&1 || true
+sleep 0.3
+tap 60 84  # Navigate, left column top
+if wait_trace '"window":"info"' 120; then
+  sleep 1
+  shot warning
+fi
+if wait_trace '"window":"section"' 120; then
+  sleep 1
+  shot section
+fi

@@ -1,0 +1,50 @@
+#include "record/ui/speed_limit_dialog.h"
+
+#include "app/pic_button.h"
+
+namespace ks {
+namespace {
+
+constexpr int kGridColumns = 3;
+constexpr int kGridRows = 3;
+
+}  // namespace
+
+SpeedLimitDialog::SpeedLimitDialog() : RecordingDialog(kSpeedLimitTemplate, kTextPoiSpeedLimit) {
+    for (const SpeedLimitSign& sign : kSpeedLimitSigns) {
+        MakeButton(sign.id);
+    }
+    MakeButton(kSpeedLimitExitButton);
+}
+
+void SpeedLimitDialog::Initialise() {
+    const QRect area = ButtonArea(Client()->size());
+    int i = 0;
+    for (const SpeedLimitSign& sign : kSpeedLimitSigns) {
+        SetIconButton(sign.id, sign.icon, 0, kPicLayoutCentre, kButtonCorner,
+                      SysColour(kColorWindow), 0);
+        if (PicButton* b = Button(sign.id)) {
+            b->setGeometry(GridCell(area, kGridColumns, kGridRows, i++));
+        }
+    }
+    SetIconButton(kSpeedLimitExitButton, kIconExit, kTextExit, kPicLayoutLeft, 0, kPaleBlue, 1);
+    LayOutBottomRow(kSpeedLimitExitButton, 0, false);
+}
+
+void SpeedLimitDialog::OnCommand(int id, int code) {
+    if (code != 0) {
+        return;
+    }
+    if (id == kIdOkCommand || id == kSpeedLimitExitButton) {
+        Finish(0);
+        return;
+    }
+    for (const SpeedLimitSign& sign : kSpeedLimitSigns) {
+        if (sign.id == id) {
+            Finish(sign.limit);
+            return;
+        }
+    }
+}
+
+}  // namespace ks

@@ -1,0 +1,180 @@
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sync/internet_session.h"
+
+namespace ks {
+namespace {
+
+InternetLimits g_limits;
+
+curl_slist* ToList(std::string_view lines) {
+    curl_slist* list = nullptr;
+    while (!lines.empty()) {
+        std::size_t end = lines.find("\r\n");
+        std::string_view line = lines.substr(0, end);
+        if (!line.empty())
+            list = curl_slist_append(list, std::string(line).c_str());
+        if (end == std::string_view::npos)
+            break;
+        lines.remove_prefix(end + 2);
+    }
+    return list;
+}
+
+struct Body {
+    std::string bytes;
+    bool overflow = false;
+};
+
+constexpr long kStatusUnauthorized = 401;
+
+size_t CollectBody(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<Body*>(user);
+    size_t n = size * count;
+    if (body->bytes.size() + n > g_limits.maxReplyBytes) {
+        body->overflow = true;
+        return 0;
+    }
+    body->bytes.append(data, n);
+    return n;
+}
+
+class CurlRequest final : public InternetRequest {
+  public:
+    CurlRequest(CURL* curl, std::string url) : curl_(curl), url_(std::move(url)) {}
+
+    bool Perform(std::string_view headers) {
+        std::string server, proxy;
+        SplitHeaders(headers, server, proxy);
+        curl_slist* serverList = ToList(server);
+        curl_slist* proxyList = ToList(proxy);
+        body_ = Body{};
+        status_ = 0;
+        curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, serverList);
+        curl_easy_setopt(curl_, CURLOPT_PROXYHEADER, proxyList);
+        curl_easy_setopt(curl_, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, CollectBody);
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+        CURLcode code = curl_easy_perform(curl_);
+        long connectCode = 0;
+        curl_easy_getinfo(curl_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        long responseCode = 0;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &responseCode);
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(curl_, CURLOPT_PROXYHEADER, nullptr);
+        curl_slist_free_all(serverList);
+        curl_slist_free_all(proxyList);
+        read_ = 0;
+        // Some proxies (tinyproxy among them) refuse wrong credentials with 401 rather than
+        // 407; with credentials for the proxy sent, either is the proxy asking again.
+        const bool sentProxyCredentials = !proxy.empty();
+        auto refusedByProxy = [&](long status) {
+            return status == kStatusProxyAuthRequired ||
+                   (status == kStatusUnauthorized && sentProxyCredentials);
+        };
+        if (code != CURLE_OK && refusedByProxy(connectCode)) {
+            // The tunnel for HTTPS was refused: the same demand as a 407 on plain HTTP.
+            status_ = kStatusProxyAuthRequired;
+            body_.bytes.clear();
+            return true;
+        }
+        if (code != CURLE_OK)
+            return false;
+        status_ = refusedByProxy(responseCode) ? kStatusProxyAuthRequired
+                                               : static_cast<int>(responseCode);
+        return true;
+    }
+
+    int StatusCode() override { return status_; }
+
+    int Read(void* buffer, int max) override {
+        if (max <= 0)
+            return 0;
+        std::size_t left = body_.bytes.size() - read_;
+        std::size_t n = left < static_cast<std::size_t>(max) ? left : static_cast<std::size_t>(max);
+        std::memcpy(buffer, body_.bytes.data() + read_, n);
+        read_ += n;
+        return static_cast<int>(n);
+    }
+
+    bool Resend(std::string_view headers) override { return Perform(headers); }
+
+  private:
+    CURL* curl_;
+    std::string url_;
+    Body body_;
+    std::size_t read_ = 0;
+    int status_ = 0;
+};
+
+class CurlSession final : public InternetSession {
+  public:
+    CurlSession(CURL* curl) : curl_(curl) {}
+    ~CurlSession() override { curl_easy_cleanup(curl_); }
+
+    std::unique_ptr<InternetRequest> OpenUrl(std::string_view url,
+                                             std::string_view headers) override {
+        auto request = std::make_unique<CurlRequest>(curl_, std::string(url));
+        if (!request->Perform(headers))
+            return nullptr;
+        return request;
+    }
+
+  private:
+    CURL* curl_;
+};
+
+class CurlBackend final : public InternetBackend {
+  public:
+    CurlBackend() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+    std::unique_ptr<InternetSession> Open(std::string_view agent, int accessType,
+                                          std::string_view proxy) override {
+        CURL* curl = curl_easy_init();
+        if (curl == nullptr)
+            return nullptr;
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(agent).c_str());
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // cookies in memory for this session
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, g_limits.connectTimeoutMs);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_limits.stallSeconds);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, g_limits.totalTimeoutMs);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (const char* ca = std::getenv("KERBSENTRY_CA_FILE"); ca != nullptr && *ca != 0)
+            curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
+        if (accessType == kAccessDirect) {
+            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        } else if (accessType == kAccessProxy) {
+            curl_easy_setopt(curl, CURLOPT_PROXY, std::string(proxy).c_str());
+            curl_easy_setopt(curl, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
+            curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+            curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 0L);
+        }
+        // Anything else leaves libcurl to take the proxy from the environment.
+        return std::make_unique<CurlSession>(curl);
+    }
+};
+
+}  // namespace
+
+InternetBackend& CurlInternetBackend() {
+    static CurlBackend backend;
+    return backend;
+}
+
+void SetInternetLimits(const InternetLimits& limits) {
+    g_limits = limits;
+}
+const InternetLimits& CurrentInternetLimits() {
+    return g_limits;
+}
+
+}  // namespace ks

@@ -1,0 +1,206 @@
+#include "sync/sync_work.h"
+
+#include <string>
+
+#include "data/language_module.h"
+#include "data/overlay_files.h"
+#include "data/recorded_poi_log.h"
+#include "data/settings.h"
+#include "platform/device_fs.h"
+#include "platform/text.h"
+#include "sync/http_client.h"
+#include "sync/merge_catalogue.h"
+#include "sync/service_protocol.h"
+
+namespace ks {
+namespace {
+
+constexpr int kRefreshCountriesDone = 10;
+constexpr int kRefreshCategoriesDone = 20;
+constexpr int kRefreshTypesDone = 30;
+constexpr int kRefreshImagesSpan = 40;
+constexpr std::u16string_view kCopySuffix = u".part";
+
+void Status(SyncProgress& progress, int text) {
+    progress.SetStatusText(LoadText(text));
+}
+
+std::u16string_view ShortText(int id) {
+    return LoadShortText(id);
+}
+
+// Starts the work: 0 or 1 logged on; else the result, with the session closed and the message
+// shown.
+int ConnectAndLogOn(Settings& settings, SyncProgress& progress, WindowHandle owner,
+                    std::u16string_view versionText, bool& opened) {
+    progress.SetRange(0, 100);
+    Status(progress, kTextConnecting);
+    opened = OpenInternetSession(settings) == 1;
+    if (!opened) {
+        ShowMessageBox(owner, LoadText(kTextCannotConnect), ShortText(kTextError),
+                       kMbOk | kMbIconError);
+        return kServiceUnexpectedReply;
+    }
+    Status(progress, kTextLoggingOn);
+    int result = LogOn(owner, FieldView(settings.EMailAddress), FieldView(settings.SecurityCode),
+                       versionText, settings.Language);
+    if (result == kServiceOkWithInfo)
+        ShowServiceMessage(result, owner, ShortText(kTextSynchronization));
+    return result;
+}
+
+bool LoggedOn(int result) {
+    return result == kServiceOk || result == kServiceOkWithInfo;
+}
+
+void DownloadMissingImages(const ItemList<OverlayType>* types, SyncProgress& progress) {
+    const int n = ItemListCount(types);
+    const std::u16string ownFiles = OwnFilesFolder();
+    for (int i = 0; i < n; ++i) {
+        progress.SetPosition(kRefreshTypesDone + (kRefreshImagesSpan * i) / n);
+        const OverlayType& type = *ItemListAt(types, i);
+        const std::u16string image = OverlayImageName(FieldView(type.Name), type.ID);
+        const std::u16string path = JoinPath(ownFiles, image);
+        if (FileSizeOrZero(path) == 0)
+            DownloadOverlayImage(image, path);
+    }
+}
+
+// Copies from over to through a temporary file beside it, so a failed copy leaves to as it was.
+void ReplaceByCopy(std::u16string_view from, std::u16string_view to) {
+    std::u16string temporary(to);
+    temporary += kCopySuffix;
+    if (Fs().Copy(from, temporary, false) && Fs().Rename(temporary, to))
+        return;
+    Fs().Delete(temporary);
+}
+
+int DownloadOne(const OverlayType& type, const Settings& settings, std::int32_t countryID,
+                SyncProgress& progress) {
+    progress.SetStatusText(FormatText(LoadText(kTextDownloadingOverlay), {FieldView(type.Name)}));
+    progress.SetPosition(progress.Position() + 1);
+    const std::u16string mapFolder(FieldView(settings.MapFolder));
+    const std::u16string destination =
+        JoinPath(mapFolder, OverlayFileName(FieldView(type.Name), type.ID));
+    int r = DownloadOverlay(countryID, type.ID, destination);
+    if (r == kServiceNoPois) {
+        Fs().Delete(destination);
+        return kServiceOk;
+    }
+    if (r != kServiceOk)
+        return r;
+    const std::u16string image = OverlayImageName(FieldView(type.Name), type.ID);
+    const std::u16string ownImage = JoinPath(OwnFilesFolder(), image);
+    const std::u16string mapImage = JoinPath(mapFolder, image);
+    if (FileSizeOrZero(ownImage) != FileSizeOrZero(mapImage))
+        ReplaceByCopy(ownImage, mapImage);
+    return kServiceOk;
+}
+
+int CountToSynchronize(const ItemList<OverlayType>* types) {
+    int count = 0;
+    for (int i = 0; i < ItemListCount(types); ++i)
+        if (ItemListAt(types, i)->Synchronize != 0)
+            ++count;
+    return count;
+}
+
+}  // namespace
+
+int RefreshWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
+                std::u16string_view versionText) {
+    bool opened = false;
+    int result = ConnectAndLogOn(settings, progress, owner, versionText, opened);
+    if (!opened)
+        return result;
+    if (LoggedOn(result)) {
+        auto* countries = ItemListCreate<Country>(25, 5);
+        auto* categories = ItemListCreate<TypeCategory>(50, 10);
+        auto* types = ItemListCreate<OverlayType>(500, 100);
+        Status(progress, kTextReceivingCountries);
+        result = GetCountries(countries);
+        if (result == kServiceOk) {
+            progress.SetPosition(kRefreshCountriesDone);
+            Status(progress, kTextReceivingCategories);
+            result = GetTypeCategories(categories);
+        }
+        if (result == kServiceOk) {
+            progress.SetPosition(kRefreshCategoriesDone);
+            Status(progress, kTextReceivingTypes);
+            result = GetTypes(types);
+        }
+        if (result == kServiceOk) {
+            progress.SetPosition(kRefreshTypesDone);
+            Status(progress, kTextReceivingImages);
+            DownloadMissingImages(types, progress);
+            Status(progress, kTextMerging);
+            MergeCatalogue(settings.Types, types, &progress);
+            std::swap(settings.Countries, countries);
+            std::swap(settings.TypeCategories, categories);
+            std::swap(settings.Types, types);
+        }
+        ItemListDestroy(countries);
+        ItemListDestroy(categories);
+        ItemListDestroy(types);
+        LogOff();
+    }
+    CloseInternetSession();
+    if (result != kServiceOk)
+        ShowServiceMessage(result, owner, ShortText(kTextError));
+    return result;
+}
+
+int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
+                      std::int32_t countryID, const OverlayTree& tree,
+                      std::u16string_view versionText) {
+    bool opened = false;
+    int result = ConnectAndLogOn(settings, progress, owner, versionText, opened);
+    if (!opened)
+        return result;
+    if (LoggedOn(result)) {
+        const std::u16string mapFolder(FieldView(settings.MapFolder));
+        auto* pois = ItemListCreate<RecordedPoi>(250, 100);
+        ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois);
+        if (ItemListCount(pois) > 0) {
+            Status(progress, kTextUploading);
+            progress.SetRange(0, ItemListCount(pois));
+            result = UploadRecordedPois(pois, countryID, settings, &progress);
+            if (result != kServiceOk)
+                ShowServiceMessage(result, owner, ShortText(kTextSynchronization));
+            else
+                WriteRecordedPois(mapFolder, kRecordedPoiLogName, pois);
+        }
+        ItemListDestroy(pois);
+        const int checked = CountToSynchronize(settings.Types);
+        if (checked > 0) {
+            progress.SetStatusText(u"");
+            progress.SetRange(0, checked);
+            progress.SetPosition(0);
+            result = DownloadCheckedOverlays(tree, settings, countryID, progress);
+        }
+        LogOff();
+    }
+    CloseInternetSession();
+    if (result != kServiceOk)
+        ShowServiceMessage(result, owner, ShortText(kTextError));
+    return result;
+}
+
+int DownloadCheckedOverlays(const OverlayTree& tree, const Settings& settings,
+                            std::int32_t countryID, SyncProgress& progress) {
+    for (int item : TreeItemsInDisplayOrder(tree)) {
+        const std::uint32_t param = tree.items[static_cast<std::size_t>(item)].param;
+        if (GetTreeCheck(tree, item) != 1 || TreeParamKind(param) != kTreeOverlayKind)
+            continue;
+        const OverlayType* type =
+            ItemListAt(settings.Types, static_cast<int>(TreeParamIndex(param)));
+        if (type == nullptr)
+            continue;
+        int r = DownloadOne(*type, settings, countryID, progress);
+        if (r != kServiceOk)
+            return r;
+    }
+    return kServiceOk;
+}
+
+}  // namespace ks

@@ -1,0 +1,195 @@
+#include "sync/ui/synchronize_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "data/catalogue.h"
+#include "data/language_module.h"
+#include "data/settings.h"
+#include "data/string_table.h"
+#include "data/ui/overlay_tree_view.h"
+#include "detect/poi_set.h"
+#include "platform/text.h"
+#include "platform/ui/dialog_runner.h"
+#include "sync/service_protocol.h"
+#include "sync/sync_work.h"
+#include "sync/ui/proxy_auth_dialog.h"
+#include "sync/ui/sync_progress_dialog.h"
+
+namespace ks {
+namespace {
+
+constexpr int kWidthDlu = 180;
+constexpr int kHeightDlu = 122;
+
+QString OwnText(int control) {
+    const char16_t* text = EnglishDialogText(kSynchronizeTemplate, control);
+    return QString::fromUtf16(text != nullptr ? text : u"");
+}
+
+QLabel* Label(QWidget* parent, int id, const QRect& place) {
+    auto* label = new QLabel(OwnText(id), parent);
+    label->setObjectName(QString::number(id));
+    label->setGeometry(place);
+    return label;
+}
+
+// The texts of the language in use on the dialog's controls, by their ids.
+void ApplyModuleTexts(QDialog& dialog, int templateId) {
+    DialogTexts texts;
+    if (!FindLanguageDialog(templateId, texts))
+        return;
+    if (const char16_t* caption = DialogText(texts, kDialogCaption))
+        dialog.setWindowTitle(QString::fromUtf16(caption));
+    for (QWidget* child : dialog.findChildren<QWidget*>()) {
+        bool numeric = false;
+        const int id = child->objectName().toInt(&numeric);
+        const char16_t* text = numeric ? DialogText(texts, id) : nullptr;
+        if (text == nullptr)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(child))
+            label->setText(QString::fromUtf16(text));
+        if (auto* button = qobject_cast<QAbstractButton*>(child))
+            button->setText(QString::fromUtf16(text));
+    }
+}
+
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+SynchronizeDialog::SynchronizeDialog(QWidget* parent, Settings& settings, bool reopenedMenu,
+                                     std::u16string versionText)
+    : DeviceDialog(parent, kSynchronizeTemplate, OwnText(kDialogCaption).toStdU16String(),
+                   kWidthDlu, kHeightDlu),
+      settings_(settings),
+      versionText_(std::move(versionText)) {
+    CatalogueChanged() = false;
+    ShInitDialog(reopenedMenu ? (kShidifDoneButton | kShidifSipDown | kShidifFullScreenNoMenuBar)
+                              : (kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown));
+    QWidget* client = Client();
+    Label(client, dialog_item::kMapLabel, DialogUnitsToPixels(4, 3, kWidthDlu - 8, 10));
+    countries_ = new QComboBox(client);
+    countries_->setObjectName(QString::number(kSyncCountryList));
+    countries_->setGeometry(DialogUnitsToPixels(4, 14, kWidthDlu - 8, 13));
+    Label(client, dialog_item::kOverlaysLabel, DialogUnitsToPixels(4, 30, kWidthDlu - 8, 10));
+    tree_ = new OverlayTreeView(client);
+    tree_->setObjectName(QString::number(kSyncTree));
+    tree_->setGeometry(DialogUnitsToPixels(4, 41, kWidthDlu - 8, kHeightDlu - 62));
+    auto button = [&](int id, int x) {
+        auto* b = new QPushButton(OwnText(id), client);
+        b->setObjectName(QString::number(id));
+        b->setGeometry(DialogUnitsToPixels(x, kHeightDlu - 18, 84, 14));
+        connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id, 0); });
+        return b;
+    };
+    button(kSyncRefreshButton, 4);
+    button(kSyncSynchronizeButton, 92)->setDefault(true);
+
+    connect(countries_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        settings_.MapCountryID = countries_->itemData(index).toInt();
+        CatalogueChanged() = true;
+    });
+    // Posted, so that the tree has shown the box's new state first.
+    connect(tree_, &OverlayTreeView::stateIconClicked, this,
+            [this](int item) { PostPrivateMessage(this, kSyncToggleMessage, 0, item); });
+    PostPrivateMessage(this, kSyncFillMessage);
+}
+
+void SynchronizeDialog::Fill() {
+    WaitCursor wait;
+    const bool changed = CatalogueChanged();
+    for (int i = 0; i < ItemListCount(settings_.Countries); ++i) {
+        const Country& country = *ItemListAt(settings_.Countries, i);
+        countries_->addItem(QString::fromStdU16String(std::u16string(FieldView(country.Name))),
+                            country.ID);
+    }
+    countries_->setCurrentIndex(countries_->findData(settings_.MapCountryID));
+    LoadTreeImages(tree_, settings_.Types);
+    FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, 0);
+    UpdateCategoryChecks(tree_, kNoTreeItem, TreeRelation::kRoot);
+    CatalogueChanged() = changed;
+}
+
+void SynchronizeDialog::OnMessage(const PrivateMessageEvent& message) {
+    if (message.message == kSyncFillMessage) {
+        Fill();
+    } else if (message.message == kSyncToggleMessage) {
+        const int item = static_cast<int>(message.lParam);
+        const int checked = GetTreeCheck(tree_, item);
+        if (checked < 0)
+            return;
+        SetTreeCheck(tree_, item, checked, settings_.Types);
+        SetTreeCheckDown(tree_, item, checked, settings_.Types);
+        CatalogueChanged() = true;
+    }
+}
+
+void SynchronizeDialog::Synchronize() {
+    if (settings_.MapCountryID < 1) {
+        ShowMessageBox(0, LoadText(kTextSelectCountry), LoadShortText(kTextSynchronization),
+                       kMbOk | kMbIconWarning);
+        return;
+    }
+    const std::int32_t country = settings_.MapCountryID;
+    SyncProgressDialog progress(this, kTextSynchronizing, [&](SyncProgressDialog& dialog) {
+        return SynchronizingWork(settings_, dialog, 0, country, tree_->Model(), versionText_);
+    });
+    if (RunModalDialog(progress) == kServiceOk)
+        RebuildPoiSet();
+}
+
+void SynchronizeDialog::Refresh() {
+    SyncProgressDialog progress(this, kTextRefreshing, [&](SyncProgressDialog& dialog) {
+        return RefreshWork(settings_, dialog, 0, versionText_);
+    });
+    if (RunModalDialog(progress) != kServiceOk)
+        return;
+    countries_->clear();
+    ClearOverlayTree(tree_->Model());
+    tree_->Rebuild();
+    FreeTreeImages(tree_);
+    SendPrivateMessage(this, kSyncFillMessage);
+    CatalogueChanged() = true;
+}
+
+void SynchronizeDialog::OnCommand(int id, int code) {
+    if (code != 0)
+        return;
+    switch (id) {
+        case kSyncSynchronizeButton:
+            Synchronize();
+            break;
+        case kSyncRefreshButton:
+            Refresh();
+            break;
+        case kIdOkCommand:
+            if (CatalogueChanged())
+                SaveCatalogue(settings_);
+            FreeTreeImages(tree_);
+            EndDialog(kIdOkCommand);
+            break;
+        default:
+            break;
+    }
+}
+
+int RunSynchronizeDialog(QWidget* parent, Settings& settings, bool reopenedMenu,
+                         const char16_t* versionText) {
+    InstallProxyAuthDialog();
+    SynchronizeDialog dialog(parent, settings, reopenedMenu,
+                             versionText != nullptr ? versionText : u"");
+    ApplyModuleTexts(dialog, kSynchronizeTemplate);
+    return RunModalDialog(dialog);
+}
+
+}  // namespace ks

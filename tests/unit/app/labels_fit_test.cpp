@@ -1,0 +1,135 @@
+// Every picture-button label of the menus, and the disclaimer's texts, in every language the
+// program ships, whole inside its button on the 240 x 320 screen and on the 480 x 640 one.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/disclaimer.h"
+#include "app/menus.h"
+#include "app/pic_button.h"
+#include "data/language_module.h"
+#include "data/string_table.h"
+#include "platform/text.h"
+#include "platform/ui/screen_scale.h"
+#include "support/temp_device_root.h"
+
+namespace ks {
+namespace {
+
+struct Language {
+    const char* name;
+    std::int32_t id;
+};
+constexpr Language kLanguages[] = {{"English", kLanguageEnglish},
+                                   {"German", kLanguageGerman},
+                                   {"French", kLanguageFrench},
+                                   {"Italian", kLanguageItalian},
+                                   {"Dutch", kLanguageDutch}};
+constexpr int kScales[] = {1, 2};
+
+// The failures of one button: its text outside the inner face, over its picture, or cut.
+std::vector<std::string> Misfits(QWidget* dialog, const std::string& where) {
+    std::vector<std::string> misfits;
+    for (PicButton* b : dialog->findChildren<PicButton*>()) {
+        const QSize text = b->TextSize();
+        if (text.isEmpty()) {
+            continue;
+        }
+        const PicButtonGeometry g = b->Geometry();
+        const QRect drawn(g.text.topLeft(), text);
+        const PicButtonData* d = b->Data();
+        const QRect picture(g.imageAt, QSize(d->imageWidth, d->imageHeight));
+        const bool inside = g.inner.contains(drawn);
+        const bool besidePicture = d->layout != kPicLayoutBeside || drawn.left() > picture.right();
+        if (!inside || !besidePicture) {
+            misfits.push_back(where + " button " + b->objectName().toStdString() + " \"" +
+                              Utf16ToUtf8(b->Text()) + "\": text " + std::to_string(text.width()) +
+                              " x " + std::to_string(text.height()) + " at " +
+                              std::to_string(drawn.left()) + "," + std::to_string(drawn.top()) +
+                              " in a face of " + std::to_string(g.inner.right() + 1) + " x " +
+                              std::to_string(g.inner.bottom() + 1) + " (font " +
+                              std::to_string(b->TextFont().pixelSize()) + " px)");
+        }
+    }
+    return misfits;
+}
+
+class LabelsFit : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string data = KERBSENTRY_BUILD_DATA_DIR;
+        if (!std::filesystem::exists(data + "/Kerbsentry_D.lng")) {
+            GTEST_SKIP() << "the language modules are not gathered in " << data;
+        }
+        // The real pictures and language modules of the build.
+        root_.Fs().AddMount(kProgramFolder, data, true);
+        AppSettings() = Settings{};
+        RegisterPicButtonClass();
+    }
+    void TearDown() override {
+        UnregisterPicButtonClass();
+        ReleaseLanguageModule();
+        AppSettings() = Settings{};
+    }
+    test::TempDeviceRoot root_;
+};
+
+TEST_F(LabelsFit, EveryMenuButtonInEveryLanguage) {
+    std::vector<std::string> misfits;
+    for (const Language& language : kLanguages) {
+        ReleaseLanguageModule();
+        ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1) << language.name;
+        for (int scale : kScales) {
+            ScreenScaleScope fixed(scale);
+            const std::string at = std::string(language.name) + " x" + std::to_string(scale);
+            for (std::intptr_t parameter : {kMenuFromStartUp, kMenuFromSecondCopy}) {
+                MainMenu menu(parameter);
+                ASSERT_TRUE(menu.Built());
+                for (auto& m : Misfits(&menu, at + " main menu")) {
+                    misfits.push_back(m);
+                }
+                SettingsMenu settings(&menu);
+                for (auto& m : Misfits(&settings, at + " settings menu")) {
+                    misfits.push_back(m);
+                }
+            }
+        }
+    }
+    for (const std::string& m : misfits) {
+        ADD_FAILURE() << m;
+    }
+}
+
+TEST_F(LabelsFit, DisclaimerTextsStayOnTheScreen) {
+    for (int scale : kScales) {
+        ScreenScaleScope fixed(scale);
+        SCOPED_TRACE("x" + std::to_string(scale));
+        Disclaimer disclaimer;
+        QWidget* client = disclaimer.findChild<QWidget*>("client");
+        ASSERT_NE(client, nullptr);
+        // The client area of the device screen below the title strip.
+        const QRect screen(0, 0, kBaseScreenWidth * scale, kBaseScreenHeight * scale - Px(26));
+        for (QLabel* label : client->findChildren<QLabel*>()) {
+            const QRect place = label->geometry();
+            EXPECT_TRUE(screen.contains(place))
+                << label->objectName().toStdString() << " at " << place.x() << "," << place.y()
+                << " " << place.width() << " x " << place.height();
+            if (label->pixmap().isNull()) {
+                EXPECT_LE(label->heightForWidth(place.width()), place.height())
+                    << label->objectName().toStdString() << " cut at the bottom";
+            }
+        }
+        auto* box = client->findChild<QCheckBox*>(QString::number(kAcceptCheckBox));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(screen.contains(box->geometry()));
+        EXPECT_LE(box->sizeHint().width(), box->width()) << "the box's text cut";
+    }
+}
+
+}  // namespace
+}  // namespace ks

@@ -1,0 +1,267 @@
+// Every settings dialog and both menus in each of the five languages: after a switch in
+// International settings the texts come from the new module, and none is cut off.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_state.h"
+#include "app/international_settings_dialog.h"
+#include "app/language_dialog.h"
+#include "app/menus.h"
+#include "app/pic_button.h"
+#include "app/settings_dialogs.h"
+#include "app_fixture.h"
+#include "data/language_module.h"
+#include "data/overlay_tree.h"
+#include "data/string_table.h"
+#include "data/ui/overlay_property_sheet.h"
+#include "data/ui/overlay_settings_dialog.h"
+#include "data/ui/overlay_tree_view.h"
+#include "platform/fake_window_system.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
+#include "support/recording_message_boxes.h"
+#include "unit/data_ui/text_fit.h"
+
+namespace ks {
+namespace {
+
+struct Language {
+    const char* file;  // nullptr: the built-in English
+    const char* name;  // as International settings offers it
+    std::int32_t id;
+};
+
+const Language kLanguages[] = {
+    {"Kerbsentry_D.lng", "Deutsch", kLanguageGerman},
+    {"Kerbsentry_FR.lng", "Fran\u00e7ais", kLanguageFrench},
+    {"Kerbsentry_IT.lng", "Italiano", kLanguageItalian},
+    {"Kerbsentry_NL.lng", "Nederlands", kLanguageDutch},
+    {nullptr, "English", kLanguageEnglish},
+};
+
+const int kDialogs[] = {kAboutDialog,
+                        kGeneralSettingsDialog,
+                        kInternationalSettingsDialog,
+                        kInternetSettingsDialog,
+                        kSynchronizationSettingsDialog,
+                        kOverlaySettingsDialog};
+
+std::string ModuleBytes(const char* file) {
+    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/../../resources/lang/" + file,
+                     std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// What the module file itself says, read apart from the program's text lookup.
+struct Expected {
+    TextModule module;
+    bool english = true;
+
+    QString Text(int id) const {
+        if (!english) {
+            if (auto it = module.strings.find(id); it != module.strings.end()) {
+                return QString::fromStdU16String(it->second);
+            }
+        }
+        return QString::fromUtf16(EnglishText(id));
+    }
+    QString DialogItem(int templateId, int item) const {
+        if (!english) {
+            if (auto d = module.dialogs.find(templateId); d != module.dialogs.end()) {
+                if (auto it = d->second.find(item); it != d->second.end()) {
+                    return QString::fromStdU16String(it->second);
+                }
+            }
+        }
+        const char16_t* text = EnglishDialogText(templateId, item);
+        return text != nullptr ? QString::fromUtf16(text) : QString();
+    }
+};
+
+QString ShownText(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        return button->text();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        return group->title();
+    }
+    if (auto* pic = qobject_cast<PicButton*>(w)) {
+        return QString::fromStdU16String(pic->Text());
+    }
+    return QString();
+}
+
+void Tap(QWidget* dialog, int id) {
+    auto* b = dialog->findChild<PicButton*>(QString::number(id));
+    ASSERT_NE(b, nullptr) << id;
+    const QPointF at(b->width() / 2.0, b->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(b, &up);
+}
+
+class SettingsLanguagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scaleBefore_ = ScreenScale();
+        AppSettings() = Settings{};
+        LoadSettings(AppSettings());
+        for (const Language& l : kLanguages) {
+            if (l.file != nullptr) {
+                files_.PutProgramFile(l.file, ModuleBytes(l.file));
+            }
+        }
+        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218, 214, 172}) {
+            files_.PutIcon(id);
+        }
+        RegisterPicButtonClass();
+        LoadLanguageModule(kLanguageEnglish, OwnTextModule());
+        RegisterSettingsDialogs();
+        Settings& s = AppSettings();
+        s.TypeCategories = ItemListCreate<TypeCategory>(50, 10);
+        s.Types = ItemListCreate<OverlayType>(500, 100);
+        s.Countries = ItemListCreate<Country>(25, 5);
+        ItemListAppend(s.TypeCategories, TypeCategory{1, u"Sections", 0});
+        OverlayType type{};
+        ResetOverlayType(type, 1);
+        type.ID = 7;
+        type.CategoryID = 1;
+        type.SectionCamera = 1;
+        CopyCut(type.Name, u"Average speed");
+        ItemListAppend(s.Types, type);
+    }
+    void TearDown() override {
+        UnregisterSettingsDialogs();
+        UnregisterPicButtonClass();
+        DestroyCatalogueLists(AppSettings());
+        LoadLanguageModule(kLanguageEnglish, OwnTextModule());
+        SetScreenScale(scaleBefore_);
+        CloseRegistry();
+        AppSettings() = Settings{};
+    }
+
+    // Switches the language through the menus as a user does; the texts both menus then show.
+    void SwitchThroughTheMenus(const Language& language, QString& mainText, QString& settingsText) {
+        ScriptedDialogRunner runner;
+        runner.Then([&](QDialog& d) {
+            Tap(&d, kSettingsButton);
+            mainText = ShownText(d.findChild<PicButton*>(QString::number(kAboutButton)));
+            Tap(&d, kNavigateButton);
+        });
+        runner.Then([&](QDialog& d) {
+            Tap(&d, kInternationalSettingsButton);
+            settingsText =
+                ShownText(d.findChild<PicButton*>(QString::number(kGeneralSettingsButton)));
+            Tap(&d, kSettingsBackButton);
+        });
+        runner.Then([&](QDialog& d) {
+            QComboBox* combo = d.findChild<QComboBox*>(QString::number(kLanguageCombo));
+            combo->setCurrentIndex(combo->findText(QString::fromUtf8(language.name)));
+            static_cast<DeviceDialog&>(d).SendCommand(kIdOkCommand, 0);
+        });
+        EXPECT_EQ(RunMainMenu(kMenuFromStartUp), 1);
+        EXPECT_EQ(runner.Pending(), 0);
+    }
+
+    // The controls of root named in the template show the module's texts and fit.
+    static void CheckTexts(QWidget* root, int templateId, const Expected& expected) {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            bool numeric = false;
+            const int id = w->objectName().toInt(&numeric);
+            const QString wanted = numeric ? expected.DialogItem(templateId, id) : QString();
+            if (!wanted.isEmpty() && id != kDialogCaption && id != kIdOkCommand) {
+                EXPECT_EQ(ShownText(w), wanted) << templateId << "/" << id;
+            }
+        }
+        const QStringList faults = test::TextsThatDoNotFit(root);
+        EXPECT_TRUE(faults.isEmpty()) << templateId << ": " << faults.join("; ").toStdString();
+    }
+
+    void CheckDialogs(const Expected& expected) {
+        for (int templateId : kDialogs) {
+            SCOPED_TRACE(templateId);
+            ScriptedDialogRunner runner;
+            runner.Then([&](QDialog& d) {
+                QCoreApplication::sendPostedEvents(&d);
+                EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
+                if (QWidget* strip = d.findChild<QWidget*>("title strip")) {
+                    QLabel* title = strip->findChild<QLabel*>();
+                    ASSERT_NE(title, nullptr);
+                    EXPECT_EQ(title->text(), expected.DialogItem(templateId, kDialogCaption))
+                        << "the title strip too";
+                }
+                CheckTexts(&d, templateId, expected);
+                if (templateId == kOverlaySettingsDialog) {
+                    auto& overlays = static_cast<OverlaySettingsDialog&>(d);
+                    SelectTreeItemByParam(overlays.Tree(), OverlayTreeParam(kTreeOverlayKind, 0),
+                                          kNoTreeItem, TreeRelation::kRoot);
+                    overlays.SendCommand(kPropertiesButton, 0);
+                }
+            });
+            if (templateId == kOverlaySettingsDialog) {
+                runner.Then([&](QDialog& d) {
+                    auto& sheet = static_cast<OverlayPropertyDialog&>(d);
+                    ASSERT_EQ(sheet.PageCount(), 5);
+                    const int titles[] = {108, 109, 110, 111, 191};
+                    for (int i = 0; i < sheet.PageCount(); ++i) {
+                        sheet.Tabs()->setCurrentIndex(i);
+                        QWidget* page = sheet.Tabs()->widget(i);
+                        EXPECT_EQ(sheet.Tabs()->tabText(i), expected.Text(titles[i]));
+                        CheckTexts(page, page->objectName().toInt(), expected);
+                    }
+                    const QStringList faults = test::TextsThatDoNotFit(&d);
+                    EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
+                });
+            }
+            LanguageDialog(templateId, nullptr);
+            EXPECT_EQ(runner.Pending(), 0);
+        }
+    }
+
+    test::AppFixture files_;
+    FakeWindowSystem windows_;
+    test::RecordingMessageBoxes boxes_;
+    int scaleBefore_ = 1;
+};
+
+TEST_F(SettingsLanguagesTest, EveryLanguageReachesBothMenusAndEveryDialogUncut) {
+    for (int scale : {1, 2}) {
+        SetScreenScale(scale);
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
+            Expected expected;
+            if (language.file != nullptr) {
+                expected.module = ParseTextModule(ModuleBytes(language.file));
+                expected.english = false;
+            }
+            QString mainText, settingsText;
+            SwitchThroughTheMenus(language, mainText, settingsText);
+            EXPECT_EQ(AppSettings().Language, language.id);
+            EXPECT_EQ(mainText, expected.Text(198)) << "main menu reloaded";
+            EXPECT_EQ(settingsText, expected.Text(199)) << "settings menu reloaded";
+            CheckDialogs(expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ks

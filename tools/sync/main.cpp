@@ -1,0 +1,196 @@
+// kerbsentry-sync: the Synchronize dialog's work without a window, for a terminal or a timer.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/language_module.h"
+#include "data/overlay_tree.h"
+#include "data/settings.h"
+#include "data_folder.h"
+#include "platform/device_fs.h"
+#include "platform/text.h"
+#include "sync/http_client.h"
+#include "sync/service_protocol.h"
+#include "sync/sync_work.h"
+#include "sync/validate_account.h"
+#include "terminal_progress.h"
+#include "tool_cli.h"
+
+namespace {
+
+using ks::kExitDone;
+using ks::kExitFailed;
+using ks::kExitUsage;
+constexpr int kTextMapNotKnown = 204;
+constexpr int kNoCountryResult = -15;
+constexpr int kNoAccountResult = -10;
+
+constexpr const char* kFooter =
+    "Commands:\n"
+    "  validate EMAIL CODE   log on and off; on success the address and code are stored\n"
+    "                        (a failure leaves the stored ones)\n"
+    "  refresh               countries, categories and overlay types from the service, with\n"
+    "                        missing images; the catalogue keeps the user's warning settings\n"
+    "  synchronize           upload the map's recorded POIs and download its checked overlays\n"
+    "    --country ID        choose (and store) the country of the map in use first\n"
+    "    --check TYPEID      tick (and store) that overlay type first; may be repeated\n"
+    "\n"
+    "Status lines go to standard error as they change (with a bar on a terminal); messages\n"
+    "are printed as \"caption: text\". The last line on standard output is result=N, N the\n"
+    "result code of the work (0 done, 1 done with a message from the service, negative a\n"
+    "failure). Exit status: 0 for a result of 0 or 1, 1 for any other, 2 for wrong usage.\n"
+    "Coordinates of uploaded POIs are sent in 1/100000 degree as recorded.\n";
+
+std::u16string VersionText() {
+    // The product version with four parts, as the service expects it.
+    std::string text = KERBSENTRY_VERSION_TEXT;
+    int dots = 0;
+    for (char c : text)
+        dots += c == '.';
+    for (; dots < 3; ++dots)
+        text += ".0";
+    return ks::Utf8ToUtf16(text);
+}
+
+int Finish(int result, ks::TerminalProgress* progress = nullptr) {
+    if (progress != nullptr)
+        progress->EndBar();
+    std::printf("result=%d\n", result);
+    std::fflush(stdout);
+    return result == ks::kServiceOk || result == ks::kServiceOkWithInfo ? kExitDone : kExitFailed;
+}
+
+bool AccountStored(const ks::Settings& settings) {
+    if (settings.EMailAddress[0] != 0)
+        return true;
+    ks::ShowMessageBox(0, ks::LoadText(ks::kTextEnterCredentials),
+                       ks::LoadShortText(ks::kTextSynchronization), ks::kMbOk | ks::kMbIconWarning);
+    return false;
+}
+
+bool ChooseCountry(ks::Settings& settings, int country) {
+    for (int i = 0; i < ks::ItemListCount(settings.Countries); ++i) {
+        if (ks::ItemListAt(settings.Countries, i)->ID == country) {
+            settings.MapCountryID = country;
+            return true;
+        }
+    }
+    std::fprintf(stderr,
+                 "kerbsentry-sync: --country %d: no such country in the catalogue (run "
+                 "refresh first)\n",
+                 country);
+    return false;
+}
+
+bool CheckType(ks::Settings& settings, ks::OverlayTree& tree, int typeID) {
+    int index = ks::FindTypeIndexById(settings.Types, typeID);
+    for (int item = 0; index >= 0 && item < static_cast<int>(tree.items.size()); ++item) {
+        std::uint32_t param = tree.items[static_cast<std::size_t>(item)].param;
+        if (ks::TreeParamKind(param) == ks::kTreeOverlayKind &&
+            static_cast<int>(ks::TreeParamIndex(param)) == index) {
+            ks::SetTreeCheck(tree, item, 1, settings.Types);
+            return true;
+        }
+    }
+    std::fprintf(stderr,
+                 "kerbsentry-sync: --check %d: no such overlay type offered for "
+                 "synchronisation (run refresh first)\n",
+                 typeID);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "kerbsentry-sync: validate the account, refresh the catalogue and synchronise "
+        "the map's overlays with the web service, without a window."};
+    app.name("kerbsentry-sync");
+    ks::AddCommonOptions(app);
+    app.footer(app.get_footer() + "\n" + kFooter);
+    std::string deviceRoot;
+    std::string service;
+    ks::AddDeviceRootOption(app, deviceRoot);
+    app.add_option("--service", service, "the service's base address, for this run only");
+    app.require_subcommand(1);
+
+    auto* validate = app.add_subcommand("validate", "log on and off; store the account");
+    std::string email, code;
+    validate->add_option("EMAIL", email, "the e-mail address")->required();
+    validate->add_option("CODE", code, "the security code")->required();
+    app.add_subcommand("refresh", "refresh the catalogue with the stored account");
+    auto* synchronize = app.add_subcommand("synchronize", "synchronise the map in use");
+    int country = 0;
+    std::vector<int> checks;
+    synchronize->add_option("--country", country, "ID of the map's country");
+    synchronize->add_option("--check", checks, "ID of an overlay type to tick")
+        ->allow_extra_args(false);
+
+    if (const int usage = ks::ParseCommandLine(app, argc, argv); usage >= 0) {
+        return usage;
+    }
+
+    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot), ks::FindDataFolder());
+    if (!service.empty())
+        ks::SetServiceAddressOverride(ks::Utf8ToUtf16(service));
+    ks::Settings settings;
+    std::memset(&settings, 0, sizeof settings);
+    ks::LoadSettings(settings);
+    ks::LoadLanguageModule(settings.Language, ks::OwnTextModule());
+    const std::u16string version = VersionText();
+
+    int exitCode = kExitDone;
+    if (validate->parsed()) {
+        int result = 0;
+        ks::ValidateAccount(settings, 0, ks::Utf8ToUtf16(email).c_str(),
+                            ks::Utf8ToUtf16(code).c_str(), version.c_str(), &result);
+        std::fill(code.begin(), code.end(), '\0');
+        exitCode = Finish(result);
+    } else {
+        ks::LoadCatalogue(settings, 0);
+        ks::TerminalProgress progress(stderr, isatty(STDERR_FILENO) != 0);
+        if (!AccountStored(settings)) {
+            exitCode = Finish(kNoAccountResult);
+        } else if (app.got_subcommand("refresh")) {
+            int result = ks::RefreshWork(settings, progress, 0, version);
+            if (result == ks::kServiceOk)
+                ks::SaveCatalogue(settings);
+            exitCode = Finish(result, &progress);
+        } else if (settings.MapFolder[0] == 0) {
+            ks::ShowMessageBox(0, ks::LoadText(kTextMapNotKnown), ks::LoadShortText(ks::kTextError),
+                               ks::kMbOk | ks::kMbIconWarning);
+            exitCode = Finish(ks::kServiceUnexpectedReply);
+        } else {
+            ks::OverlayTree tree;
+            ks::FillOverlayTree(tree, settings.TypeCategories, settings.Types, 0);
+            ks::UpdateCategoryChecks(tree, ks::kNoTreeItem, ks::TreeRelation::kRoot);
+            bool chosen = country == 0 || ChooseCountry(settings, country);
+            for (int typeID : checks)
+                chosen = chosen && CheckType(settings, tree, typeID);
+            if (!chosen) {
+                exitCode = kExitUsage;
+            } else {
+                if (country != 0 || !checks.empty())
+                    ks::SaveCatalogue(settings);
+                if (settings.MapCountryID < 1) {
+                    ks::ShowMessageBox(0, ks::LoadText(ks::kTextSelectCountry),
+                                       ks::LoadShortText(ks::kTextSynchronization),
+                                       ks::kMbOk | ks::kMbIconWarning);
+                    exitCode = Finish(kNoCountryResult);
+                } else {
+                    int result = ks::SynchronizingWork(settings, progress, 0, settings.MapCountryID,
+                                                       tree, version);
+                    exitCode = Finish(result, &progress);
+                }
+            }
+        }
+    }
+    ks::DestroyCatalogueLists(settings);
+    ks::ReleaseLanguageModule();
+    return exitCode;
+}
