@@ -105,14 +105,18 @@ ScriptedFault ScriptedNavigator::TakeFault(const std::string& request) {
 }
 
 int ScriptedNavigator::CallCount(const std::string& request) const {
-    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const auto& call) {
-        return !call.empty() && call[0] == request;
-    }));
+    auto it = callCounts_.find(request);
+    return it == callCounts_.end() ? 0 : it->second;
 }
 
 std::optional<std::string> ScriptedNavigator::Answer(const std::vector<std::string>& fields) {
-    calls_.push_back(fields);
+    if (keepCalls_) {
+        calls_.push_back(fields);
+    }
     const std::string request = fields.empty() ? std::string() : fields[0];
+    if (!fields.empty()) {
+        ++callCounts_[request];
+    }
     if (auto it = rules_.find(request); it != rules_.end() && it->second.rawTimes != 0) {
         if (it->second.rawTimes > 0) {
             --it->second.rawTimes;

@@ -96,8 +96,10 @@ class ScriptedNavigator {
     // Unknown requests get result 1.
     std::optional<std::string> Answer(const std::vector<std::string>& fields);
 
-    // What was asked, in order.
+    // What was asked, in order; empty after KeepCalls(false), which long drives use so that the
+    // log does not grow with every call. Counts are kept either way.
     const std::vector<std::vector<std::string>>& Calls() const { return calls_; }
+    void KeepCalls(bool keep) { keepCalls_ = keep; }
     int CallCount(const std::string& request) const;
     const std::vector<ScriptedPoiRequest>& AddedPois() const { return added_; }
     const std::vector<ScriptedPoiRequest>& DeletedPois() const { return deleted_; }
@@ -127,6 +129,8 @@ class ScriptedNavigator {
     std::map<std::string, Rule> rules_;
     std::uint32_t delayMs_ = 0;
     std::vector<std::vector<std::string>> calls_;
+    bool keepCalls_ = true;
+    std::map<std::string, int> callCounts_;
     std::vector<ScriptedPoiRequest> added_;
     std::vector<ScriptedPoiRequest> deleted_;
 };

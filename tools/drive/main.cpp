@@ -15,6 +15,7 @@
 #include "detect/drive_session.h"
 #include "drive_options.h"
 #include "gpx_track.h"
+#include "navlink/scripted_navigator.h"
 #include "platform/device_fs.h"
 #include "platform/registry_text.h"
 #include "platform/text.h"
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
     setup.trace = &trace;
     {
         ks::DriveSession drive(settings, *route, setup);
+        // The trace is the record here; logs of every call would grow for as long as the drive.
+        drive.Navigator().KeepCalls(false);
+        drive.Windows().SetKeepEvents(false);
         drive.LoadMap();
         drive.Run();
     }

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# Every benchmark in one go, each beside its peer or floor, as one table of ratios (ours divided
+# by the peer: below 1 is faster than the peer). Runs every build/bench/bench_* binary (through
+# bench/NAME.sh when there is one, which starts the peer it needs), every other script in bench/
+# and the processor time per hour of driving with navsim. The table is printed and written into
+# the "Performance" section of README.md between its two markers, replacing the last report.
+# Usage: bench/report.sh [--build DIR] [--quick] [--no-readme]
+#   --quick      one repetition of each benchmark, a 30 s drive, no sound-latency drive
+#   --no-readme  print only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build
+quick=0
+readme=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$2; shift 2 ;;
+    --build=*) build=${1#--build=}; shift ;;
+    --quick) quick=1; shift ;;
+    --no-readme) readme=0; shift ;;
+    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "report.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -d "$build/bench" ] || { echo "report.sh: $build/bench: no benchmarks built" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "report.sh: python3 is needed" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/ks-report.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+rows=$work/rows.tsv
+: >"$rows"
+reps=3
+drive_seconds=120
+if [ "$quick" = 1 ]; then
+  reps=1
+  drive_seconds=30
+fi
+
+# row AREA MEASURE OURS PEER-NAME PEER-VALUE RATIO GOAL
+row() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3g", a / b; else print "-" }'; }
+note() { echo "report.sh: $*" >&2; }
+
+# Runs a script, keeping its output; a failed script becomes a row that says so.
+run_script() {  # NAME ARGS...
+  local name=$1
+  shift
+  note "running bench/$name.sh $*"
+  if bash "bench/$name.sh" "$@" >"$work/$name.out" 2>"$work/$name.err"; then
+    return 0
+  fi
+  row "$name" "failed: $(tail -1 "$work/$name.err" | tr '\t' ' ')" "-" "-" "-" "-" "-"
+  return 1
+}
+
+# Google Benchmark binaries without a script of their own: each benchmark's median beside the
+# floor the same binary measures (a benchmark named *Floor* or *Plain*, or a *_floor_* counter),
+# else beside the goal the benchmark's file states.
+bench_json() {  # BINARY
+  local name
+  name=$(basename "$1")
+  note "running $1"
+  if ! "$1" --benchmark_repetitions="$reps" --benchmark_out="$work/$name.json" \
+      --benchmark_out_format=json >"$work/$name.out" 2>&1; then
+    row "$name" "failed: $(tail -1 "$work/$name.out" | tr '\t' ' ')" "-" "-" "-" "-" "-"
+    return
+  fi
+  python3 - "$work/$name.json" "$name" >>"$rows" <<'PY'
+import json, sys
+path, binary = sys.argv[1], sys.argv[2]
+scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+# Goals the benchmarks' own files state, seconds.
+goals = {"BM_RebuildPoiSetFromFiles": 1.0, "BM_FreshRebuildPoiSet": 1.0,
+         "BM_RebuildCandidates": 1e-3, "BM_SearchAheadPerTick": 20e-6}
+skip = {"name", "run_name", "run_type", "family_index", "per_family_instance_index",
+        "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time",
+        "time_unit", "aggregate_name", "aggregate_unit", "error_occurred", "error_message",
+        "label", "bytes_per_second", "items_per_second"}
+runs = {}
+for b in json.load(open(path))["benchmarks"]:
+    base = b["run_name"]
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        continue
+    if b.get("error_occurred"):
+        runs[base] = {"error": b.get("error_message", "error")}
+        continue
+    if b.get("run_type") == "aggregate" or base not in runs:
+        runs[base] = b
+
+def shown(seconds):
+    for unit, f in (("s", 1.0), ("ms", 1e-3), ("us", 1e-6), ("ns", 1e-9)):
+        if seconds >= f or unit == "ns":
+            return f"{seconds / f:.3g} {unit}"
+
+def family(name):
+    return name.split("/")[0]
+
+floors = {n: b for n, b in runs.items() if "error" not in b and
+          ("Floor" in family(n) or "Plain" in family(n))}
+floor = next(iter(floors.items()), None)
+for name, b in runs.items():
+    short = name.replace("/iterations:", " x")
+    if "error" in b:
+        print(f"{binary}\t{short}: {b['error']}\t-\t-\t-\t-\t-")
+        continue
+    t = b["real_time"] * scale[b["time_unit"]]
+    counters = {k: v for k, v in b.items() if k not in skip and isinstance(v, (int, float))}
+    paired = False
+    for k, v in counters.items():
+        if "_floor_" in k:
+            measured = k.split("_floor_")[1]
+            for ours_key in ("median_" + measured, "mean_" + measured):
+                if ours_key in counters and v > 0:
+                    print(f"{binary}\t{short}: {ours_key}\t{counters[ours_key]:.3g} {measured}\t"
+                          f"{k}\t{v:.3g} {measured}\t{counters[ours_key] / v:.3g}\t-")
+                    paired = True
+                    break
+    if paired:
+        continue
+    if floor is not None and name not in floors:
+        ft = floor[1]["real_time"] * scale[floor[1]["time_unit"]]
+        print(f"{binary}\t{short}\t{shown(t)}\t{family(floor[0])}\t{shown(ft)}\t{t / ft:.3g}\t-")
+    elif family(name) in goals:
+        g = goals[family(name)]
+        print(f"{binary}\t{short}\t{shown(t)}\tgoal\t{shown(g)}\t{t / g:.3g}\t<= 1")
+    elif name not in floors:
+        print(f"{binary}\t{short}\t{shown(t)}\t-\t-\t-\t-")
+PY
+}
+
+for binary in "$build"/bench/bench_*; do
+  [ -f "$binary" ] && [ -x "$binary" ] || continue
+  name=$(basename "$binary")
+  [ -f "bench/$name.sh" ] && continue  # run below with the peer it starts
+  bench_json "$binary"
+done
+
+# The scripts: the ones known here are read into rows; any other is run and its last lines kept.
+for script in bench/*.sh; do
+  name=$(basename "$script" .sh)
+  case $name in
+    report | drive_cpu) ;;
+    ov2_vs_gpsbabel)
+      run_script "$name" || continue
+      out=$work/$name.out
+      pois=$(awk '/^file /{ for (i = 1; i <= NF; i++) if ($i == "POIs,") print $(i - 1) }' "$out")
+      g=$(awk '/gpsbabel -o unicsv/{ print $(NF - 1) }' "$out")
+      c=$(awk '$1 == "cat" { print $(NF - 1) }' "$out")
+      o=$(awk '/kerbsentry-ov2 count/{ print $3 }' "$out")
+      row "read an overlay of $pois POIs" "kerbsentry-ov2 count" "$o s" "gpsbabel" "$g s" \
+        "$(ratio "$o" "$g")" "<= 0.1"
+      row "read an overlay of $pois POIs" "kerbsentry-ov2 count" "$o s" "cat (plain read)" \
+        "$c s" "$(ratio "$o" "$c")" "<= 3"
+      ;;
+    navsim_roundtrip)
+      run_script "$name" "$build" || continue
+      out=$work/$name.out
+      m=$(awk '/^NavGetCurrentPosition:/{ print $3 }' "$out")
+      p=$(awk '/^NavGetCurrentPosition:/{ print $6 }' "$out")
+      u=$(awk '/^unpaused marker polling:/{ print $5 }' "$out")
+      f=$(awk '/^polling floor/{ print $(NF - 1) }' "$out")
+      row "navigator round trip (navsim)" "median" "$m ms" "polling floor" "$f ms" \
+        "$(ratio "$m" "$f")" "-"
+      row "navigator round trip (navsim)" "p99" "$p ms" "polling floor" "$f ms" \
+        "$(ratio "$p" "$f")" "-"
+      row "navigator round trip (navsim)" "median, unpaused polling" "$u ms" "polling floor" \
+        "$f ms" "$(ratio "$u" "$f")" "-"
+      ;;
+    startup_bench)
+      run_script "$name" "$build" "$((reps + 2))" || continue
+      out=$work/$name.out
+      s=$(awk '/^median:/{ print $2 }' "$out")
+      poiset=$(grep -o 'poi set=[0-9]*' "$out" | tail -1 | cut -d= -f2)
+      catalogue=$(grep -o 'catalogue=[0-9]*' "$out" | tail -1 | cut -d= -f2)
+      row "start-up to the main menu, 1,000,000 POIs" "median" "$s ms" "-" "-" "-" "-"
+      row "start-up to the main menu, 1,000,000 POIs" "loading the POI set (last run)" \
+        "$((poiset - catalogue)) ms" "whole start-up" "$s ms" \
+        "$(ratio "$((poiset - catalogue))" "$s")" "-"
+      ;;
+    screens_sound_latency)
+      [ "$quick" = 1 ] && continue
+      run_script "$name" || continue
+      out=$work/$name.out
+      line=$(grep '^answer to sound start' "$out")
+      median=$(echo "$line" | awk '{ for (i = 1; i <= NF; i++) if ($i == "median") print $(i + 1) }')
+      max=$(echo "$line" | awk '{ for (i = 1; i <= NF; i++) if ($i == "max") print $(i + 1) }')
+      sounds=$(awk '/^sounds:/{ print $2 }' "$out")
+      row "navigator answer to warning sound ($sounds sounds)" "median" "$median ms" \
+        "polling floor" "5 ms" "$(ratio "$median" 5)" "-"
+      row "navigator answer to warning sound ($sounds sounds)" "max" "$max ms" \
+        "polling floor" "5 ms" "$(ratio "$max" 5)" "-"
+      ;;
+    bench_sync)
+      run_script "$name" "$build" "$reps" || continue
+      # Its table: work, ours (s), curl (s), ratio.
+      awk '/^work /{ table = 1; next } table && NF >= 4 && $NF $(NF - 1) $(NF - 2) ~ /^[0-9.]+$/ {
+             w = $1; for (i = 2; i <= NF - 3; i++) w = w " " $i
+             printf "%s\tbench_sync\t%s s\tcurl\t%s s\t%s\t<= 2\n", w, $(NF - 2), $(NF - 1), $(NF)
+           }' "$work/$name.out" >>"$rows"
+      ;;
+    *)
+      run_script "$name" "$build" || continue
+      tail -3 "$work/$name.out" | while IFS= read -r line; do
+        row "$name" "$(echo "$line" | tr '\t' ' ')" "-" "-" "-" "-" "-"
+      done
+      ;;
+  esac
+done
+
+if ! ls "$build"/bench/bench_sync* >/dev/null 2>&1; then
+  row "synchronisation transfers" "no bench_sync in this build" "-" "curl" "-" "-" "-"
+fi
+
+# The day's drive of the load test: the drive tool's memory after the first hour and at the end.
+load=$build/tests/integration/load/integration_load
+if [ -x "$load" ]; then
+  note "running $load"
+  if "$load" >"$work/load.out" 2>&1; then
+    line=$(grep '^memory of kerbsentry-drive' "$work/load.out")
+    hour=$(echo "$line" | sed -E 's/.* ([0-9]+) KiB after an hour.*/\1/')
+    last=$(echo "$line" | sed -E 's/.* ([0-9]+) KiB at the last;.*/\1/')
+    ticks=$(echo "$line" | sed -E 's/.* over ([0-9]+) ticks.*/\1/')
+    row "a day's drive past 1,000,000 POIs ($ticks ticks)" "VmRSS at the last warning" \
+      "$last KiB" "VmRSS after an hour" "$hour KiB" "$(ratio "$last" "$hour")" "1"
+  else
+    row "a day's drive past 1,000,000 POIs" "load test failed" "-" "-" "-" "-" "-"
+  fi
+fi
+
+if run_script drive_cpu "$build" "$drive_seconds"; then
+  line=$(grep '^cpu_per_hour' "$work/drive_cpu.out")
+  k=$(echo "$line" | sed -E 's/.*kerbsentry=([0-9.]+).*/\1/')
+  n=$(echo "$line" | sed -E 's/.*navsim=([0-9.]+).*/\1/')
+  row "CPU per hour of driving with navsim (${drive_seconds} s measured)" "kerbsentry" "$k s" \
+    "navsim" "$n s" "$(ratio "$k" "$n")" "-"
+  row "CPU per hour of driving with navsim (${drive_seconds} s measured)" "kerbsentry" "$k s" \
+    "one core for an hour" "3600 s" "$(ratio "$k" 3600)" "-"
+fi
+
+cpu=$(awk -F': ' '/^model name/{ print $2; exit }' /proc/cpuinfo)
+cpu="$cpu, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the end"
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
+python3 - "$rows" "$readme" "$cpu" "$commit" "$reps" <<'PY'
+import datetime, re, sys
+rows_path, write_readme, cpu, commit, reps = sys.argv[1:6]
+rows = [line.rstrip("\n").split("\t") for line in open(rows_path) if line.strip()]
+head = ["what", "measure", "ours", "peer", "peer's", "ours / peer", "goal"]
+
+widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+for r in [head] + rows:
+    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+
+date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
+cell = lambda c: c.replace("|", "\\|")
+md = [f"Measured on {date} at commit {commit}: {cpu}; medians of {reps} "
+      "repetitions where a benchmark repeats. A ratio below 1 is faster than the peer.", "",
+      "| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
+md += ["| " + " | ".join(cell(c) for c in r) + " |" for r in rows]
+if write_readme == "1":
+    begin, end = "<!-- benchmark report: begin -->", "<!-- benchmark report: end -->"
+    text = open("README.md").read()
+    block = begin + "\n" + "\n".join(md) + "\n" + end
+    if begin in text and end in text:
+        text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda _: block, text,
+                      flags=re.S)
+    else:
+        text = text.rstrip("\n") + "\n\n## Performance\n\n" + block + "\n"
+    open("README.md", "w").write(text)
+    print("README.md: the Performance section updated", file=sys.stderr)
+PY
