@@ -199,8 +199,9 @@ int DownloadOverlayImage(std::u16string_view imageName, std::u16string_view dest
         ReleaseReply();
         return 0;
     }
+    // A page kept as the image would never be fetched again: only missing images are.
     int written = 0;
-    if (!ReplyHoldsNoFile())
+    if (!ReplyHoldsNoFile() && !ReplyIsWebPage())
         written = WriteReplyToFile(destination);
     ReleaseReply();
     return written;

@@ -186,6 +186,27 @@ TEST_F(SyncFault, NamesWithSeparatorsStayInsideTheirFolders) {
     EXPECT_TRUE(found) << "the overlay is stored under a safe name";
 }
 
+// An image that is a web page is not kept (the next refresh fetches it again); one that is
+// garbage is kept as the service sent it, and the warning screens show no picture for it.
+TEST_F(SyncFault, ImagesThatAreAPageOrGarbage) {
+    Prepare(service.Folder() + "/device");
+    const std::string own = root + "/My Documents/Kerbsentry Files/";
+    ASSERT_TRUE(service.SetFault({.kind = "raw",
+                                  .path = "/Overlays/fixed_camera.bmp",
+                                  .text = "<html>Log on first</html>"}));
+    ASSERT_TRUE(service.SetFault(
+        {.kind = "raw", .path = "/Overlays/mobile_camera.bmp", .text = "\x01garbage"}));
+    Outcome refreshed = Sync({"refresh"});
+    EXPECT_EQ(refreshed.exitCode, 0) << refreshed.out << refreshed.err;
+    EXPECT_FALSE(fs::exists(own + "Fixed_Camera.bmp"));
+    EXPECT_EQ(faults::ReadHostFile(own + "Mobile_Camera.bmp"), "\x01garbage");
+    EXPECT_TRUE(fs::exists(own + "Red_Light_Camera.bmp")) << "the other images still come";
+
+    ASSERT_TRUE(service.ClearFaults());
+    ASSERT_EQ(Sync({"refresh"}).exitCode, 0);
+    EXPECT_EQ(faults::ReadHostFile(own + "Fixed_Camera.bmp").substr(0, 2), "BM");
+}
+
 class SyncDiskFault : public SyncFault {
   protected:
     void SetUp() override {
