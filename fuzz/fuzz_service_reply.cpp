@@ -1,4 +1,5 @@
-// The web service's replies as the requests parse them, and Base64 text as the coder decodes it.
+// The web service's replies as every request parses them, and Base64 text as the coder decodes
+// it (fuzz_base64 checks the coder's results).
 //   build-fuzz/fuzz/fuzz_service_reply -max_total_time=60 -max_len=4096 fuzz/corpus/service
 
 #include <cstddef>
@@ -18,8 +19,10 @@ namespace {
 
 struct Scratch {
     Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-service-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) folder = pattern;
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "fuzz-service-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            folder = pattern;
         ks::ConfigureDeviceRoot(folder);
         ks::Fs().CreateDirectory(u"\\Maps");
         ks::SetServiceAddressOverride(u"http://127.0.0.1:9");
@@ -27,6 +30,11 @@ struct Scratch {
         settings.Countries = ks::ItemListCreate<ks::Country>(25, 5);
         settings.TypeCategories = ks::ItemListCreate<ks::TypeCategory>(50, 10);
         settings.Types = ks::ItemListCreate<ks::OverlayType>(500, 100);
+        uploadTypes.Types = ks::ItemListCreate<ks::OverlayType>(5, 5);
+        ks::OverlayType type{};
+        type.ID = 7;
+        type.CategoryID = 2;
+        ks::ItemListAppend(uploadTypes.Types, type);
     }
     ~Scratch() {
         std::error_code ec;
@@ -34,6 +42,7 @@ struct Scratch {
     }
     std::string folder;
     ks::Settings settings{};
+    ks::Settings uploadTypes{};  // a service type that the POIs below belong to
 };
 
 }  // namespace
@@ -45,10 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     net.SetHandler([&](const ks::FakeRequestSeen&) { return ks::FakeReply{200, reply, false}; });
     net.requests.clear();
     ks::OpenInternetSession(scratch.settings);
+    ks::LogOn(0, u"a@b.example", u"code", u"1.0", 0);
     ks::GetCountries(scratch.settings.Countries);
     ks::GetTypeCategories(scratch.settings.TypeCategories);
     ks::GetTypes(scratch.settings.Types);
     ks::DownloadOverlay(1, 2, u"\\Maps\\x.ov2");
+    ks::DownloadOverlayImage(u"Red light", u"\\Maps\\x.bmp");
+    auto* pois = ks::ItemListCreate<ks::RecordedPoi>(10, 10);
+    for (int i = 0; i < 7; ++i) {
+        ks::RecordedPoi poi{};
+        poi.action = 1;
+        poi.typeID = 7;
+        ks::ItemListAppend(pois, poi);
+    }
+    ks::UploadRecordedPois(pois, 31, scratch.uploadTypes, nullptr);
+    ks::ItemListDestroy(pois);
+    ks::LogOff();
     ks::CloseInternetSession();
 
     ks::Base64Coder coder;

@@ -31,6 +31,16 @@ bool ReplyHoldsNoFile() {
     return text.find(kNotFoundMarker) != std::string_view::npos;
 }
 
+// A web page (a hotel's log-on page, a proxy's error page) where a file belongs: it must not
+// replace an overlay. No overlay record type is "<".
+bool ReplyIsWebPage() {
+    const auto* at = reinterpret_cast<const char*>(ReplyBuffer.data);
+    const auto* end = at + ReplyBuffer.length;
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n'))
+        ++at;
+    return at < end && *at == '<';
+}
+
 // Fills a fresh list record; records past the end of the reply are not made, so that a count
 // larger than the reply holds cannot fill memory.
 bool ReplyHasMore() {
@@ -164,12 +174,14 @@ int DownloadOverlay(std::int32_t countryID, std::int32_t typeID, std::u16string_
     CutPathServiceName(path);
     if (path.empty() || path.find(u"..") != std::u16string::npos)
         return kServiceUnexpectedReply;
-    if (FetchServicePath(0, path) != 0) {
+    // A transfer that failed (or was cut off at the size limit) is no "no file": saying done
+    // would leave the user with the old overlay unknowingly.
+    if (const int fetched = FetchServicePath(0, path); fetched != 0) {
         ReleaseReply();
-        return kServiceOk;
+        return fetched == kFetchProxyAuthFailed ? kServiceProxyAuthFailed : kServiceNoConnection;
     }
     result = kServiceOk;
-    if (!ReplyHoldsNoFile() && WriteReplyToFile(destination) == 0)
+    if (!ReplyHoldsNoFile() && (ReplyIsWebPage() || WriteReplyToFile(destination) == 0))
         result = kServiceUnexpectedReply;
     ReleaseReply();
     return result;
@@ -187,8 +199,9 @@ int DownloadOverlayImage(std::u16string_view imageName, std::u16string_view dest
         ReleaseReply();
         return 0;
     }
+    // A page kept as the image would never be fetched again: only missing images are.
     int written = 0;
-    if (!ReplyHoldsNoFile())
+    if (!ReplyHoldsNoFile() && !ReplyIsWebPage())
         written = WriteReplyToFile(destination);
     ReleaseReply();
     return written;

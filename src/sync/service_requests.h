@@ -34,9 +34,9 @@ int LogOff();
 int GetCountries(ItemList<Country>* list);
 int GetTypeCategories(ItemList<TypeCategory>* list);
 int GetTypes(ItemList<OverlayType>* list);
-// 0 (also when the service has no file: the destination stays as it was), -2 when the file
-// could not be written completely, or the first reply's code. The destination is replaced only
-// by a complete file.
+// 0 (also when the service has no file: the destination stays as it was), -2 when the reply is
+// a web page or could not be written completely, -3 / -22 when the file's transfer failed,
+// or the first reply's code. The destination is replaced only by a complete file.
 int DownloadOverlay(std::int32_t countryID, std::int32_t typeID, std::u16string_view destination);
 // 1 written, 0 not.
 int DownloadOverlayImage(std::u16string_view imageName, std::u16string_view destination);

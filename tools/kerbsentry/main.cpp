@@ -26,6 +26,7 @@
 #include "platform/ui/screen_scale.h"
 #include "record/ui/qt_recording_dialogs.h"
 #include "record/ui/recorded_pois_dialog.h"
+#include "sync/dump_guard.h"
 #include "x11_bridge.h"
 
 namespace {
@@ -49,6 +50,7 @@ bool PlatformChosen(const ks::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ks::KeepSecretsOutOfDumps();
     ks::CommandLine line;
     if (const int code = ks::ParseCommandLine(argc, argv, line); code >= 0) {
         return code;

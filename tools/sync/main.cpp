@@ -14,6 +14,7 @@
 #include "data_folder.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
+#include "sync/dump_guard.h"
 #include "sync/http_client.h"
 #include "sync/service_protocol.h"
 #include "sync/sync_work.h"
@@ -107,6 +108,7 @@ bool CheckType(ks::Settings& settings, ks::OverlayTree& tree, int typeID) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ks::KeepSecretsOutOfDumps();
     CLI::App app{
         "kerbsentry-sync: validate the account, refresh the catalogue and synchronise "
         "the map's overlays with the web service, without a window."};
@@ -135,6 +137,18 @@ int main(int argc, char** argv) {
         return usage;
     }
 
+    // What cannot be stored whole must not be validated: the stored, cut copy would fail at
+    // every later log-on.
+    if (validate->parsed() &&
+        (ks::Utf8ToUtf16(email).size() >= static_cast<std::size_t>(ks::kEMailAddressChars) ||
+         ks::Utf8ToUtf16(code).size() >= static_cast<std::size_t>(ks::kSecurityCodeChars))) {
+        std::fill(code.begin(), code.end(), '\0');
+        std::fprintf(stderr,
+                     "kerbsentry-sync: validate: the e-mail address may have at most %d "
+                     "characters and the security code at most %d\n",
+                     ks::kEMailAddressChars - 1, ks::kSecurityCodeChars - 1);
+        return kExitUsage;
+    }
     ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot), ks::FindDataFolder());
     if (!service.empty())
         ks::SetServiceAddressOverride(ks::Utf8ToUtf16(service));

@@ -144,7 +144,11 @@ bool SmallDisk::Mount(std::size_t kib) {
     if (::mkdtemp(pattern) == nullptr) {
         return false;
     }
-    path_ = pattern;
+    return MountAt(pattern, kib);
+}
+
+bool SmallDisk::MountAt(const std::string& folder, std::size_t kib) {
+    path_ = folder;
     const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
     mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
     return mounted_;

@@ -40,6 +40,8 @@ bool PrivateMounts();
 class SmallDisk {
   public:
     bool Mount(std::size_t kib);
+    // The same over an existing folder (its files hidden while mounted, removed at the end).
+    bool MountAt(const std::string& folder, std::size_t kib);
     ~SmallDisk();
     const std::string& Path() const { return path_; }
     bool RemountReadOnly();

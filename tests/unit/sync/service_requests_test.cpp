@@ -183,7 +183,7 @@ TEST_F(OverlayDownloadTest, MissingFileKeepsTheOldOverlay) {
     EXPECT_EQ(DownloadOverlay(31, 7, destination), 0);
     EXPECT_EQ(Overlay(), "old overlay");
     Serve({{"overlay", Ok("SUCCESS\rfiles/x.ov2")}, {"files/x.ov2", FakeReply{0, "", true}}});
-    EXPECT_EQ(DownloadOverlay(31, 7, destination), 0);
+    EXPECT_EQ(DownloadOverlay(31, 7, destination), kServiceNoConnection);  // no false "done"
     EXPECT_EQ(Overlay(), "old overlay");
 }
 
@@ -192,6 +192,9 @@ TEST_F(OverlayDownloadTest, ServiceErrorsComeBackAndLeaveTheFile) {
     EXPECT_EQ(DownloadOverlay(31, 7, destination), kServiceNoPois);
     Serve({{"overlay", Ok("SUCCESS\r../../etc/passwd")}});
     EXPECT_EQ(DownloadOverlay(31, 7, destination), kServiceUnexpectedReply);
+    EXPECT_EQ(Overlay(), "old overlay");
+    Serve({{"overlay", Ok("SUCCESS\rf.ov2")}, {"f.ov2", Ok("\r\n<html>Welcome</html>")}});
+    EXPECT_EQ(DownloadOverlay(31, 7, destination), kServiceUnexpectedReply);  // a web page
     EXPECT_EQ(Overlay(), "old overlay");
 }
 

@@ -1,0 +1,266 @@
+// The security code and the proxy password through a whole validation, refresh, upload and
+// download with kerbsentry-sync, through a proxy that wants a password: they appear in no
+// output, in no stored file but the registry (and there only scrambled), in no request to the
+// service but the log-on's own field, and the tool cannot dump them.
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/settings.h"
+#include "platform/device_fs.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "programs.h"
+#include "spotbank_peer.h"
+#include "sync/base64_coder.h"
+#include "sync/dump_guard.h"
+#include "tinyproxy_peer.h"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+using faults::Outcome;
+using test::SpotbankPeer;
+using test::SpotbankRequest;
+
+constexpr char kEmail[] = "keeper@example.org";
+constexpr char kCode[] = "Qx7-Sekur1ty-99";  // as long as a stored code can be
+constexpr char kProxyUser[] = "carol";
+constexpr char kProxyPassword[] = "Pr0xy-Pa55word-91";
+
+std::string Utf16Bytes(const std::string& text) {
+    std::string bytes;
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::string Base64(const std::string& text) {
+    Base64Coder coder;
+    coder.Encode(text.c_str());
+    return std::string(coder.TextBuffer(), static_cast<std::size_t>(coder.TextLength()));
+}
+
+// Every form a secret could leak in: as typed, as UTF-16, and the proxy's Basic credentials.
+std::vector<std::string> SecretForms() {
+    return {kCode,
+            Utf16Bytes(kCode),
+            kProxyPassword,
+            Utf16Bytes(kProxyPassword),
+            Base64(std::string(kProxyUser) + ":" + kProxyPassword),
+            Base64(kProxyPassword)};
+}
+
+// The secret form found in text, or "".
+std::string Leak(const std::string& text) {
+    for (const std::string& form : SecretForms()) {
+        if (text.find(form) != std::string::npos) {
+            return form;
+        }
+    }
+    return {};
+}
+
+bool IsRegistryFile(const std::string& name) {
+    return name.rfind("registry.db", 0) == 0;
+}
+
+class SecretsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string reason;
+        ASSERT_TRUE(service.Start(
+            reason, {.seedFiles = {SpotbankPeer::ExampleSeed()},
+                     .seedText = std::string("account ") + kEmail + " " + kCode + "\n"}))
+            << reason;
+        ASSERT_TRUE(proxy.Start(reason, kProxyUser, kProxyPassword)) << reason;
+        root = service.Folder() + "/device";
+        fs::create_directories(root + "/Maps/Germany");
+        StoreProxySettings();
+        const std::string map = service.Folder() + "/map.reg";
+        std::ofstream(map)
+            << "Windows Registry Editor Version 5.00\r\n\r\n"
+            << "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry\\LastUsedMap]\r\n"
+            << "\"Name\"=\"Germany\"\r\n\"Path\"=\"\\\\Maps\\\\Germany\\\\\"\r\n";
+        ASSERT_EQ(faults::Run(REG_PATH, {"--device-root", root, "import", map}).exitCode, 0);
+    }
+    // The proxy with its password, stored as the Settings dialog stores it.
+    void StoreProxySettings() {
+        ConfigureDeviceRoot(root);
+        Settings settings{};
+        LoadSettings(settings);
+        settings.InternetConnection = kConnectionProxy;
+        CopyCut(settings.ProxyServer, u"127.0.0.1");
+        CopyCut(settings.ProxyPort, Utf8ToUtf16(std::to_string(proxy.Port())));
+        CopyCut(settings.ProxyUsername, Utf8ToUtf16(kProxyUser));
+        CopyCut(settings.ProxyPassword, Utf8ToUtf16(kProxyPassword));
+        SaveSettings(settings);
+        CloseRegistry();
+        SetFileSystem(nullptr);
+    }
+    Outcome Run(const std::string& program, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--device-root", root});
+        Outcome o = faults::Run(program, args);
+        output += o.out + o.err;
+        return o;
+    }
+    Outcome Sync(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--service", service.Url()});
+        return Run(SYNC_PATH, args);
+    }
+
+    SpotbankPeer service;
+    test::TinyproxyPeer proxy;
+    std::string root;
+    std::string output;  // of every run, standard output and error
+};
+
+TEST_F(SecretsTest, SecretsStayInTheRegistryScrambledAndInTheLogOnOnly) {
+    // A log-on answered by a page that repeats the query: the page is kept for the user to
+    // read, without the code.
+    ASSERT_TRUE(
+        service.SetFault({.kind = "raw",
+                          .path = "/logon",
+                          .text = std::string("<html>You sent SecurityCode=") + kCode + "</html>",
+                          .times = 1}));
+    EXPECT_EQ(Sync({"validate", kEmail, kCode}).exitCode, 1);
+    const std::string errorInfo = root + "/My Documents/Kerbsentry Files/Error info.htm";
+    ASSERT_TRUE(fs::exists(errorInfo));
+
+    Outcome validated = Sync({"validate", kEmail, kCode});
+    ASSERT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    Outcome refreshed = Sync({"refresh"});
+    ASSERT_EQ(refreshed.exitCode, 0) << refreshed.out << refreshed.err;
+    ASSERT_EQ(
+        Run(LOG_PATH, {"add", "--action", "1", "--type", "101", "1158000", "4814000"}).exitCode, 0);
+    Outcome synced = Sync({"synchronize", "--country", "1", "--check", "101"});
+    ASSERT_EQ(synced.exitCode, 0) << synced.out << synced.err;
+    ASSERT_EQ(service.Uploads().size(), 1u);
+    ASSERT_TRUE(fs::exists(root + "/Maps/Germany/Fixed_Camera.ov2"));
+
+    EXPECT_EQ(Leak(output), "") << "a secret in the output";
+    int registryFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        const std::string bytes = faults::ReadHostFile(entry.path().string());
+        EXPECT_EQ(Leak(bytes), "")
+            << name << " holds a secret" << (IsRegistryFile(name) ? " unscrambled" : "");
+        if (IsRegistryFile(name)) {
+            ++registryFiles;
+            EXPECT_EQ(entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all),
+                      fs::perms::none)
+                << name << " is readable by others";
+        }
+    }
+    EXPECT_GT(registryFiles, 0);
+
+    int logOns = 0;
+    for (const SpotbankRequest& r : service.Requests()) {
+        SCOPED_TRACE(r.target);
+        EXPECT_TRUE(r.HasHeader("Via")) << "the request went round the proxy";
+        for (const auto& [name, value] : r.headers) {
+            EXPECT_EQ(Leak(name + ": " + value), "") << "in a header to the service";
+        }
+        std::string query;
+        for (const auto& [name, value] : r.params) {
+            if (!(r.path == "/logon" && name == "SecurityCode")) {
+                query += name + "=" + value + "&";
+            }
+        }
+        EXPECT_EQ(Leak(query + r.path), "") << "outside the log-on's own field";
+        if (r.path == "/logon") {
+            ++logOns;
+            EXPECT_EQ(r.Param("SecurityCode"), kCode);
+        } else {
+            EXPECT_EQ(Leak(r.target), "");
+        }
+    }
+    EXPECT_EQ(logOns, 4) << "one log-on per run, none repeated";
+}
+
+// A code longer than the registry keeps would be validated and then stored cut, failing at
+// every later log-on: it is refused before anything is sent, and not repeated.
+TEST_F(SecretsTest, ACodeTooLongToStoreIsRefusedBeforeItIsSent) {
+    const std::string longCode = std::string(kCode) + "X";
+    Outcome refused = Sync({"validate", kEmail, longCode});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("at most 15"), std::string::npos) << refused.err;
+    EXPECT_EQ(output.find(longCode), std::string::npos);
+    EXPECT_TRUE(service.Requests().empty());
+}
+
+// The tool's own limits while it works, read from outside during a slow reply.
+TEST_F(SecretsTest, TheToolCannotDumpCore) {
+    Outcome validated = Sync({"validate", kEmail, kCode});
+    ASSERT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+    ASSERT_TRUE(service.SetFault({.kind = "slow", .path = "/countries", .ms = 3000}));
+    // Handed down a limit that allows cores, so that only the tool itself can take it away.
+    rlimit before{};
+    ::getrlimit(RLIMIT_CORE, &before);
+    const rlimit allowing{1 << 20, 1 << 20};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &allowing), 0);
+    faults::Started refresh;
+    ASSERT_TRUE(
+        refresh.Start(SYNC_PATH, {"--device-root", root, "--service", service.Url(), "refresh"}));
+    std::string limits;
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        limits = faults::ReadHostFile("/proc/" + std::to_string(refresh.Pid()) + "/limits");
+        if (limits.find("Max core file size") != std::string::npos) {
+            break;
+        }
+    }
+    std::istringstream lines(limits);
+    std::string line;
+    std::string core;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Max core file size", 0) == 0) {
+            core = line;
+        }
+    }
+    std::istringstream fields(core.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "0") << core;
+    EXPECT_EQ(hard, "0") << core;
+    EXPECT_EQ(refresh.Wait(), 0);
+    ::setrlimit(RLIMIT_CORE, &before);
+}
+
+// What the tools call first, in a child of its own: no core, not dumpable.
+TEST(DumpGuard, CoreDumpsAreOffAndTheProcessIsNotDumpable) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool guarded = KeepSecretsOutOfDumps();
+        rlimit core{};
+        ::getrlimit(RLIMIT_CORE, &core);
+        const bool ok = guarded && core.rlim_cur == 0 && core.rlim_max == 0 &&
+                        ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace ks
