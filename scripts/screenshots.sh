@@ -64,7 +64,7 @@ cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  cp "$work"/trace.jsonl "$work"/navsim.log "$out/" 2>/dev/null || true
+  cp "$work"/trace.jsonl "$work"/navsim.log "$work"/spotbank.log "$out/" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -263,8 +263,8 @@ sleep 1
 tap 60 133  # Recorded POI's, left column middle
 sleep 1
 shot recorded-pois
-tap 120 40   # the first entry
-tap 180 290  # Properties
+tap 120 52   # the first entry
+tap 180 269  # Properties
 sleep 0.8
 shot poi-properties
 tap 160 112  # Cancel
