@@ -267,7 +267,7 @@ tap 120 52   # the first entry
 tap 180 269  # Properties
 sleep 0.8
 shot poi-properties
-tap 160 112  # Cancel
+tap 162 187  # Cancel
 sleep 0.5
 done_button
 tap 178 84   # Settings
