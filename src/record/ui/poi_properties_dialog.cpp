@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "app/popup_frame.h"
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/settings.h"
@@ -78,6 +79,7 @@ PoiPropertiesDialog::PoiPropertiesDialog(QWidget* parent, Settings& settings)
     });
     ShowPosition();
     ShowOverlay();
+    AddPopupFrame(*this);
 }
 
 void PoiPropertiesDialog::ShowPosition() {
