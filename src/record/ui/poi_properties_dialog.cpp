@@ -17,8 +17,9 @@ namespace {
 
 constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 80;
-constexpr int kLabelDlu = 48;
-constexpr int kFieldDlu = 96;
+// Wide enough for "Breitengrad" and "Longitude" in every language.
+constexpr int kLabelDlu = 58;
+constexpr int kFieldDlu = 86;
 constexpr int kRowDlu = 18;
 
 QLabel* MakeLabel(QWidget* parent, int item, int row) {

@@ -285,6 +285,9 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
                 QCoreApplication::sendPostedEvents(&d);
                 EXPECT_EQ(d.windowTitle(),
                           expected.DialogItem(kSynchronizeTemplate, kDialogCaption));
+                QWidget* strip = d.findChild<QWidget*>("title strip");
+                ASSERT_NE(strip, nullptr);
+                EXPECT_EQ(strip->findChild<QLabel*>()->text(), d.windowTitle()) << "the strip too";
                 auto& sync = static_cast<SynchronizeDialog&>(d);
                 EXPECT_EQ(sync.Countries()->currentText(), "Deutschland") << "filled";
                 CheckTexts(&d, kSynchronizeTemplate, expected);
