@@ -49,7 +49,8 @@ kerbsentry="$bin/tools/kerbsentry/kerbsentry"
 navsim="$bin/tools/navsim/navsim"
 reg="$bin/tools/reg/kerbsentry-reg"
 choose="$bin/tools/tgetfile/kerbsentry-choose"
-for tool in "$kerbsentry" "$navsim" "$reg"; do
+spotbank="$bin/tools/spotbank-sim/spotbank-sim"
+for tool in "$kerbsentry" "$navsim" "$reg" "$spotbank"; do
   [ -x "$tool" ] || { echo "screenshots.sh: $tool: not built" >&2; exit 1; }
 done
 [ -n "$out" ] || out="$repo/build/screenshots/$lang"
@@ -63,7 +64,7 @@ cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  cp "$work"/trace.jsonl "$work"/navsim.log "$out/" 2>/dev/null || true
+  cp "$work"/trace.jsonl "$work"/navsim.log "$work"/spotbank.log "$out/" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,8 +80,14 @@ while IFS=$'\t' read -r picture stem; do
   cp "$demo/images/$picture" "$map_host/$stem"
 done <"$demo/images.txt"
 cp "$data"/sounds/*.wav "$root/My Documents/Sounds/" 2>/dev/null || true
+# The service stand-in on a port of its own; the first of the four buttons records.
+port=$((8600 + $$ % 300))
+"$spotbank" --seed "$repo/tools/spotbank-sim/demo.seed" --port "$port" >"$work/spotbank.log" 2>&1 &
+pids+=($!)
 language=$(printf '"Language"=dword:%08x' "$lang")
-sed "s/^\"Language\"=dword:.*/$language/" "$demo/registry.reg" >"$work/registry.reg"
+awk -v language="$language" -v service="\"ServiceAddress\"=\"http://127.0.0.1:$port\"" '
+  /^"Language"=dword:/ { print language; print "\"RecordingHotkey\"=dword:000000c1"; print service; next }
+  { print }' "$demo/registry.reg" >"$work/registry.reg"
 "$reg" --device-root "$root" import "$work/registry.reg"
 
 # --- The screen -------------------------------------------------------------------------------
@@ -133,7 +140,8 @@ fi
 pids+=($!)
 sleep 1
 "$kerbsentry" --device-root "$root" --trace ${scale:+--scale "$scale"} 2>"$work/trace.jsonl" &
-pids+=($!)
+program=$!
+pids+=($program)
 sleep 2
 shot disclaimer
 # The check box sits under the third paragraph; Done is in the title strip's right end.
@@ -191,6 +199,44 @@ sleep 1
 xdotool search --onlyvisible --name '^Kerbsentry$' windowraise >/dev/null 2>&1 || true
 sleep 0.3
 tap 60 84  # Navigate, left column top
+
+# --- The recording dialogs, over the moving map -----------------------------------------------
+# The 2 x 2 choices above a bottom row of Exit (left half) and More (right half).
+record_button() { xdotool key super+XF86Launch5; }
+
+next_dialog() {  # template
+
+  local i
+  for i in $(seq 100); do
+    [ "$(grep -c "\"template\":$1" "$work/trace.jsonl" 2>/dev/null)" -ge "${2:-1}" ] && return 0
+    sleep 0.1
+  done
+  echo "screenshots.sh: the dialog $1 did not open" >&2
+  return 1
+}
+sleep 3
+record_button
+if next_dialog 158 1; then
+  shot poi-type
+  tap 180 290  # More
+  next_dialog 185 1 && shot overlay-browser
+  tap 60 290   # Back, out of the browser
+  sleep 0.5
+fi
+record_button
+if next_dialog 158 2; then
+  tap 60 85    # Speed camera
+  next_dialog 170 1 && shot speed-limit
+  tap 200 65   # 50, the third sign of the first row
+  sleep 0.5
+fi
+record_button
+if next_dialog 158 3; then
+  tap 180 200  # Remove false POI
+  next_dialog 189 1 && shot confirm
+  tap 60 290   # No (or Ok): keep it
+  sleep 0.5
+fi
 if wait_trace '"window":"info"' 120; then
   sleep 1
   shot warning
@@ -199,3 +245,55 @@ if wait_trace '"window":"section"' 120; then
   sleep 1
   shot section
 fi
+
+# --- A second start: the recorded POI's, the account and the Synchronize dialog ---------------
+# The menu of the running program is a reopened one without Synchronize: start afresh.
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+xdotool search --onlyvisible --name '^Kerbsentry$' windowraise >/dev/null 2>&1 || true
+"$kerbsentry" --device-root "$root" --trace ${scale:+--scale "$scale"} 2>>"$work/trace.jsonl" &
+program=$!
+pids+=($program)
+sleep 2
+xdotool search --onlyvisible --name '^Disclaimer$' windowraise >/dev/null 2>&1 || true
+tap 9 299
+sleep 0.3
+tap 218 13
+sleep 1
+tap 60 133  # Recorded POI's, left column middle
+sleep 1
+shot recorded-pois
+tap 120 52   # the first entry
+tap 180 269  # Properties
+sleep 0.8
+shot poi-properties
+tap 162 187  # Cancel
+sleep 0.5
+done_button
+tap 178 84   # Settings
+sleep 0.5
+tap 178 133  # Synchronization
+sleep 0.5
+tap 110 68   # E-mail address
+xdotool type --delay 20 'demo@example.org'
+tap 80 123   # security code
+xdotool type --delay 20 '1234-5678'
+tap 50 163   # Validate
+sleep 2
+shot sync-validated
+xdotool key Return
+sleep 0.3
+done_button
+tap 178 182  # Back
+sleep 0.5
+tap 60 182   # Synchronize, left column bottom
+sleep 1
+shot synchronize
+tap 60 292   # Refresh
+sleep 0.3
+shot sync-progress
+sleep 4
+shot sync-refreshed
+xdotool key Return
+sleep 0.5
+shot synchronize-after

@@ -5,6 +5,7 @@
 
 #include "app/app_resources.h"
 #include "app/app_state.h"
+#include "app/popup_frame.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_settings_controls.h"
@@ -64,6 +65,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     if (needed > client->height()) {
         resize(width(), height() + needed - client->height());
     }
+    AddPopupFrame(*this);
 }
 
 void AboutDialog::OnCommand(int id, int /*code*/) {

@@ -284,19 +284,20 @@ void PicButton::paintEvent(QPaintEvent*) {
         }
     }
     if (!label.text.isEmpty()) {
-        QColor colour;
-        if (!isEnabled()) {
-            colour = ToQColor(SysColour(kColorGrayText));
-        } else if (d.colour == SysColour(kColorWindow)) {
-            colour = ToQColor(SysColour(kColorWindowText));
-        } else {
-            colour = ToQColor(SysColour(kColorWindow));
-        }
         p.setFont(label.font);
-        p.setPen(colour);
+        p.setPen(ToQColor(PicButtonTextColour(d.colour, isEnabled())));
         p.setBackground(ToQColor(face));
         p.drawText(g.text, kTextFlags, label.text);
     }
+}
+
+ColourRef PicButtonTextColour(ColourRef face, bool enabled) {
+    if (!enabled) {
+        return SysColour(kColorGrayText);
+    }
+    // Perceived brightness, 0 to 255 000.
+    const int light = 299 * RedOf(face) + 587 * GreenOf(face) + 114 * BlueOf(face);
+    return light >= 186000 ? SysColour(kColorWindowText) : SysColour(kColorWindow);
 }
 
 bool PicButton::ContainsPoint(const QPoint& point) const {

@@ -71,6 +71,10 @@ QRect PicTextSpace(const PicButtonLayoutInput& in);
 // The block of picture and text arranged in the inner rectangle; in.text is the text as wrapped
 // to PicTextSpace's width. corner is the set-up's corner on the 240 x 320 screen.
 PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner);
+
+// The colour of a label on a face of the given colour: text colour on the window colour and on
+// light faces, window colour on dark ones (white on the pale bottom bar could not be read).
+ColourRef PicButtonTextColour(ColourRef face, bool enabled);
 // A label as it is drawn: its font and its text with any breaks the fitting added.
 struct FittedLabel {
     QFont font;

@@ -139,6 +139,12 @@ bool DeviceDialog::event(QEvent* event) {
         OnMessage(static_cast<const PrivateMessageEvent&>(*event));
         return true;
     }
+    // A caption from the language module arrives after the strip was made.
+    if (event->type() == QEvent::WindowTitleChange && strip_ != nullptr) {
+        if (auto* title = strip_->findChild<QLabel*>()) {
+            title->setText(windowTitle());
+        }
+    }
     if (event->type() == QEvent::Resize) {
         const bool handled = QDialog::event(event);
         if (strip_ != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "app/popup_frame.h"
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/settings.h"
@@ -16,8 +17,9 @@ namespace {
 
 constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 80;
-constexpr int kLabelDlu = 48;
-constexpr int kFieldDlu = 96;
+// Wide enough for "Breitengrad" and "Longitude" in every language.
+constexpr int kLabelDlu = 58;
+constexpr int kFieldDlu = 86;
 constexpr int kRowDlu = 18;
 
 QLabel* MakeLabel(QWidget* parent, int item, int row) {
@@ -78,6 +80,7 @@ PoiPropertiesDialog::PoiPropertiesDialog(QWidget* parent, Settings& settings)
     });
     ShowPosition();
     ShowOverlay();
+    AddPopupFrame(*this);
 }
 
 void PoiPropertiesDialog::ShowPosition() {

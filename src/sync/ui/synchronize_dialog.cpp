@@ -23,7 +23,9 @@ namespace ks {
 namespace {
 
 constexpr int kWidthDlu = 180;
-constexpr int kHeightDlu = 122;
+// The whole client area of the screen below the title strip: the tree gets the room.
+constexpr int kHeightDlu = 178;
+constexpr int kTreeTopDlu = 52;
 
 QString OwnText(int control) {
     const char16_t* text = EnglishDialogText(kSynchronizeTemplate, control);
@@ -75,14 +77,17 @@ SynchronizeDialog::SynchronizeDialog(QWidget* parent, Settings& settings, bool r
     ShInitDialog(reopenedMenu ? (kShidifDoneButton | kShidifSipDown | kShidifFullScreenNoMenuBar)
                               : (kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown));
     QWidget* client = Client();
-    Label(client, dialog_item::kMapLabel, DialogUnitsToPixels(4, 3, kWidthDlu - 8, 10));
+    // Two lines: the sentence is longer than the screen is wide in every language.
+    Label(client, dialog_item::kMapLabel, DialogUnitsToPixels(4, 3, kWidthDlu - 8, 20))
+        ->setWordWrap(true);
     countries_ = new QComboBox(client);
     countries_->setObjectName(QString::number(kSyncCountryList));
-    countries_->setGeometry(DialogUnitsToPixels(4, 14, kWidthDlu - 8, 13));
-    Label(client, dialog_item::kOverlaysLabel, DialogUnitsToPixels(4, 30, kWidthDlu - 8, 10));
+    countries_->setGeometry(DialogUnitsToPixels(4, 24, kWidthDlu - 8, 13));
+    Label(client, dialog_item::kOverlaysLabel, DialogUnitsToPixels(4, 41, kWidthDlu - 8, 10));
     tree_ = new OverlayTreeView(client);
     tree_->setObjectName(QString::number(kSyncTree));
-    tree_->setGeometry(DialogUnitsToPixels(4, 41, kWidthDlu - 8, kHeightDlu - 62));
+    tree_->setGeometry(
+        DialogUnitsToPixels(4, kTreeTopDlu, kWidthDlu - 8, kHeightDlu - kTreeTopDlu - 22));
     auto button = [&](int id, int x) {
         auto* b = new QPushButton(OwnText(id), client);
         b->setObjectName(QString::number(id));

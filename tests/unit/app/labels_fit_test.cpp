@@ -14,6 +14,7 @@
 #include "app/pic_button.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "pic_button_fit.h"
 #include "platform/text.h"
 #include "platform/ui/screen_scale.h"
 #include "support/temp_device_root.h"
@@ -21,43 +22,10 @@
 namespace ks {
 namespace {
 
-struct Language {
-    const char* name;
-    std::int32_t id;
-};
-constexpr Language kLanguages[] = {{"English", kLanguageEnglish},
-                                   {"German", kLanguageGerman},
-                                   {"French", kLanguageFrench},
-                                   {"Italian", kLanguageItalian},
-                                   {"Dutch", kLanguageDutch}};
-constexpr int kScales[] = {1, 2};
-
-// The failures of one button: its text outside the inner face, over its picture, or cut.
-std::vector<std::string> Misfits(QWidget* dialog, const std::string& where) {
-    std::vector<std::string> misfits;
-    for (PicButton* b : dialog->findChildren<PicButton*>()) {
-        const QSize text = b->TextSize();
-        if (text.isEmpty()) {
-            continue;
-        }
-        const PicButtonGeometry g = b->Geometry();
-        const QRect drawn(g.text.topLeft(), text);
-        const PicButtonData* d = b->Data();
-        const QRect picture(g.imageAt, QSize(d->imageWidth, d->imageHeight));
-        const bool inside = g.inner.contains(drawn);
-        const bool besidePicture = d->layout != kPicLayoutBeside || drawn.left() > picture.right();
-        if (!inside || !besidePicture) {
-            misfits.push_back(where + " button " + b->objectName().toStdString() + " \"" +
-                              Utf16ToUtf8(b->Text()) + "\": text " + std::to_string(text.width()) +
-                              " x " + std::to_string(text.height()) + " at " +
-                              std::to_string(drawn.left()) + "," + std::to_string(drawn.top()) +
-                              " in a face of " + std::to_string(g.inner.right() + 1) + " x " +
-                              std::to_string(g.inner.bottom() + 1) + " (font " +
-                              std::to_string(b->TextFont().pixelSize()) + " px)");
-        }
-    }
-    return misfits;
-}
+using test::kLanguages;
+using test::kScales;
+using test::Language;
+using test::Misfits;
 
 class LabelsFit : public ::testing::Test {
   protected:

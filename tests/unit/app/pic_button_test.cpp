@@ -221,7 +221,8 @@ TEST_F(PicButtonTest, TextColourFollowsStateAndButtonColour) {
     };
     const Case cases[] = {
         {"window colour: window text", kWindow, true, QColor(0, 0, 0)},
-        {"pale blue: window colour", kBottomBarColour, true, QColor(255, 255, 255)},
+        {"pale blue: window text", kBottomBarColour, true, QColor(0, 0, 0)},
+        {"dark blue: window colour", Rgb(0, 0, 128), true, QColor(255, 255, 255)},
         {"disabled: grey text", kWindow, false, QColor(128, 128, 128)},
         {"disabled pale blue: grey text", kBottomBarColour, false, QColor(128, 128, 128)},
     };
@@ -350,8 +351,8 @@ TEST_F(PicButtonTest, BesideLayoutPutsTextRightOfTheBitmapAndTopLineOnTop) {
     EXPECT_EQ(bitmap.bottom - bitmap.top + 1, 20);
     // Inner rectangle rows 4..59 (exclusive): the 20-row bitmap (taller than the text) centred.
     EXPECT_EQ(bitmap.top, 4 + (59 - 20 - 4) / 2);
-    const Box text = BoxOf(image.copy(0, 4, 200, 56),
-                           [](const QColor& c) { return c == QColor(255, 255, 255); });
+    const Box text =
+        BoxOf(image.copy(0, 4, 200, 56), [](const QColor& c) { return c.lightness() < 64; });
     ASSERT_FALSE(text.Empty());
     EXPECT_GE(text.left, 1 + 40 + 4);
 }

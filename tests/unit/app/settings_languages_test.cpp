@@ -31,6 +31,7 @@
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
 #include "support/recording_message_boxes.h"
+#include "sync/ui/synchronize_dialog.h"
 #include "unit/data_ui/text_fit.h"
 
 namespace ks {
@@ -259,6 +260,41 @@ TEST_F(SettingsLanguagesTest, EveryLanguageReachesBothMenusAndEveryDialogUncut) 
             EXPECT_EQ(mainText, expected.Text(198)) << "main menu reloaded";
             EXPECT_EQ(settingsText, expected.Text(199)) << "settings menu reloaded";
             CheckDialogs(expected);
+        }
+    }
+}
+
+// The Synchronize dialog with a country and a category of overlays, in each language: the
+// module's texts on its labels and buttons, and none cut off.
+TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
+    Settings& s = AppSettings();
+    ItemListAppend(s.Countries, Country{1, u"Deutschland"});
+    s.MapCountryID = 1;
+    for (int scale : {1, 2}) {
+        SetScreenScale(scale);
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
+            Expected expected;
+            if (language.file != nullptr) {
+                expected.module = ParseTextModule(ModuleBytes(language.file));
+                expected.english = false;
+            }
+            ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
+            ScriptedDialogRunner runner;
+            runner.Then([&](QDialog& d) {
+                QCoreApplication::sendPostedEvents(&d);
+                EXPECT_EQ(d.windowTitle(),
+                          expected.DialogItem(kSynchronizeTemplate, kDialogCaption));
+                QWidget* strip = d.findChild<QWidget*>("title strip");
+                ASSERT_NE(strip, nullptr);
+                EXPECT_EQ(strip->findChild<QLabel*>()->text(), d.windowTitle()) << "the strip too";
+                auto& sync = static_cast<SynchronizeDialog&>(d);
+                EXPECT_EQ(sync.Countries()->currentText(), "Deutschland") << "filled";
+                CheckTexts(&d, kSynchronizeTemplate, expected);
+                sync.SendCommand(kIdOkCommand, 0);
+            });
+            RunSynchronizeDialog(nullptr, s, false, u"0.1.0");
+            EXPECT_EQ(runner.Pending(), 0);
         }
     }
 }

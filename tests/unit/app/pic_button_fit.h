@@ -1,0 +1,53 @@
+#pragma once
+// What the label-fit tests share: the five languages and the measure of a picture button's text
+// against the face it is drawn in.
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "app/pic_button.h"
+#include "data/language_module.h"
+#include "platform/text.h"
+
+namespace ks::test {
+
+struct Language {
+    const char* name;
+    std::int32_t id;
+};
+inline constexpr Language kLanguages[] = {{"English", kLanguageEnglish},
+                                          {"German", kLanguageGerman},
+                                          {"French", kLanguageFrench},
+                                          {"Italian", kLanguageItalian},
+                                          {"Dutch", kLanguageDutch}};
+inline constexpr int kScales[] = {1, 2};
+
+// The failures of one button: its text outside the inner face, over its picture, or cut.
+inline std::vector<std::string> Misfits(QWidget* dialog, const std::string& where) {
+    std::vector<std::string> misfits;
+    for (PicButton* b : dialog->findChildren<PicButton*>()) {
+        const QSize text = b->TextSize();
+        if (text.isEmpty()) {
+            continue;
+        }
+        const PicButtonGeometry g = b->Geometry();
+        const QRect drawn(g.text.topLeft(), text);
+        const PicButtonData* d = b->Data();
+        const QRect picture(g.imageAt, QSize(d->imageWidth, d->imageHeight));
+        const bool inside = g.inner.contains(drawn);
+        const bool besidePicture = d->layout != kPicLayoutBeside || drawn.left() > picture.right();
+        if (!inside || !besidePicture) {
+            misfits.push_back(where + " button " + b->objectName().toStdString() + " \"" +
+                              Utf16ToUtf8(b->Text()) + "\": text " + std::to_string(text.width()) +
+                              " x " + std::to_string(text.height()) + " at " +
+                              std::to_string(drawn.left()) + "," + std::to_string(drawn.top()) +
+                              " in a face of " + std::to_string(g.inner.right() + 1) + " x " +
+                              std::to_string(g.inner.bottom() + 1) + " (font " +
+                              std::to_string(b->TextFont().pixelSize()) + " px)");
+        }
+    }
+    return misfits;
+}
+
+}  // namespace ks::test

@@ -1,0 +1,110 @@
+// Every button of the recording dialogs in every language, whole inside its face on the 240 x 320
+// screen and on the 480 x 640 one. Apart from the menus' test: both name an exit button.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../record/record_poi_catalogue.h"
+#include "app/language_dialog.h"
+#include "app/pic_button.h"
+#include "data/language_module.h"
+#include "pic_button_fit.h"
+#include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
+#include "record/recording_dialogs.h"
+#include "record/ui/confirm_dialog.h"
+#include "record/ui/overlay_browser_dialog.h"
+#include "record/ui/poi_type_dialog.h"
+#include "record/ui/speed_limit_dialog.h"
+#include "support/temp_device_root.h"
+
+namespace ks {
+namespace {
+
+using test::kLanguages;
+using test::kScales;
+using test::Language;
+using test::Misfits;
+
+class RecordingLabelsFit : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string data = KERBSENTRY_BUILD_DATA_DIR;
+        if (!std::filesystem::exists(data + "/Kerbsentry_D.lng")) {
+            GTEST_SKIP() << "the language modules are not gathered in " << data;
+        }
+        // The real pictures and language modules of the build.
+        root_.Fs().AddMount(kProgramFolder, data, true);
+        RegisterPicButtonClass();
+    }
+    void TearDown() override {
+        UnregisterPicButtonClass();
+        ReleaseLanguageModule();
+    }
+    test::TempDeviceRoot root_;
+};
+
+// The recording dialogs as the program runs them, with the module's texts put on after they
+// are built: every button of each, the browser at its root with the catalogue's categories.
+TEST_F(RecordingLabelsFit, EveryRecordingButtonInEveryLanguage) {
+    test::RecordingCatalogue catalogue;
+    catalogue.AddCategory(1, u"Fixed cameras");
+    catalogue.AddCategory(2, u"Average speed checks");
+    catalogue.AddType({u"Speed camera 50", 101, 1, 1});
+    const Settings& s = catalogue.Get();
+    ConfirmParams question;
+    question.flags = kConfirmQuestion;
+    ConfirmParams notice;
+    notice.flags = kConfirmNotice;
+    struct Dialog {
+        const char* name;
+        int templateId;
+        DialogFactory make;
+    };
+    const Dialog dialogs[] = {
+        {"POI type", kPoiTypeTemplate,
+         [&](QWidget*) { return std::make_unique<PoiTypeDialog>(s.TypeCategories); }},
+        {"speed limit", kSpeedLimitTemplate,
+         [](QWidget*) { return std::make_unique<SpeedLimitDialog>(); }},
+        {"overlay browser", kOverlayBrowserTemplate,
+         [&](QWidget*) {
+             return std::make_unique<OverlayBrowserDialog>(s.TypeCategories, s.Types);
+         }},
+        {"question", kConfirmTemplate,
+         [&](QWidget*) { return std::make_unique<ConfirmDialog>(question); }},
+        {"notice", kConfirmTemplate,
+         [&](QWidget*) { return std::make_unique<ConfirmDialog>(notice); }},
+    };
+    std::vector<std::string> misfits;
+    for (const Language& language : kLanguages) {
+        ReleaseLanguageModule();
+        ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1) << language.name;
+        for (int scale : kScales) {
+            ScreenScaleScope fixed(scale);
+            for (const Dialog& dialog : dialogs) {
+                const std::string at =
+                    std::string(language.name) + " x" + std::to_string(scale) + " " + dialog.name;
+                int buttons = 0;
+                ScriptedDialogRunner runner;
+                runner.Then([&](QDialog& d) {
+                    buttons = static_cast<int>(d.findChildren<PicButton*>().size());
+                    for (auto& m : Misfits(&d, at)) {
+                        misfits.push_back(m);
+                    }
+                });
+                LanguageDialog(dialog.templateId, nullptr, dialog.make);
+                EXPECT_EQ(runner.Pending(), 0) << at;
+                EXPECT_GT(buttons, 1) << at << ": no buttons to measure";
+            }
+        }
+    }
+    for (const std::string& m : misfits) {
+        ADD_FAILURE() << m;
+    }
+}
+
+}  // namespace
+}  // namespace ks
