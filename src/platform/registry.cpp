@@ -513,6 +513,18 @@ class Registry {
                 MakeOwnerOnly(path + suffix, 0);
             }
         }
+        if (OpenDatabase(path, readOnly) || readOnly || path == kInMemory) {
+            return;
+        }
+        // A full disk has no room for the write-ahead log's index, but the settings are still
+        // there: read them, and let every change fail, rather than run on defaults that a later
+        // save would write over them.
+        if (IsRegularFile(path)) {
+            OpenDatabase(path, /*readOnly=*/true);
+        }
+    }
+
+    bool OpenDatabase(const std::string& path, bool readOnly) {
         sqlite3* db = nullptr;
         // On read-only media nothing can change the file, and the write-ahead log's index
         // cannot be made: SQLite reads it as immutable.
@@ -522,7 +534,7 @@ class Registry {
         if (sqlite3_open_v2(name.c_str(), &db, access | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
-            return;
+            return false;
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         db_ = db;
@@ -532,9 +544,10 @@ class Registry {
                           !Exec(kSchema))) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            return;
+            return false;
         }
         openPath_ = path;
+        return true;
     }
 
     sqlite3* db_ = nullptr;

@@ -91,6 +91,7 @@ TEST_F(FaultTest, DiskFullDuringARegistrySaveKeepsTheOldRegistry) {
     Outcome full = faults::Run(REG_PATH, {"--device-root", root, "import", big});
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_NE(full.err.find("kerbsentry-reg: "), std::string::npos) << full.err;
+    EXPECT_EQ(Registry(root, "export"), before) << "a full disk still reads the settings";
     disk.Free();
     EXPECT_EQ(Registry(root, "export"), before);
 
