@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -220,25 +221,23 @@ TEST_F(SecretsTest, TheToolCannotDumpCore) {
     faults::Started refresh;
     ASSERT_TRUE(
         refresh.Start(SYNC_PATH, {"--device-root", root, "--service", service.Url(), "refresh"}));
-    std::string limits;
-    for (int i = 0; i < 200; ++i) {
+    // The limit is read until the tool has taken it away (or 2 s have passed): right after the
+    // start the process may not have reached its first line yet.
+    std::string core, soft, hard;
+    for (int i = 0; i < 200 && !(soft == "0" && hard == "0"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        limits = faults::ReadHostFile("/proc/" + std::to_string(refresh.Pid()) + "/limits");
-        if (limits.find("Max core file size") != std::string::npos) {
-            break;
+        std::istringstream lines(
+            faults::ReadHostFile("/proc/" + std::to_string(refresh.Pid()) + "/limits"));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("Max core file size", 0) == 0) {
+                core = line;
+            }
         }
+        std::istringstream fields(
+            core.substr(std::min(core.size(), std::string("Max core file size").size())));
+        fields >> soft >> hard;
     }
-    std::istringstream lines(limits);
-    std::string line;
-    std::string core;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Max core file size", 0) == 0) {
-            core = line;
-        }
-    }
-    std::istringstream fields(core.substr(std::string("Max core file size").size()));
-    std::string soft, hard;
-    fields >> soft >> hard;
     EXPECT_EQ(soft, "0") << core;
     EXPECT_EQ(hard, "0") << core;
     EXPECT_EQ(refresh.Wait(), 0);
