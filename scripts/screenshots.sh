@@ -2,8 +2,9 @@
 # Pictures of the device screen as a driver sees it: the program runs on a temporary device
 # root in a hidden Xvfb of 480 x 640 and this script taps its way through it, saving a PNG of
 # the disclaimer, the main menu, the settings menu with its pages, the overlay property sheet, the
-# About box, the file chooser and the warning windows over the navigator (navsim driving the demo
-# route).
+# About box, the file chooser, the recording dialogs and the warning windows over the navigator
+# (navsim driving the demo route), then, in a second start, the recorded POI's with their
+# properties, the account validated against spotbank-sim and the Synchronize dialog.
 set -euo pipefail
 
 usage() {

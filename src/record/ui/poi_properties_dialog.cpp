@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 80;
-// Wide enough for "Breitengrad" and "Longitude" in every language.
-constexpr int kLabelDlu = 58;
-constexpr int kFieldDlu = 86;
+// Wide enough for "Breedtegraad" and "Breitengrad" with room to spare.
+constexpr int kLabelDlu = 62;
+constexpr int kFieldDlu = 82;
 constexpr int kRowDlu = 18;
 
 QLabel* MakeLabel(QWidget* parent, int item, int row) {

@@ -30,6 +30,8 @@
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
+#include "record/ui/poi_properties_dialog.h"
+#include "record/ui/recorded_pois_dialog.h"
 #include "support/recording_message_boxes.h"
 #include "sync/ui/synchronize_dialog.h"
 #include "unit/data_ui/text_fit.h"
@@ -294,6 +296,37 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
                 sync.SendCommand(kIdOkCommand, 0);
             });
             RunSynchronizeDialog(nullptr, s, false, u"0.1.0");
+            EXPECT_EQ(runner.Pending(), 0);
+        }
+    }
+}
+
+// The list of recorded POI's and a POI's properties, in each language: the labels beside the
+// fields are the long ones ("Breedtegraad", "Breitengrad").
+TEST_F(SettingsLanguagesTest, RecordedPoisAndPropertiesInEveryLanguageUncut) {
+    Settings& s = AppSettings();
+    for (int scale : {1, 2}) {
+        SetScreenScale(scale);
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
+            Expected expected;
+            if (language.file != nullptr) {
+                expected.module = ParseTextModule(ModuleBytes(language.file));
+                expected.english = false;
+            }
+            ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
+            ScriptedDialogRunner runner;
+            for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
+                runner.Then([&, templateId](QDialog& d) {
+                    EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
+                    CheckTexts(&d, templateId, expected);
+                });
+            }
+            LanguageDialog(kRecordedPoisTemplate, nullptr,
+                           [&](QWidget* parent) -> std::unique_ptr<QDialog> {
+                               return std::make_unique<RecordedPoisDialog>(parent, s, false);
+                           });
+            RunPoiPropertiesDialog(nullptr, s);
             EXPECT_EQ(runner.Pending(), 0);
         }
     }
