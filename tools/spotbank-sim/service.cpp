@@ -52,6 +52,29 @@ Number NumberParam(const ServiceRequest& r, const std::string& name, long& value
     return ec == std::errc() && p == text->data() + text->size() ? Number::kGood : Number::kBad;
 }
 
+// The error names of an ID field: absent, or not a known ID.
+struct IdField {
+    const char* missing;
+    const char* wrong;
+};
+constexpr IdField kCountryField{"NoCountry", "WrongCountry"};
+constexpr IdField kTypeField{"NoType", "WrongType"};
+
+// The error a numeric ID field earns, or nullptr when it names a known ID.
+template <typename Known>
+const char* IdFieldError(const ServiceRequest& r, const std::string& name, const IdField& field,
+                         long& id, Known known) {
+    switch (NumberParam(r, name, id)) {
+        case Number::kMissing:
+            return field.missing;
+        case Number::kBad:
+            return field.wrong;
+        case Number::kGood:
+            break;
+    }
+    return known(id) ? nullptr : field.wrong;
+}
+
 std::string NewSessionToken() {
     std::random_device rd;
     std::string token;
@@ -259,27 +282,13 @@ ServiceReply Service::Types() {
 
 ServiceReply Service::OverlayRequest(const ServiceRequest& request) {
     long country = 0, type = 0;
-    switch (NumberParam(request, "CountryID", country)) {
-        case Number::kMissing:
-            return ErrorReply("NoCountry");
-        case Number::kBad:
-            return ErrorReply("WrongCountry");
-        case Number::kGood:
-            break;
+    if (const char* error = IdFieldError(request, "CountryID", kCountryField, country,
+                                         [this](long id) { return store_.HasCountry(id); })) {
+        return ErrorReply(error);
     }
-    if (!store_.HasCountry(country)) {
-        return ErrorReply("WrongCountry");
-    }
-    switch (NumberParam(request, "TypeID", type)) {
-        case Number::kMissing:
-            return ErrorReply("NoType");
-        case Number::kBad:
-            return ErrorReply("WrongType");
-        case Number::kGood:
-            break;
-    }
-    if (!store_.HasType(type)) {
-        return ErrorReply("WrongType");
+    if (const char* error = IdFieldError(request, "TypeID", kTypeField, type,
+                                         [this](long id) { return store_.HasType(id); })) {
+        return ErrorReply(error);
     }
     if (!store_.HasOverlay(country, type)) {
         return ErrorReply("NoFile");
@@ -296,16 +305,9 @@ ServiceReply Service::Upload(const ServiceRequest& request, const std::string& e
         return TextReply(Fields(
             {"ERROR_WITH_INFO", "At most " + std::to_string(kMaxBatch) + " locations at once"}));
     }
-    switch (NumberParam(request, "CountryID", country)) {
-        case Number::kMissing:
-            return ErrorReply("NoCountry");
-        case Number::kBad:
-            return ErrorReply("WrongCountry");
-        case Number::kGood:
-            break;
-    }
-    if (!store_.HasCountry(country)) {
-        return ErrorReply("WrongCountry");
+    if (const char* error = IdFieldError(request, "CountryID", kCountryField, country,
+                                         [this](long id) { return store_.HasCountry(id); })) {
+        return ErrorReply(error);
     }
     std::vector<UploadedPoi> pois;
     for (long i = 0; i < number; ++i) {
@@ -320,16 +322,9 @@ ServiceReply Service::Upload(const ServiceRequest& request, const std::string& e
                 Fields({"ERROR_WITH_INFO",
                         "Location " + n + " has the unknown action " + std::to_string(p.action)}));
         }
-        switch (NumberParam(request, "TID" + n, p.typeId)) {
-            case Number::kMissing:
-                return ErrorReply("NoType");
-            case Number::kBad:
-                return ErrorReply("WrongType");
-            case Number::kGood:
-                break;
-        }
-        if (!store_.HasType(p.typeId)) {
-            return ErrorReply("WrongType");
+        if (const char* error = IdFieldError(request, "TID" + n, kTypeField, p.typeId,
+                                             [this](long id) { return store_.HasType(id); })) {
+            return ErrorReply(error);
         }
         if (NumberParam(request, "LON" + n, p.longitude) != Number::kGood) {
             return ErrorReply("NoLongitude");
