@@ -69,7 +69,15 @@ std::string ModuleBytes(const char* file) {
 }
 
 // What the module file itself says, read apart from the program's text lookup.
+// The texts a language should show: its module's, else the program's own English ones.
 struct Expected {
+    explicit Expected(const Language& language) {
+        if (language.file != nullptr) {
+            module = ParseTextModule(ModuleBytes(language.file));
+            english = false;
+        }
+    }
+
     TextModule module;
     bool english = true;
 
@@ -251,11 +259,7 @@ TEST_F(SettingsLanguagesTest, EveryLanguageReachesBothMenusAndEveryDialogUncut) 
         SetScreenScale(scale);
         for (const Language& language : kLanguages) {
             SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
-            Expected expected;
-            if (language.file != nullptr) {
-                expected.module = ParseTextModule(ModuleBytes(language.file));
-                expected.english = false;
-            }
+            const Expected expected(language);
             QString mainText, settingsText;
             SwitchThroughTheMenus(language, mainText, settingsText);
             EXPECT_EQ(AppSettings().Language, language.id);
@@ -276,11 +280,7 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
         SetScreenScale(scale);
         for (const Language& language : kLanguages) {
             SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
-            Expected expected;
-            if (language.file != nullptr) {
-                expected.module = ParseTextModule(ModuleBytes(language.file));
-                expected.english = false;
-            }
+            const Expected expected(language);
             ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
             ScriptedDialogRunner runner;
             runner.Then([&](QDialog& d) {
@@ -309,11 +309,7 @@ TEST_F(SettingsLanguagesTest, RecordedPoisAndPropertiesInEveryLanguageUncut) {
         SetScreenScale(scale);
         for (const Language& language : kLanguages) {
             SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
-            Expected expected;
-            if (language.file != nullptr) {
-                expected.module = ParseTextModule(ModuleBytes(language.file));
-                expected.english = false;
-            }
+            const Expected expected(language);
             ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
             ScriptedDialogRunner runner;
             for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
