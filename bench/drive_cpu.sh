@@ -6,6 +6,7 @@
 # The last line is machine-readable: "cpu_per_hour kerbsentry=S navsim=S" (seconds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/device.sh
 build=${1:-build}
 seconds=${2:-120}
 settle=5
@@ -20,11 +21,7 @@ command -v Xvfb >/dev/null || { echo "drive_cpu: Xvfb is needed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/ks-drive-cpu.XXXXXX)
 root=$work/device
-mkdir -p "$root/TomTom/Maps/Demo" "$root/My Documents/Kerbsentry Files" "$root/TomTom/SdkFileCalls"
-cp "$data"/demo/map/*.ov2 "$root/TomTom/Maps/Demo/"
-while IFS=$'\t' read -r picture stem; do
-  cp "$data/demo/images/$picture" "$root/My Documents/Kerbsentry Files/$stem"
-done <"$data/demo/images.txt"
+ks_demo_device "$root" "$data/demo"
 "$reg" --device-root "$root" import "$data/demo/registry.reg"
 
 pids=()
@@ -34,12 +31,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-n=$((600 + $$ % 300))
-while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+ks_start_xvfb $((600 + $$ % 300)) /dev/null || { echo "drive_cpu: Xvfb did not start" >&2; exit 1; }
 
 "$navsim" --device-root "$root" --map Demo --map-folder '\TomTom\Maps\Demo\' \
   --gpx "$data/demo/route.gpx" --loop 2>/dev/null &

@@ -7,6 +7,7 @@
 # (default 230 s: the demo route at twice real time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/device.sh
 seconds=${1:-230}
 build=build
 kerbsentry=$build/tools/kerbsentry/kerbsentry
@@ -19,11 +20,7 @@ done
 
 work=$(mktemp -d /tmp/ks-sound-latency.XXXXXX)
 root=$work/device
-mkdir -p "$root/TomTom/Maps/Demo" "$root/My Documents/Kerbsentry Files" "$root/TomTom/SdkFileCalls"
-cp "$data"/demo/map/*.ov2 "$root/TomTom/Maps/Demo/"
-while IFS=$'\t' read -r picture stem; do
-  cp "$data/demo/images/$picture" "$root/My Documents/Kerbsentry Files/$stem"
-done <"$data/demo/images.txt"
+ks_demo_device "$root" "$data/demo"
 "$reg" --device-root "$root" import "$data/demo/registry.reg"
 
 pids=()
@@ -32,12 +29,7 @@ cleanup() {
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-n=$((500 + $$ % 300))
-while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+ks_start_xvfb $((500 + $$ % 300)) /dev/null || { echo "screens_sound_latency: Xvfb did not start" >&2; exit 1; }
 
 # One clock for both streams: each line is stamped (microseconds) when it arrives.
 stamp() { while IFS= read -r line; do printf '%s\t%s\n' "${EPOCHREALTIME/./}" "$line"; done; }

@@ -18,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
+source scripts/lib/device.sh
 
 headless=0
 build_first=1
@@ -73,15 +74,7 @@ mkdir -p "$root" "$shots"
 map_name="Demo"
 map_folder='\TomTom\Maps\Demo\'
 map_host="$root/TomTom/Maps/Demo"
-images_host="$root/My Documents/Kerbsentry Files"
-mkdir -p "$map_host" "$images_host" "$root/TomTom/SdkFileCalls"
-cp "$demo"/map/*.ov2 "$map_host/"
-# The overlay images: in the program's own folder (what the warning screens show) and beside
-# the overlays (what the navigator shows).
-while IFS=$'\t' read -r picture stem; do
-  cp "$demo/images/$picture" "$images_host/$stem"
-  cp "$demo/images/$picture" "$map_host/$stem"
-done <"$demo/images.txt"
+ks_demo_device "$root" "$demo" beside
 "$reg" --device-root "$root" import "$demo/registry.reg"
 # The recording button: the handheld's first application button (Windows key + XF86Launch5).
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"RecordingHotkey"=dword:000000c1\r\n' \
@@ -110,16 +103,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-free_display() {
-  local n=$((40 + $$ % 40))
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  echo "$n"
-}
 screen_kind="Xvfb"
 if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   screen_kind="Xephyr"
 fi
-n=$(free_display)
+n=$(ks_free_display $((40 + $$ % 40)))
 if [ "$screen_kind" = Xephyr ]; then
   Xephyr ":$n" -screen 480x640 -title "Kerbsentry demo (device screen)" -no-host-grab \
     >"$out/screen.log" 2>&1 &
@@ -129,11 +117,7 @@ else
 fi
 pids+=($!)
 export DISPLAY=":$n"
-for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "demo.sh: the $screen_kind display did not start" >&2; exit 1; }
+ks_wait_display || { echo "demo.sh: the $screen_kind display did not start" >&2; exit 1; }
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 

@@ -20,6 +20,7 @@ EOF
 }
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/lib/device.sh"
 lang=9
 out=""
 bin="$repo/build"
@@ -72,14 +73,8 @@ trap cleanup EXIT
 
 # --- The device: the demo map, its overlays and settings, in the language asked for ----------
 map_folder='\TomTom\Maps\Demo\'
-map_host="$root/TomTom/Maps/Demo"
-images_host="$root/My Documents/Kerbsentry Files"
-mkdir -p "$map_host" "$images_host" "$root/TomTom/SdkFileCalls" "$root/My Documents/Sounds"
-cp "$demo"/map/*.ov2 "$map_host/"
-while IFS=$'\t' read -r picture stem; do
-  cp "$demo/images/$picture" "$images_host/$stem"
-  cp "$demo/images/$picture" "$map_host/$stem"
-done <"$demo/images.txt"
+ks_demo_device "$root" "$demo" beside
+mkdir -p "$root/My Documents/Sounds"
 cp "$data"/sounds/*.wav "$root/My Documents/Sounds/" 2>/dev/null || true
 # The service stand-in on a port of its own; the first of the four buttons records.
 port=$((8600 + $$ % 300))
@@ -92,15 +87,7 @@ awk -v language="$language" -v service="\"ServiceAddress\"=\"http://127.0.0.1:$p
 "$reg" --device-root "$root" import "$work/registry.reg"
 
 # --- The screen -------------------------------------------------------------------------------
-n=$((60 + $$ % 30))
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "screenshots.sh: Xvfb did not start" >&2; exit 1; }
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+ks_start_xvfb $((60 + $$ % 30)) "$work/xvfb.log" || { echo "screenshots.sh: Xvfb did not start" >&2; exit 1; }
 export KERBSENTRY_DATA_DIR="$data"
 
 shot() {  # name

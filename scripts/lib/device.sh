@@ -1,0 +1,46 @@
+# Sourced by the demo, the screenshots and the benchmarks: the demo device and a private screen.
+# Callers keep their pids in the array "pids", which their cleanup kills.
+
+# ks_demo_device ROOT DEMO [beside]: the demo map folder \TomTom\Maps\Demo\ with its overlays,
+# their images in the program's own folder and, with "beside", next to the overlays too (what
+# the navigator shows), and the navigator's file-call folder. The settings are the caller's.
+ks_demo_device() {
+  local root=$1 demo=$2 beside=${3:-}
+  local map_host="$root/TomTom/Maps/Demo" images_host="$root/My Documents/Kerbsentry Files"
+  local picture stem
+  mkdir -p "$map_host" "$images_host" "$root/TomTom/SdkFileCalls"
+  cp "$demo"/map/*.ov2 "$map_host/"
+  while IFS=$'\t' read -r picture stem; do
+    cp "$demo/images/$picture" "$images_host/$stem"
+    if [ "$beside" = beside ]; then cp "$demo/images/$picture" "$map_host/$stem"; fi
+  done <"$demo/images.txt"
+}
+
+# ks_free_display FIRST: the first display number from FIRST up that no server holds.
+ks_free_display() {
+  local n=$1
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+
+# ks_wait_display: waits up to ten seconds for $DISPLAY to answer; fails if it never does.
+ks_wait_display() {
+  local _
+  for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1
+}
+
+# ks_start_xvfb FIRST LOG: a 480 x 640 Xvfb on a free display from FIRST up, its output in LOG;
+# exports DISPLAY and QT_QPA_PLATFORM=xcb, and fails when the server does not answer.
+ks_start_xvfb() {
+  local n
+  n=$(ks_free_display "$1")
+  Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >"$2" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY
+  ks_wait_display
+}
