@@ -74,7 +74,7 @@ OverlayType Silenced(OverlayType type, std::initializer_list<int> slots) {
     return type;
 }
 
-// The navigator answers the position queries after ms with the fault, once.
+// From ms on, the navigator answers one position query with the fault.
 During PositionFaultAt(std::uint32_t ms, ScriptedFault fault) {
     return [ms, fault](DriveWorld&, DriveSession& d) {
         d.At(ms, [&d, fault] { d.Navigator().SetFault("GetCurrentPositionV01", fault, 1); });
