@@ -48,6 +48,7 @@ function(kerbsentry_unit_tests name)
   # Labels as a directory property: a list among gtest_discover_tests' PROPERTIES is split
   # apart and takes the properties after it along.
   set_property(DIRECTORY PROPERTY LABELS unit ${name})
-  gtest_discover_tests(unit_${name} DISCOVERY_TIMEOUT 60
+  # NO_PRETTY_VALUES: ctest names a parameterised case as gtest does, its value left out.
+  gtest_discover_tests(unit_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

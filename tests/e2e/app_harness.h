@@ -14,10 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
 
 extern char** environ;
 
@@ -28,24 +33,6 @@ using namespace std::chrono_literals;
 
 inline bool HaveTool(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return cond();
-}
-
-inline std::string ReadAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A child process with its output in a log file; ended (TERM, then KILL) with the object.
@@ -88,7 +75,7 @@ class Process {
         if (pid_ <= 0) {
             return exitCode_;
         }
-        WaitUntil([&] { return Reap(); }, limit);
+        WaitFor([&] { return Reap(); }, limit);
         return pid_ <= 0 ? exitCode_ : -1;
     }
     void Stop() {
@@ -148,8 +135,8 @@ class Display {
                 std::vector<std::string>{XvfbPath(), name_, "-screen", "0", "480x640x24",
                                          "-nolisten", "tcp"},
                 logFolder + "/xvfb.log");
-            ready_ = WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); },
-                               5000ms);
+            ready_ =
+                WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); }, 5000ms);
             break;
         }
     }
@@ -203,6 +190,40 @@ class Display {
 inline std::string Built(const std::string& relative) {
     return std::string(KERBSENTRY_BINARY_DIR) + "/" + relative;
 }
+
+// Bounds for the start and for one step on a loaded machine.
+inline constexpr auto kStartLimit = 20000ms;
+inline constexpr auto kStepLimit = 15000ms;
+
+// A test of the program on a display of its own, with a device root and the logs in a
+// temporary folder; kerbsentry is started there with its trace on.
+class ProgramOnDisplay : public ::testing::Test {
+  protected:
+    // The device root and the display; from SetUp, once the tools are known to be there.
+    void StartDisplay() {
+        ASSERT_FALSE(temp_.Path().empty());
+        root_ = temp_.Path() + "/device";
+        fs::create_directories(root_);
+        display_ = std::make_unique<Display>(temp_.Path());
+        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
+    }
+    std::unique_ptr<Process> Kerbsentry(const std::string& log,
+                                        std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv{Built("tools/kerbsentry/kerbsentry"), "--device-root", root_,
+                                      "--trace"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return std::make_unique<Process>(argv, temp_.Path() + "/" + log,
+                                         std::vector<std::string>{display_->Env()});
+    }
+    std::string Log(const std::string& log) { return ReadAll(temp_.Path() + "/" + log); }
+    bool LogHas(const std::string& log, const std::string& text, std::chrono::milliseconds limit) {
+        return WaitFor([&] { return Log(log).find(text) != std::string::npos; }, limit);
+    }
+
+    TempFolder temp_;
+    std::string root_;
+    std::unique_ptr<Display> display_;
+};
 
 // Places of the main menu's buttons on the 480 x 640 screen (full-screen dialog, title strip),
 // where the layouts are drawn twice their size.

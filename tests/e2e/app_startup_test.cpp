@@ -8,11 +8,7 @@
 namespace ks::e2e::app {
 namespace {
 
-constexpr auto kStartLimit = 20000ms;
-// Bounds for one step on a loaded machine.
-constexpr auto kStepLimit = 15000ms;
-
-class AppEndToEnd : public ::testing::Test {
+class AppEndToEnd : public ProgramOnDisplay {
   protected:
     void SetUp() override {
         if (!HaveTool("Xvfb") || !HaveTool("xdotool")) {
@@ -21,33 +17,12 @@ class AppEndToEnd : public ::testing::Test {
         if (!fs::exists(Built("tools/kerbsentry/kerbsentry"))) {
             GTEST_SKIP() << "kerbsentry is not built";
         }
-        ASSERT_FALSE(temp_.Path().empty());
-        root_ = temp_.Path() + "/device";
-        fs::create_directories(root_);
-        display_ = std::make_unique<Display>(temp_.Path());
-        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
-    }
-    std::unique_ptr<Process> Kerbsentry(const std::string& log,
-                                        std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{Built("tools/kerbsentry/kerbsentry"), "--device-root", root_,
-                                      "--trace"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        return std::make_unique<Process>(argv, temp_.Path() + "/" + log,
-                                         std::vector<std::string>{display_->Env()});
-    }
-    std::string Log(const std::string& log) { return ReadAll(temp_.Path() + "/" + log); }
-    bool LogHas(const std::string& log, const std::string& text, std::chrono::milliseconds limit) {
-        return WaitUntil([&] { return Log(log).find(text) != std::string::npos; }, limit);
+        StartDisplay();
     }
     std::string ExchangeFolder() { return root_ + "/TomTom/SdkFileCalls"; }
     bool MenuOnScreen() {
-        return WaitUntil([&] { return display_->FullScreenWindowOfClass("Kerbsentry"); },
-                         kStepLimit);
+        return WaitFor([&] { return display_->FullScreenWindowOfClass("Kerbsentry"); }, kStepLimit);
     }
-
-    TempFolder temp_;
-    std::string root_;
-    std::unique_ptr<Display> display_;
 };
 
 TEST_F(AppEndToEnd, SecondStartReopensTheFirstCopysMenuWithBack) {
@@ -78,7 +53,7 @@ TEST_F(AppEndToEnd, NavigatorGoingAwayEndsTheProgram) {
         std::vector<std::string>{navsim, "--device-root", root_, "--straight", "8.54,47.37,90,0",
                                  "--map", "Demo"},
         temp_.Path() + "/navsim.log", std::vector<std::string>{display_->Env()});
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(WaitFor(
         [&] { return !display_->Run("xdotool search --class MunichWinClass").empty(); }, 10000ms))
         << ReadAll(temp_.Path() + "/navsim.log");
 
@@ -100,8 +75,8 @@ TEST_F(AppEndToEnd, ExitFromTheTrayMenuEmptiesTheExchangeAndRemovesTheIcon) {
     Process tray({"/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
                   "--width", "100", "--height", "24"},
                  temp_.Path() + "/trayer.log", {display_->Env()});
-    if (!WaitUntil([&] { return !display_->Run("xdotool search --classname trayer").empty(); },
-                   10000ms)) {
+    if (!WaitFor([&] { return !display_->Run("xdotool search --classname trayer").empty(); },
+                 10000ms)) {
         GTEST_SKIP() << "the tray host did not come up";
     }
     auto program = Kerbsentry("program.log", {"--accept-disclaimer", "--navigate"});
@@ -110,7 +85,7 @@ TEST_F(AppEndToEnd, ExitFromTheTrayMenuEmptiesTheExchangeAndRemovesTheIcon) {
         GTEST_SKIP() << "no system tray available on this display";
     }
     std::string icon;
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(WaitFor(
         [&] {
             icon = display_->Run("xdotool search --onlyvisible --class Kerbsentry");
             return !icon.empty();
@@ -158,7 +133,7 @@ TEST_F(AppEndToEnd, RecordingButtonWithTheWindowsKeyReachesTheRecording) {
         std::vector<std::string>{navsim, "--device-root", root_, "--straight", "8.54,47.37,90,30",
                                  "--map", "Demo"},
         temp_.Path() + "/navsim.log", std::vector<std::string>{display_->Env()});
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(WaitFor(
         [&] { return !display_->Run("xdotool search --class MunichWinClass").empty(); }, 10000ms));
     auto program = Kerbsentry("program.log", {"--navigate"});
     ASSERT_TRUE(LogHas("program.log", "\"step\":\"running\"", kStartLimit)) << Log("program.log");

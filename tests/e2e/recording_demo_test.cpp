@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "screens_harness.h"
 
@@ -16,26 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RecordingDemo, ThePressShowsTheDialogAndRecordsThePoi) {
-    if (BuiltProgram({"tools/kerbsentry/kerbsentry"}).empty()) {
-        GTEST_SKIP() << "kerbsentry is not built";
+    if (const std::string missing = HeadlessDemoMissing(); !missing.empty()) {
+        GTEST_SKIP() << missing;
     }
-    if (std::system("command -v Xvfb xdotool xdpyinfo import >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "needs Xvfb, xdotool, x11-utils and imagemagick";
-    }
-    char pattern[] = "/tmp/ks-recording-demo-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string out = pattern;
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
-    const std::string command =
-        "env -u DISPLAY timeout 800 bash " + Quote((source / "scripts" / "demo.sh").string()) +
-        " --headless --no-build --build-dir " + Quote(KERBSENTRY_BINARY_DIR) + " --out " +
-        Quote(out) + " >" + Quote(out + "/demo.out") + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(out + "/demo.out");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string printed = text.str();
-    ASSERT_EQ(status, 0) << printed;
+    const HeadlessDemo demo = RunHeadlessDemo("ks-recording-demo", "");
+    ASSERT_FALSE(demo.out.empty());
+    const std::string& out = demo.out;
+    const std::string& printed = demo.printed;
+    ASSERT_EQ(demo.status, 0) << printed;
 
     for (const char* line : {"BUTTON  the recording button is pressed",
                              "RECORD  the POI Type dialog asks what is there",

@@ -29,7 +29,7 @@ const char* const kRecordingButton =
 constexpr int kRedLightX = 122;
 constexpr int kRedLightY = 52 + 350;
 
-class RecordingDrive : public ::testing::Test {
+class RecordingDrive : public DemoRootOnDisplay {
   protected:
     void SetUp() override {
         kerbsentry_ = BuiltProgram({"tools/kerbsentry/kerbsentry"});
@@ -39,31 +39,11 @@ class RecordingDrive : public ::testing::Test {
         if (kerbsentry_.empty() || navsim_.empty() || ov2_.empty() || log_.empty()) {
             GTEST_SKIP() << "kerbsentry, navsim, kerbsentry-ov2 or kerbsentry-log is not built";
         }
-        if (std::system("command -v Xvfb xdotool xwininfo xprop >/dev/null 2>&1") != 0) {
-            GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
+        StartDisplayAndRoot(kRecordingButton);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        display_ = std::make_unique<PrivateDisplay>();
-        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
-        look_ = std::make_unique<XLook>(display_->Name());
-        root_ = MakeDemoDeviceRoot(kRecordingButton);
-        ASSERT_FALSE(root_.empty());
         map_ = root_ + "/TomTom/Maps/Demo";
-    }
-
-    void TearDown() override {
-        if (HasFailure() && look_ != nullptr) {
-            look_->Screenshot(root_ + "/failure.png");
-            std::cerr << "device root and logs kept in " << root_ << "\n";
-        } else if (!root_.empty()) {
-            kerbsentryProcess_.Stop();
-            navsimProcess_.Stop();
-            fs::remove_all(root_);
-        }
-    }
-
-    std::vector<std::string> Env() const {
-        return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb",
-                "KERBSENTRY_DATA_DIR=" + DataDir(), "KERBSENTRY_DEVICE_ROOT=" + root_};
     }
 
     // navsim driving north through the demo town, then kerbsentry with its recording button.
@@ -111,18 +91,9 @@ class RecordingDrive : public ::testing::Test {
         return Capture(log_ + " --device-root " + Quote(root_) +
                        " --folder '\\TomTom\\Maps\\Demo\\' list 2>&1");
     }
-    static std::string ReadAll(const std::string& file) {
-        std::ifstream in(file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 
     std::string kerbsentry_, navsim_, ov2_, log_;
-    std::unique_ptr<PrivateDisplay> display_;
-    std::unique_ptr<XLook> look_;
-    std::string root_, map_;
-    Child navsimProcess_, kerbsentryProcess_;
+    std::string map_;
 };
 
 TEST_F(RecordingDrive, UntouchedTheButtonRecordsIntoTheOwnOverlay) {

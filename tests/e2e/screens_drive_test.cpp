@@ -57,7 +57,7 @@ std::string Joined(const std::vector<std::string>& names) {
     return s;
 }
 
-class ScreensDrive : public ::testing::Test {
+class ScreensDrive : public DemoRootOnDisplay {
   protected:
     void SetUp() override {
         kerbsentry_ = BuiltProgram(
@@ -66,32 +66,12 @@ class ScreensDrive : public ::testing::Test {
         if (kerbsentry_.empty() || navsim_.empty()) {
             GTEST_SKIP() << "kerbsentry or navsim is not built";
         }
-        if (std::system("command -v Xvfb xdotool xwininfo xprop >/dev/null 2>&1") != 0) {
-            GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
+        StartDisplayAndRoot(kFastTicks);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        display_ = std::make_unique<PrivateDisplay>();
-        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
-        look_ = std::make_unique<XLook>(display_->Name());
-        root_ = MakeDemoDeviceRoot(kFastTicks);
-        ASSERT_FALSE(root_.empty());
         log_ = root_ + "/processes.log";
         soundLog_ = root_ + "/sounds.log";
-    }
-
-    void TearDown() override {
-        if (HasFailure() && look_ != nullptr) {
-            look_->Screenshot(root_ + "/failure.png");
-            std::cerr << "device root and logs kept in " << root_ << "\n";
-        } else if (!root_.empty()) {
-            kerbsentryProcess_.Stop();
-            navsimProcess_.Stop();
-            std::filesystem::remove_all(root_);
-        }
-    }
-
-    std::vector<std::string> Env() const {
-        return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb",
-                "KERBSENTRY_DATA_DIR=" + DataDir(), "KERBSENTRY_DEVICE_ROOT=" + root_};
     }
 
     // navsim replaying the demo route, its window at x, y.
@@ -114,13 +94,8 @@ class ScreensDrive : public ::testing::Test {
 
     std::string kerbsentry_;
     std::string navsim_;
-    std::unique_ptr<PrivateDisplay> display_;
-    std::unique_ptr<XLook> look_;
-    std::string root_;
     std::string log_;
     std::string soundLog_;
-    Child navsimProcess_;
-    Child kerbsentryProcess_;
 };
 
 TEST_F(ScreensDrive, WarningsComeInOrderWithTheirSounds) {

@@ -19,11 +19,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
 
 extern char** environ;
 
@@ -75,9 +81,6 @@ class PrivateDisplay {
     bool ready_ = false;
 };
 
-// Waits until cond holds or the time runs out; true when it held.
-bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit);
-
 // X11 through the command-line tools, on one display.
 class XLook {
   public:
@@ -112,6 +115,34 @@ std::string MakeDemoDeviceRoot(const std::string& extraRegistry);
 
 // The file names (without folders) in a sound log, in order.
 std::vector<std::string> SoundsPlayed(const std::string& soundLog);
+
+// A drive of navsim and kerbsentry on a private display over a demo device root. A failing
+// test keeps the root, its logs and a screenshot for a look afterwards.
+class DemoRootOnDisplay : public ::testing::Test {
+  protected:
+    // From SetUp: skips without the X tools, else starts the display and makes the root with
+    // extraRegistry (as for MakeDemoDeviceRoot).
+    void StartDisplayAndRoot(const std::string& extraRegistry);
+    void TearDown() override;
+    // The environment of a child on the display and the root.
+    std::vector<std::string> Env() const;
+
+    std::unique_ptr<PrivateDisplay> display_;
+    std::unique_ptr<XLook> look_;
+    std::string root_;
+    Child navsimProcess_;
+    Child kerbsentryProcess_;
+};
+
+// scripts/demo.sh run headless on the built programs, with options after the usual ones.
+struct HeadlessDemo {
+    int status = -1;
+    std::string out;      // the fresh folder of its screenshots, logs and demo.out; empty: none
+    std::string printed;  // what it printed
+};
+// Why the headless demo cannot run here; empty when it can.
+std::string HeadlessDemoMissing();
+HeadlessDemo RunHeadlessDemo(const std::string& folderPrefix, const std::string& options);
 
 // ---- definitions
 inline std::string ToString(const XRect& r) {
@@ -240,17 +271,6 @@ inline PrivateDisplay::PrivateDisplay() {
                    std::system(("xdpyinfo -display " + name_ + " >/dev/null 2>&1").c_str()) == 0;
         },
         10s);
-}
-
-inline bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return cond();
 }
 
 inline std::string XLook::Run(const std::string& tool) const {
@@ -408,6 +428,62 @@ inline std::vector<std::string> SoundsPlayed(const std::string& soundLog) {
         }
     }
     return names;
+}
+
+inline void DemoRootOnDisplay::StartDisplayAndRoot(const std::string& extraRegistry) {
+    if (std::system("command -v Xvfb xdotool xwininfo xprop >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
+    }
+    display_ = std::make_unique<PrivateDisplay>();
+    ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
+    look_ = std::make_unique<XLook>(display_->Name());
+    root_ = MakeDemoDeviceRoot(extraRegistry);
+    ASSERT_FALSE(root_.empty());
+}
+
+inline void DemoRootOnDisplay::TearDown() {
+    if (HasFailure() && look_ != nullptr) {
+        look_->Screenshot(root_ + "/failure.png");
+        std::cerr << "device root and logs kept in " << root_ << "\n";
+    } else if (!root_.empty()) {
+        kerbsentryProcess_.Stop();
+        navsimProcess_.Stop();
+        fs::remove_all(root_);
+    }
+}
+
+inline std::vector<std::string> DemoRootOnDisplay::Env() const {
+    return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb",
+            "KERBSENTRY_DATA_DIR=" + DataDir(), "KERBSENTRY_DEVICE_ROOT=" + root_};
+}
+
+inline std::string HeadlessDemoMissing() {
+    if (BuiltProgram({"tools/kerbsentry/kerbsentry"}).empty()) {
+        return "kerbsentry is not built";
+    }
+    if (std::system("command -v Xvfb xdotool xdpyinfo import >/dev/null 2>&1") != 0) {
+        return "needs Xvfb, xdotool, x11-utils and imagemagick";
+    }
+    return {};
+}
+
+inline HeadlessDemo RunHeadlessDemo(const std::string& folderPrefix, const std::string& options) {
+    HeadlessDemo demo;
+    std::string pattern = "/tmp/" + folderPrefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return demo;
+    }
+    demo.out = pattern;
+    // This file is tests/e2e/ of the source tree.
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::string script = (source / "scripts" / "demo.sh").string();
+    const std::string command =
+        "env -u DISPLAY timeout 800 bash " + Quote(script) + " --headless --no-build --build-dir " +
+        Quote(KERBSENTRY_BINARY_DIR) + (options.empty() ? "" : " " + options) + " --out " +
+        Quote(demo.out) + " >" + Quote(demo.out + "/demo.out") + " 2>&1";
+    demo.status = std::system(command.c_str());
+    demo.printed = ReadAll(demo.out + "/demo.out");
+    return demo;
 }
 
 }  // namespace ks::e2e::screens

@@ -9,10 +9,7 @@
 namespace ks::e2e::app {
 namespace {
 
-constexpr auto kStartLimit = 20000ms;
-constexpr auto kStepLimit = 15000ms;
-
-class WindowManagerEndToEnd : public ::testing::Test {
+class WindowManagerEndToEnd : public ProgramOnDisplay {
   protected:
     void SetUp() override {
         if (!HaveTool("Xvfb") || !HaveTool("xdotool") || !HaveTool("xprop")) {
@@ -24,14 +21,14 @@ class WindowManagerEndToEnd : public ::testing::Test {
         if (!fs::exists(Built("tools/kerbsentry/kerbsentry"))) {
             GTEST_SKIP() << "kerbsentry is not built";
         }
-        root_ = temp_.Path() + "/device";
-        fs::create_directories(root_);
-        display_ = std::make_unique<Display>(temp_.Path());
-        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
+        StartDisplay();
+        if (HasFatalFailure()) {
+            return;
+        }
         manager_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox"},
                                              temp_.Path() + "/openbox.log",
                                              std::vector<std::string>{display_->Env()});
-        ASSERT_TRUE(WaitUntil(
+        ASSERT_TRUE(WaitFor(
             [&] {
                 return display_->Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
                        std::string::npos;
@@ -39,22 +36,7 @@ class WindowManagerEndToEnd : public ::testing::Test {
             10000ms))
             << ReadAll(temp_.Path() + "/openbox.log");
     }
-    std::unique_ptr<Process> Kerbsentry(const std::string& log,
-                                        std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{Built("tools/kerbsentry/kerbsentry"), "--device-root", root_,
-                                      "--trace"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        return std::make_unique<Process>(argv, temp_.Path() + "/" + log,
-                                         std::vector<std::string>{display_->Env()});
-    }
-    std::string Log(const std::string& log) { return ReadAll(temp_.Path() + "/" + log); }
-    bool LogHas(const std::string& log, const std::string& text, std::chrono::milliseconds limit) {
-        return WaitUntil([&] { return Log(log).find(text) != std::string::npos; }, limit);
-    }
 
-    TempFolder temp_;
-    std::string root_;
-    std::unique_ptr<Display> display_;
     std::unique_ptr<Process> manager_;
 };
 

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using faults::Outcome;
 using faults::SmallDisk;
 
-const fs::path kDrives = fs::path(KERBSENTRY_TEST_DATA) / "drives";
+const fs::path kDrives = fs::path(KERBSENTRY_TEST_DATA) / "drives" / "long";
 
 // Mounting needs root and a mount namespace of the test's own.
 class FaultTest : public ::testing::Test {
@@ -177,7 +177,7 @@ class DriveFault : public FaultTest {
   protected:
     static void WriteOverlays(const fs::path& folder) {
         std::map<std::string, std::string> overlays;
-        std::ifstream in(kDrives / "long_drive_overlays.txt");
+        std::ifstream in(kDrives / "overlays.txt");
         std::string line;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == '#') {
@@ -203,16 +203,16 @@ class DriveFault : public FaultTest {
     }
     // writeRegistry: the drive stores its last map and catalogue, as the program does.
     static Outcome Drive(const std::string& root, bool writeRegistry = false) {
-        std::vector<std::string> args{"--device-root", root, "--map", "Long", "--folder",
-                                      "\\Maps\\Long\\", "--gpx",
-                                      (kDrives / "long_drive.gpx").string()};
+        const std::string route = (kDrives / "route.gpx").string();
+        std::vector<std::string> args{"--device-root",  root,    "--map", "Long", "--folder",
+                                      "\\Maps\\Long\\", "--gpx", route};
         if (writeRegistry) {
             args.emplace_back("--write-registry");
         }
         return faults::Run(DRIVE_PATH, args);
     }
     static std::string Expected() {
-        return faults::ReadHostFile((kDrives / "long_drive.expected.jsonl").string());
+        return faults::ReadHostFile((kDrives / "expected.jsonl").string());
     }
 };
 
@@ -224,7 +224,7 @@ TEST_F(DriveFault, PipesDevicesAndFoldersWhereOverlaysBelongAreSkipped) {
     ASSERT_EQ(::mkfifo((folder / "Evil.ov2").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", folder / "Zero.ov2");
     fs::create_directory(folder / "Folder.ov2");
-    Registry(disk.Path(), "import", {(kDrives / "long_drive.reg").string()});
+    Registry(disk.Path(), "import", {(kDrives / "settings.reg").string()});
 
     Outcome drive = Drive(disk.Path());
     ASSERT_FALSE(drive.timedOut) << "a pipe hung the load";
@@ -237,7 +237,7 @@ TEST_F(DriveFault, AReadOnlyDeviceRootStillDrivesWithTheStoredSettings) {
     SmallDisk disk;
     ASSERT_TRUE(disk.Mount(4096));
     WriteOverlays(fs::path(disk.Path()) / "Maps" / "Long");
-    Registry(disk.Path(), "import", {(kDrives / "long_drive.reg").string()});
+    Registry(disk.Path(), "import", {(kDrives / "settings.reg").string()});
     // The catalogue as the first drive leaves it; a read-only root must not lose any of it.
     ASSERT_EQ(Drive(disk.Path(), /*writeRegistry=*/true).exitCode, 0);
     const std::string before = Registry(disk.Path(), "export");
@@ -247,7 +247,7 @@ TEST_F(DriveFault, AReadOnlyDeviceRootStillDrivesWithTheStoredSettings) {
     ASSERT_EQ(drive.exitCode, 0) << drive.err;
     EXPECT_EQ(drive.out, Expected());
     Outcome import = faults::Run(
-        REG_PATH, {"--device-root", disk.Path(), "import", (kDrives / "long_drive.reg").string()});
+        REG_PATH, {"--device-root", disk.Path(), "import", (kDrives / "settings.reg").string()});
     EXPECT_EQ(import.exitCode, 1);
     EXPECT_NE(import.err.find("kerbsentry-reg: "), std::string::npos) << import.err;
     EXPECT_EQ(Registry(disk.Path(), "export"), before);
@@ -258,7 +258,7 @@ TEST_F(DriveFault, AMapFolderThatIsGoneGivesNoWarningsAndKeepsTheCatalogue) {
     ASSERT_TRUE(disk.Mount(4096));
     const fs::path folder = fs::path(disk.Path()) / "Maps" / "Long";
     WriteOverlays(folder);
-    Registry(disk.Path(), "import", {(kDrives / "long_drive.reg").string()});
+    Registry(disk.Path(), "import", {(kDrives / "settings.reg").string()});
     ASSERT_EQ(Drive(disk.Path(), /*writeRegistry=*/true).exitCode, 0);
     const std::string before = Registry(disk.Path(), "export");
 

@@ -180,7 +180,7 @@ DriveRun Drive(const fs::path& root, const fs::path& track) {
                                      "--interval",
                                      std::to_string(kIntervalMs),
                                      "--registry",
-                                     (fs::path(KERBSENTRY_TEST_DATA) / "drives/long_drive.reg")};
+                                     (fs::path(KERBSENTRY_TEST_DATA) / "drives/long/settings.reg")};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());

@@ -1,11 +1,12 @@
 #pragma once
 // Helpers shared by the detection tests: positions at a given distance and direction, overlay
-// types, and a catalogue the detection code reads.
+// types, a catalogue the detection code reads, and test names made from a case's legend.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/catalogue.h"
@@ -105,6 +106,25 @@ inline std::string OverlayBytes(const std::vector<Poi>& pois) {
         bytes.append(name, sizeof name);
     }
     return bytes;
+}
+
+// The legend of a parameterised case as a test name: its letters and digits, every other run of
+// characters one underscore ("mph, limit 50: 80 km/h" -> "mph_limit_50_80_km_h").
+inline std::string LegendAsTestName(std::string_view legend) {
+    std::string name;
+    for (char c : legend) {
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (keep) {
+            name += c;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    while (!name.empty() && name.back() == '_') {
+        name.pop_back();
+    }
+    return name;
 }
 
 }  // namespace ks::test

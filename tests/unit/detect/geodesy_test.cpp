@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace ks {
 namespace {
@@ -12,35 +13,62 @@ TEST(Geodesy, DistancesAndBearings) {
     struct Case {
         const char* legend;
         GeoPoint a, b;
-        double distance;   // metres; negative: not checked
-        double tolerance;  // for the distance
-        double bearing;    // degrees; negative: not checked
+        std::optional<double> distance = std::nullopt;  // metres
+        double tolerance = 0;                           // for the distance
+        std::optional<double> bearing = std::nullopt;   // degrees
+        double bearingTolerance = 1e-12;
     };
     const Case cases[] = {
-        {"point to itself", {7.5, 47.3}, {7.5, 47.3}, 0.0, 0.0, 0.0},
-        {"one degree along the equator", {0, 0}, {1, 0}, 111319.49, 0.005, 90.0},
-        {"across the 180th meridian", {179.5, 0}, {-179.5, 0}, 111319.49, 0.005, -1},
-        {"antipodes on the equator", {0, 0}, {180, 0}, EarthRadius * kPi, 1e-6, 90.0},
-        {"nearly antipodal", {0, 0.0000001}, {180, -0.0000001}, EarthRadius * kPi, 1.0, -1},
-        {"north", {0, 0}, {0, 1}, -1, 0, 0.0},
-        {"south", {0, 0}, {0, -1}, -1, 0, 180.0},
-        {"west", {0, 0}, {-1, 0}, -1, 0, 270.0},
-        {"north-west", {0, 0}, {-1, 1}, -1, 0, 315.0},
-        {"south-east", {0, 0}, {1, -1}, -1, 0, 135.0},
-        {"plane bearing at 52 north", {5, 52}, {5 + 1 / cos52, 53}, -1, 0, 58.4},
+        {.legend = "point to itself",
+         .a = {7.5, 47.3},
+         .b = {7.5, 47.3},
+         .distance = 0.0,
+         .bearing = 0.0},
+        {.legend = "one degree along the equator",
+         .a = {0, 0},
+         .b = {1, 0},
+         .distance = 111319.49,
+         .tolerance = 0.005,
+         .bearing = 90.0},
+        {.legend = "across the 180th meridian",
+         .a = {179.5, 0},
+         .b = {-179.5, 0},
+         .distance = 111319.49,
+         .tolerance = 0.005},
+        {.legend = "antipodes on the equator",
+         .a = {0, 0},
+         .b = {180, 0},
+         .distance = EarthRadius * kPi,
+         .tolerance = 1e-6,
+         .bearing = 90.0},
+        {.legend = "nearly antipodal",
+         .a = {0, 0.0000001},
+         .b = {180, -0.0000001},
+         .distance = EarthRadius * kPi,
+         .tolerance = 1.0},
+        {.legend = "north", .a = {0, 0}, .b = {0, 1}, .bearing = 0.0},
+        {.legend = "south", .a = {0, 0}, .b = {0, -1}, .bearing = 180.0},
+        {.legend = "west", .a = {0, 0}, .b = {-1, 0}, .bearing = 270.0},
+        {.legend = "north-west", .a = {0, 0}, .b = {-1, 1}, .bearing = 315.0},
+        {.legend = "south-east", .a = {0, 0}, .b = {1, -1}, .bearing = 135.0},
+        // Given to one decimal.
+        {.legend = "plane bearing at 52 north",
+         .a = {5, 52},
+         .b = {5 + 1 / cos52, 53},
+         .bearing = 58.4,
+         .bearingTolerance = 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
         double d = Distance(c.a, c.b);
         EXPECT_FALSE(std::isnan(d));
         EXPECT_GE(d, 0.0);
-        if (c.distance >= 0) {
-            EXPECT_NEAR(d, c.distance, c.tolerance);
+        if (c.distance) {
+            EXPECT_NEAR(d, *c.distance, c.tolerance);
         }
-        if (c.bearing >= 0) {
+        if (c.bearing) {
             double b = Bearing(c.a, c.b);
-            // The 52-degree case is given to one decimal; the others are exact.
-            EXPECT_NEAR(b, c.bearing, c.bearing == 58.4 ? 0.05 : 1e-12);
+            EXPECT_NEAR(b, *c.bearing, c.bearingTolerance);
             EXPECT_GE(b, 0.0);
             EXPECT_LT(b, 360.0);
         }

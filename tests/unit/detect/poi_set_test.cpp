@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -65,17 +66,23 @@ TEST_F(PoiSetTest, EmptySetFindsNothing) {
 TEST_F(PoiSetTest, CandidateBoxIsSquareAndTakesOnlyDetectedPois) {
     struct Case {
         const char* legend;
-        double north, east;
-        int detect;
+        double north = 0, east = 0;
+        int detect = 1;
         bool candidate;
     };
     const Case cases[] = {
-        {"2000 m north", 2000, 0, 1, true},
-        {"2000 m north-east, a corner of the square", 1414, 1414, 1, true},
-        {"2400 m south-west", -2400, -2400, 1, true},
-        {"3000 m east", 0, 3000, 1, false},
-        {"2600 m south", -2600, 0, 1, false},
-        {"2000 m north without detect flag", 2000, 0, 0, false},
+        {.legend = "2000 m north", .north = 2000, .candidate = true},
+        {.legend = "2000 m north-east, a corner of the square",
+         .north = 1414,
+         .east = 1414,
+         .candidate = true},
+        {.legend = "2400 m south-west", .north = -2400, .east = -2400, .candidate = true},
+        {.legend = "3000 m east", .east = 3000, .candidate = false},
+        {.legend = "2600 m south", .north = -2600, .candidate = false},
+        {.legend = "2000 m north without detect flag",
+         .north = 2000,
+         .detect = 0,
+         .candidate = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -108,10 +115,10 @@ TEST_F(PoiSetTest, LimitIsTheFirstWarningDistanceAtTheSpeed) {
         bool found;
     };
     const Case cases[] = {
-        {"800 m ahead at 100 km/h", 800, 100, true},
-        {"850 m ahead at 100 km/h", 850, 100, false},
-        {"10 m ahead standing still", 10, 0, false},
-        {"10 m ahead with a negative speed", 10, -5, false},
+        {.legend = "800 m ahead at 100 km/h", .north = 800, .speed = 100, .found = true},
+        {.legend = "850 m ahead at 100 km/h", .north = 850, .speed = 100, .found = false},
+        {.legend = "10 m ahead standing still", .north = 10, .speed = 0, .found = false},
+        {.legend = "10 m ahead with a negative speed", .north = 10, .speed = -5, .found = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -127,26 +134,26 @@ TEST_F(PoiSetTest, DetectionAngleWrapsAroundNorth) {
         const char* legend;
         int heading;
         double bearing;
-        bool accepted;
-        double rel;
+        std::optional<double> rel =
+            std::nullopt;  // the relative bearing when accepted; none: rejected
     };
     const Case cases[] = {
-        {"heading 350, POI at 10", 350, 10, true, 20},
-        {"heading 10, POI at 350", 10, 350, true, -20},
-        {"heading 90, POI at 114.9", 90, 114.9, true, 24.9},
-        {"heading 90, POI at 116", 90, 116, false, 0},
-        {"heading 90, POI at 64", 90, 64, false, 0},
-        {"heading 0, POI straight behind", 0, 180, false, 0},
-        {"heading 355, POI at 335", 355, 335, true, -20},
+        {.legend = "heading 350, POI at 10", .heading = 350, .bearing = 10, .rel = 20},
+        {.legend = "heading 10, POI at 350", .heading = 10, .bearing = 350, .rel = -20},
+        {.legend = "heading 90, POI at 114.9", .heading = 90, .bearing = 114.9, .rel = 24.9},
+        {.legend = "heading 90, POI at 116", .heading = 90, .bearing = 116},
+        {.legend = "heading 90, POI at 64", .heading = 90, .bearing = 64},
+        {.legend = "heading 0, POI straight behind", .heading = 0, .bearing = 180},
+        {.legend = "heading 355, POI at 335", .heading = 355, .bearing = 335, .rel = -20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
         RebuildPoiSet(u"", nullptr);
         Add({test::PoiAtPlaneBearing(10.0, 0.0, c.bearing, 0.005, camera_)});
         ItemList<SearchResult>* results = Search(100, c.heading, 10.0, 0.0);
-        ASSERT_EQ(ItemListCount(results), c.accepted ? 1 : 0);
-        if (c.accepted) {
-            EXPECT_NEAR(ItemListAt(results, 0)->relativeBearing, c.rel, 0.05);
+        ASSERT_EQ(ItemListCount(results), c.rel ? 1 : 0);
+        if (c.rel) {
+            EXPECT_NEAR(ItemListAt(results, 0)->relativeBearing, *c.rel, 0.05);
         }
     }
 }
@@ -211,13 +218,25 @@ TEST_F(PoiSetTest, FindFirstAtOrEast) {
         int expected;
     };
     const Case cases[] = {
-        {"west of everything", {10, 20, 30}, 5, 0},
-        {"east of everything", {10, 20, 30}, 35, 3},
-        {"between two", {10, 20, 30}, 25, 2},
-        {"a probe hits the target", {10, 20, 30}, 20, 1},
-        {"one element east of the target", {10}, 5, 0},
-        {"one element west of the target", {10}, 15, 1},
-        {"a probe hits the last of equal longitudes", {5, 5, 5, 7}, 5, 2},
+        {.legend = "west of everything", .longitudes = {10, 20, 30}, .target = 5, .expected = 0},
+        {.legend = "east of everything", .longitudes = {10, 20, 30}, .target = 35, .expected = 3},
+        {.legend = "between two", .longitudes = {10, 20, 30}, .target = 25, .expected = 2},
+        {.legend = "a probe hits the target",
+         .longitudes = {10, 20, 30},
+         .target = 20,
+         .expected = 1},
+        {.legend = "one element east of the target",
+         .longitudes = {10},
+         .target = 5,
+         .expected = 0},
+        {.legend = "one element west of the target",
+         .longitudes = {10},
+         .target = 15,
+         .expected = 1},
+        {.legend = "a probe hits the last of equal longitudes",
+         .longitudes = {5, 5, 5, 7},
+         .target = 5,
+         .expected = 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -237,9 +256,18 @@ TEST_F(PoiSetTest, FindNearestPoi) {
         int expectedIndex;  // in the (sorted) set; -1 for none
     };
     const Case cases[] = {
-        {"the nearer of 60 m and 40 m", {60, 40}, 100, 1},
-        {"a single POI beyond the radius", {100.5}, 100, -1},
-        {"a POI outside the latitude band", {150}, 100, -1},
+        {.legend = "the nearer of 60 m and 40 m",
+         .northMetres = {60, 40},
+         .radius = 100,
+         .expectedIndex = 1},
+        {.legend = "a single POI beyond the radius",
+         .northMetres = {100.5},
+         .radius = 100,
+         .expectedIndex = -1},
+        {.legend = "a POI outside the latitude band",
+         .northMetres = {150},
+         .radius = 100,
+         .expectedIndex = -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
