@@ -158,6 +158,22 @@ class ProgramFaults : public ::testing::Test {
         return std::system(reach.c_str()) == 0;
     }
 
+    // Taps a message box's only button, at its lower right. (A key sent to the box may be
+    // taken as held and repeat into the windows below.)
+    void TapOk(const std::string& box) const {
+        std::istringstream shape(
+            Capture("DISPLAY=" + display_->Name() + " xdotool getwindowgeometry --shell " + box));
+        std::map<std::string, int> values;
+        std::string line;
+        while (std::getline(shape, line)) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos) {
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+            }
+        }
+        look_->Click(values["X"] + values["WIDTH"] - 66, values["Y"] + values["HEIGHT"] - 38);
+    }
+
     // The navigator's garbled answers are reported in a box, which the user closes.
     void CloseErrorBoxes() {
         std::istringstream ids(Capture("DISPLAY=" + display_->Name() +
@@ -166,8 +182,7 @@ class ProgramFaults : public ::testing::Test {
         std::string id;
         while (ids >> id) {
             ++shown;
-            Capture("DISPLAY=" + display_->Name() + " xdotool key --window " + id +
-                    " Return 2>/dev/null");
+            TapOk(id);
         }
         mostBoxesAtOnce_ = std::max(mostBoxesAtOnce_, shown);
         boxesClosed_ += shown;
