@@ -75,6 +75,8 @@ class ProgramFaults : public ::testing::Test {
         trace_ = root_ + "/trace.jsonl";
         mapBefore_ = FolderFiles(fs::path(root_) / kMapFolder);
         ASSERT_FALSE(mapBefore_.empty());
+        registryBefore_ = Registry();
+        ASSERT_NE(registryBefore_.find("DetectionInterval"), std::string::npos);
     }
 
     void TearDown() override {
@@ -208,7 +210,14 @@ class ProgramFaults : public ::testing::Test {
         const std::string trace = Trace();
         EXPECT_NE(trace.find("\"step\":\"shutdown\""), std::string::npos) << trace;
         EXPECT_NE(trace.find("\"step\":\"done\""), std::string::npos) << trace;
-        EXPECT_EQ(Registry(), registryRunning_) << "a setting changed";
+        const std::string after = Registry();
+        EXPECT_EQ(after, registryRunning_) << "a setting changed";
+        // Accepting the disclaimer stores the general settings; nothing stored before is lost.
+        std::istringstream lines(registryBefore_);
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_NE(after.find(line + "\n"), std::string::npos) << "lost: " << line;
+        }
         EXPECT_EQ(FolderFiles(fs::path(root_) / kMapFolder), mapBefore_) << "an overlay changed";
         EXPECT_TRUE(FolderFiles(fs::path(root_) / "TomTom" / "SdkFileCalls").empty())
             << "calls or late answers outlived the program";
@@ -220,7 +229,7 @@ class ProgramFaults : public ::testing::Test {
     std::unique_ptr<XLook> look_;
     std::string root_, log_, trace_;
     std::map<std::string, std::string> mapBefore_;
-    std::string registryRunning_;
+    std::string registryBefore_, registryRunning_;
     Child navigator_, program_;
     Clock::time_point navStart_;
     std::vector<std::string> asUser_;  // a command prefix; empty for the test's own user
