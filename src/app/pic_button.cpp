@@ -79,7 +79,7 @@ PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
     PicButtonGeometry g;
     int top = 0;
     if (in.topLine) {
-        g.lineWidth = in.scale;
+        g.line = QRect(0, 0, in.button.width(), in.scale);
         top = kTopLineGap * in.scale;
     }
     g.face = QRect(0, top, in.button.width(), in.button.height() - top);
@@ -221,7 +221,7 @@ PicButtonLayoutInput PicButton::LayoutInput(const QSize& text) const {
     in.scale = ScreenScale();
     if (data_) {
         in.layout = data_->layout;
-        in.topLine = data_->topLine == 1;
+        in.topLine = data_->topLine == kWithTopLine;
         in.hasImage = HasImage(*data_);
         in.image = QSize(data_->imageWidth, data_->imageHeight);
     }
@@ -237,16 +237,23 @@ FittedLabel PicButton::Label() const {
     return FitButtonLabel(DisplayText(), TextSpace(), BoldFont());
 }
 
-QSize PicButton::TextSize() const {
-    const FittedLabel label = Label();
+QSize PicButton::LabelSize(const FittedLabel& label) const {
     if (label.text.isEmpty()) {
         return {0, 0};
     }
     return MeasureText(label.font, label.text, TextSpace().width()).size();
 }
 
+QSize PicButton::TextSize() const {
+    return LabelSize(Label());
+}
+
+PicButtonGeometry PicButton::GeometryFor(const FittedLabel& label) const {
+    return PicButtonLayout(LayoutInput(LabelSize(label)), data_ ? data_->corner : 0);
+}
+
 PicButtonGeometry PicButton::Geometry() const {
-    return PicButtonLayout(LayoutInput(TextSize()), data_ ? data_->corner : 0);
+    return GeometryFor(Label());
 }
 
 void PicButton::paintEvent(QPaintEvent*) {
@@ -257,20 +264,17 @@ void PicButton::paintEvent(QPaintEvent*) {
         return;
     }
     const PicButtonData& d = *data_;
-    // Fitted once per paint: the fitting measures the text in several sizes.
     const FittedLabel label = Label();
-    const QSize textSize = label.text.isEmpty()
-                               ? QSize(0, 0)
-                               : MeasureText(label.font, label.text, TextSpace().width()).size();
-    const PicButtonGeometry g = PicButtonLayout(LayoutInput(textSize), d.corner);
+    const PicButtonGeometry g = GeometryFor(label);
 
-    if (g.lineWidth > 0) {
-        p.fillRect(QRect(0, 0, width(), g.lineWidth), ToQColor(SysColour(kColorWindowFrame)));
+    if (!g.line.isEmpty()) {
+        p.fillRect(g.line, ToQColor(SysColour(kColorWindowFrame)));
     }
     const ColourRef face = (d.pressed != 0 && d.inside != 0) ? kPressedFace : d.colour;
     p.setPen(Qt::NoPen);
     p.setBrush(ToQColor(face));
     if (g.corner > 0) {
+        // The corner is the rounding's full ellipse; Qt wants its radii.
         p.drawRoundedRect(QRectF(g.face), g.corner / 2.0, g.corner / 2.0);
     } else {
         p.drawRect(g.face);
@@ -374,13 +378,14 @@ int SetPicButton(QWidget* dialog, int controlId, const PicImage& image, int imag
     d->imageHeight = 0;
 
     if (imageKind == kPicBitmap) {
-        d->bitmap = fromFile == 1 ? LoadBitmapFile(image.file) : LoadBitmapResource(image.resource);
+        d->bitmap = fromFile == kPicFromFile ? LoadBitmapFile(image.file)
+                                             : LoadBitmapResource(image.resource);
         if (!d->bitmap.isNull()) {
             d->imageWidth = d->bitmap.width();
             d->imageHeight = d->bitmap.height();
         }
     } else if (imageKind == kPicIcon) {
-        if (fromFile == 1) {
+        if (fromFile == kPicFromFile) {
             // Icons are never read from files: the place is kept, the picture stays empty.
             d->imageWidth = Px(kIconPixels);
             d->imageHeight = Px(kIconPixels);

@@ -212,8 +212,8 @@ int StartUp(const StartOptions& options) {
     RestoreCursor(before);
     TraceStep("navigator");
 
-    g_window->Timer(1).start(kCandidateTimerPeriodMs);
-    g_window->Timer(2).start(kMapCheckTimerPeriodMs);
+    g_window->Timer(kCandidateTimerId).start(static_cast<int>(kCandidateRefreshPeriodMs));
+    g_window->Timer(kMapCheckTimerId).start(static_cast<int>(kMapCheckPeriodMs));
     ArmDetection();
     TraceStep("running");
     return 1;
@@ -242,13 +242,14 @@ void ArmDetection() {
                        "\"");
     }
     if (MainWindow* window = TheMainWindow()) {
-        window->Timer(3).start(std::max(kShortestTimerMs, settings.DetectionInterval));
+        window->Timer(kDetectionTimerId)
+            .start(std::max(kShortestTimerMs, settings.DetectionInterval));
     }
 }
 
 void DisarmDetection() {
     if (MainWindow* window = TheMainWindow()) {
-        window->Timer(3).stop();
+        window->Timer(kDetectionTimerId).stop();
     }
     if (AppSettings().RecordingHotkey != 0) {
         CurrentWindowSystem().UnregisterHotKey(kHotKeyId);
@@ -260,8 +261,8 @@ void ShutDown() {
     TraceStep("shutdown");
     MainWindow* window = TheMainWindow();
     if (window != nullptr) {
-        window->Timer(1).stop();
-        window->Timer(2).stop();
+        window->Timer(kCandidateTimerId).stop();
+        window->Timer(kMapCheckTimerId).stop();
     }
     ReleaseFileChooser();
     DisarmDetection();

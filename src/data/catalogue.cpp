@@ -7,7 +7,9 @@
 
 #include "data/overlay_files.h"
 #include "data/registry_values.h"
+#include "data/scoped_reg_key.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "navlink/nav_requests.h"
 #include "platform/device_fs.h"
 #include "platform/registry.h"
@@ -60,31 +62,6 @@ const std::u16string& SlotValueName(std::u16string_view base, int slot) {
     return names.names[slot];
 }
 
-// A key opened for reading, closed when it goes; kRegNoKey when it did not open, so that every
-// read gives its default.
-class ReadKey {
-  public:
-    explicit ReadKey(std::u16string_view path) : ReadKey(kHkeyCurrentUser, path) {}
-    // A subkey of a key already open: found from there rather than from the root.
-    ReadKey(RegKey parent, std::u16string_view subkey) {
-        if (parent == kRegNoKey || RegOpenKey(parent, subkey, RegAccess::kRead, &key_) != kRegOk) {
-            key_ = kRegNoKey;
-        }
-    }
-    ~ReadKey() {
-        if (key_ != kRegNoKey) {
-            RegCloseKey(key_);
-        }
-    }
-    ReadKey(const ReadKey&) = delete;
-    ReadKey& operator=(const ReadKey&) = delete;
-    bool IsOpen() const { return key_ != kRegNoKey; }
-    RegKey Key() const { return key_; }
-
-  private:
-    RegKey key_ = kRegNoKey;
-};
-
 // The whole save goes to the registry in one transaction, so that a save cut short never
 // leaves a Count that disagrees with its subkeys, nor renumbered types without their counter.
 class Batch {
@@ -106,13 +83,16 @@ class Batch {
         bytes.push_back(0);
         Add(path, name, kRegSz, std::move(bytes));
     }
-    // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile.
-    long Apply() {
+    // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile. A
+    // save that fails leaves the stored catalogue as it was and the one in memory in use.
+    void Apply() {
         WindowSystem& windows = CurrentWindowSystem();
         CursorShape previous = windows.SetCursor(CursorShape::kWait);
-        long result = RegApplyChanges(changes_);
+        const long result = RegApplyChanges(changes_);
         windows.SetCursor(previous);
-        return result;
+        if (result != kRegOk) {
+            ReportStoreFailure("catalogue", result);
+        }
     }
 
   private:
@@ -148,7 +128,7 @@ bool IsOwnOverlay(const OverlayType& type) {
 }
 
 void ReadMap(Settings& settings) {
-    ReadKey key(ListKeyPath(kLastUsedMapKey));
+    ScopedRegKey key(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey));
     ReadStringValue(key.Key(), u"Name", u"", settings.MapName);
     ReadStringValue(key.Key(), u"Path", u"", settings.MapFolder);
 }
@@ -160,13 +140,17 @@ void AskNavigatorForMap(Settings& settings) {
     }
     CopyCut(settings.MapName, FieldView(dataSet.name));
     CopyCut(settings.MapFolder, FieldView(dataSet.path));
-    RegKey key = kRegNoKey;
-    if (RegCreateKey(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey), &key) != kRegOk) {
-        return;
+    // The map stays in use for this run even when it cannot be remembered for the next.
+    ScopedRegKey key;
+    long result = key.Create(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey));
+    if (result == kRegOk) {
+        WriteStringValue(key.Key(), u"Name", FieldView(settings.MapName));
+        WriteStringValue(key.Key(), u"Path", FieldView(settings.MapFolder));
+        result = key.Close();
     }
-    WriteStringValue(key, u"Name", FieldView(settings.MapName));
-    WriteStringValue(key, u"Path", FieldView(settings.MapFolder));
-    RegCloseKey(key);
+    if (result != kRegOk) {
+        ReportStoreFailure("last used map", result);
+    }
 }
 
 // "<prefix>N" with N in decimal without leading zeros; false for any other name.
@@ -197,7 +181,7 @@ bool ParseElementIndex(std::u16string_view name, std::u16string_view prefix, std
 // the middle (a damaged registry) is skipped and the later ones are still read, or the next
 // save would store the list without them; and a wild Count costs nothing, since only keys
 // that exist are looked at.
-std::vector<std::int32_t> StoredIndexes(const ReadKey& list, std::u16string_view prefix,
+std::vector<std::int32_t> StoredIndexes(const ScopedRegKey& list, std::u16string_view prefix,
                                         std::int32_t count) {
     std::vector<std::int32_t> indexes;
     std::u16string name;
@@ -212,13 +196,13 @@ std::vector<std::int32_t> StoredIndexes(const ReadKey& list, std::u16string_view
 }
 
 void ReadCountries(Settings& settings) {
-    ReadKey list(ListKeyPath(kCountriesKey));
+    ScopedRegKey list(kHkeyCurrentUser, ListKeyPath(kCountriesKey));
     if (settings.MapName[0] != u'\0') {
         settings.MapCountryID = ReadDwordValue(list.Key(), FieldView(settings.MapName), 0);
     }
     std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     for (std::int32_t n : StoredIndexes(list, u"Country", count)) {
-        ReadKey key(list.Key(), ElementKeyName(u"Country", n));
+        ScopedRegKey key(list.Key(), ElementKeyName(u"Country", n));
         if (!key.IsOpen()) {
             continue;
         }
@@ -230,10 +214,10 @@ void ReadCountries(Settings& settings) {
 }
 
 void ReadTypeCategories(Settings& settings) {
-    ReadKey list(ListKeyPath(kTypeCategoriesKey));
+    ScopedRegKey list(kHkeyCurrentUser, ListKeyPath(kTypeCategoriesKey));
     std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     for (std::int32_t n : StoredIndexes(list, u"TypeCategory", count)) {
-        ReadKey key(list.Key(), ElementKeyName(u"TypeCategory", n));
+        ScopedRegKey key(list.Key(), ElementKeyName(u"TypeCategory", n));
         if (!key.IsOpen()) {
             continue;
         }
@@ -275,12 +259,12 @@ std::uint32_t OverlayFileSize(const Settings& settings, const OverlayType& type)
 
 // Returns whether the catalogue changed (local types numbered).
 bool ReadTypes(Settings& settings, std::int32_t& counter) {
-    ReadKey list(ListKeyPath(kTypesKey));
+    ScopedRegKey list(kHkeyCurrentUser, ListKeyPath(kTypesKey));
     counter = ReadDwordValue(list.Key(), u"NonSyncableTypeID", 0);
     std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     bool changed = false;
     for (std::int32_t n : StoredIndexes(list, u"Type", count)) {
-        ReadKey key(list.Key(), ElementKeyName(u"Type", n));
+        ScopedRegKey key(list.Key(), ElementKeyName(u"Type", n));
         if (!key.IsOpen()) {
             continue;
         }
@@ -347,7 +331,7 @@ bool AddMapFolderOverlays(Settings& settings, std::int32_t& counter) {
             continue;
         }
         OverlayType type{};
-        ResetOverlayType(type, 1);
+        ResetOverlayType(type, kResetAllSettings);
         CopyCut(type.Name, name);
         type.ID = IsOwnOverlay(type) ? 0 : --counter;
         type.InUse = 1;
@@ -365,7 +349,7 @@ bool AddOwnOverlay(Settings& settings) {
         }
     }
     OverlayType own{};
-    ResetOverlayType(own, 1);
+    ResetOverlayType(own, kResetAllSettings);
     CopyCut(own.Name, kOwnOverlayName);
     own.ID = 0;
     own.InUse = 0;
@@ -427,7 +411,7 @@ void LoadCatalogue(Settings& settings, int ask) {
     CreateOrClear(settings.Types, kOverlayTypesShape);
 
     ReadMap(settings);
-    if (ask != 0) {
+    if (ask != kStoredMap) {
         AskNavigatorForMap(settings);
     }
     ReadCountries(settings);
@@ -462,7 +446,7 @@ void ResetOverlayType(OverlayType& type, int full) {
     type.SectionCamera = 0;
     type.SpeedLimit = 0;
     type.Described = 0;
-    if (full == 0) {
+    if (full == kResetServiceFields) {
         return;
     }
     type.Synchronize = 0;
@@ -483,7 +467,7 @@ void CopyWarningSettings(const OverlayType& source, OverlayType& destination, in
     destination.DetectionAngle = source.DetectionAngle;
     for (int slot = 0; slot < kWarningSlotCount; ++slot) {
         destination.TimeWarning[slot] = source.TimeWarning[slot];
-        if (slot == kSpeedingWarningSlot && withSpeeding == 0) {
+        if (slot == kSpeedingWarningSlot && withSpeeding == kKeepSpeedingWarning) {
             continue;
         }
         destination.GiveWarning[slot] = source.GiveWarning[slot];

@@ -76,6 +76,8 @@ void ClearOverlayTree(OverlayTree& tree);
 int InsertTreeItem(OverlayTree& tree, int parent, std::u16string text, int image,
                    std::uint32_t param, int stateImage = kNoCheckBox);
 
+// FillOverlayTree's withNotSynchronized.
+enum NotSynchronizedNode : int { kWithoutNotSynchronized = 0, kWithNotSynchronized = 1 };
 // Replaces the tree's items by the categories and the overlay types in use; local overlays
 // (CategoryID below 0) go under a "Not synchronized" node when withNotSynchronized is non-zero.
 // A category whose parent is unknown is left out with everything under it.

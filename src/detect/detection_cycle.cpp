@@ -263,7 +263,7 @@ void MapCheckTick() {
         return;
     }
     if (FieldView(dataSet.name) != FieldView(settings->MapName)) {
-        LoadCatalogue(*settings, 1);
+        LoadCatalogue(*settings, kAskNavigatorForMap);
         RebuildPoiSet();
     }
 }

@@ -82,7 +82,7 @@ DriveSession::~DriveSession() {
 }
 
 void DriveSession::LoadMap() {
-    LoadCatalogue(settings_, 1);
+    LoadCatalogue(settings_, kAskNavigatorForMap);
     RebuildPoiSet();
 }
 

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         std::fill(code.begin(), code.end(), '\0');
         exitCode = Finish(result);
     } else {
-        ks::LoadCatalogue(settings, 0);
+        ks::LoadCatalogue(settings, ks::kStoredMap);
         ks::TerminalProgress progress(stderr, isatty(STDERR_FILENO) != 0);
         if (!AccountStored(settings)) {
             exitCode = Finish(kNoAccountResult);
@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
             exitCode = Finish(ks::kServiceUnexpectedReply);
         } else {
             ks::OverlayTree tree;
-            ks::FillOverlayTree(tree, settings.TypeCategories, settings.Types, 0);
+            ks::FillOverlayTree(tree, settings.TypeCategories, settings.Types,
+                                ks::kWithoutNotSynchronized);
             ks::UpdateCategoryChecks(tree, ks::kNoTreeItem, ks::TreeRelation::kRoot);
             bool chosen = country == 0 || ChooseCountry(settings, country);
             for (int typeID : checks)

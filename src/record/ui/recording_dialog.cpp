@@ -76,9 +76,10 @@ PicButton* RecordingDialog::Button(int id) const {
 
 void RecordingDialog::SetIconButton(int id, int icon, int text, int layout, int corner,
                                     ColourRef colour, int topLine) {
-    const std::u16string label = text != 0 ? std::u16string(LoadText(text)) : std::u16string();
-    SetPicButton(this, id, PicImage::Resource(icon), kPicIcon, 0, label.c_str(), layout, corner,
-                 colour, topLine);
+    const std::u16string label =
+        text != kNoButtonText ? std::u16string(LoadText(text)) : std::u16string();
+    SetPicButton(this, id, PicImage::Resource(icon), kPicIcon, kPicFromResource, label.c_str(),
+                 layout, corner, colour, topLine);
 }
 
 void RecordingDialog::LayOutBottomRow(int leftId, int rightId, bool both) {

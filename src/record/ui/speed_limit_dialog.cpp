@@ -21,14 +21,15 @@ void SpeedLimitDialog::Initialise() {
     const QRect area = ButtonArea(Client()->size());
     int i = 0;
     for (const SpeedLimitSign& sign : kSpeedLimitSigns) {
-        SetIconButton(sign.id, sign.icon, 0, kPicLayoutCentre, kButtonCorner,
-                      SysColour(kColorWindow), 0);
+        SetIconButton(sign.id, sign.icon, kNoButtonText, kPicLayoutCentre, kButtonCorner,
+                      SysColour(kColorWindow), kNoTopLine);
         if (PicButton* b = Button(sign.id)) {
             b->setGeometry(GridCell(area, kGridColumns, kGridRows, i++));
         }
     }
-    SetIconButton(kSpeedLimitExitButton, kIconExit, kTextExit, kPicLayoutLeft, 0, kPaleBlue, 1);
-    LayOutBottomRow(kSpeedLimitExitButton, 0, false);
+    SetIconButton(kSpeedLimitExitButton, kIconExit, kTextExit, kPicLayoutLeft, kSquareCorners,
+                  kPaleBlue, kWithTopLine);
+    LayOutBottomRow(kSpeedLimitExitButton, kNoButton, false);
 }
 
 void SpeedLimitDialog::OnCommand(int id, int code) {

@@ -120,7 +120,7 @@ void SynchronizeDialog::Fill() {
     }
     countries_->setCurrentIndex(countries_->findData(settings_.MapCountryID));
     LoadTreeImages(tree_, settings_.Types);
-    FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, 0);
+    FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, kWithoutNotSynchronized);
     UpdateCategoryChecks(tree_, kNoTreeItem, TreeRelation::kRoot);
     CatalogueChanged() = changed;
 }

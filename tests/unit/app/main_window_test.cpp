@@ -54,7 +54,7 @@ TEST(MainWindowTest, RepaintTimerKeepsTheVisibleWarningWindowsDrawn) {
         }
         windows.ClearEvents();
         MainWindow main(QStringLiteral("Kerbsentry"), {});
-        EXPECT_TRUE(main.Timer(99).isActive()) << "started with the window";
+        EXPECT_TRUE(main.Timer(kRepaintTimerId).isActive()) << "started with the window";
         main.RepaintWarningWindows();
         std::vector<WarningWindow> repainted;
         for (const auto& e : windows.Events()) {
@@ -76,7 +76,7 @@ TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
     main->Destroy();
     EXPECT_EQ(shutDowns, 1);
     EXPECT_EQ(TheMainWindow(), nullptr);
-    EXPECT_FALSE(main->Timer(99).isActive());
+    EXPECT_FALSE(main->Timer(kRepaintTimerId).isActive());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
