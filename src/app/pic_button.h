@@ -72,14 +72,14 @@ struct PicButtonGeometry {
 
 // The space the text wraps in and must fit into: the inner rectangle, less the picture and its
 // gap beside (layout 8) or above (the other layouts) it.
-QRect PicTextSpace(const PicButtonLayoutInput& in);
+[[nodiscard]] QRect PicTextSpace(const PicButtonLayoutInput& in);
 // The block of picture and text arranged in the inner rectangle; in.text is the text as wrapped
 // to PicTextSpace's width. corner is the set-up's corner on the 240 x 320 screen.
-PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner);
+[[nodiscard]] PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner);
 
 // The colour of a label on a face of the given colour: text colour on the window colour and on
 // light faces, window colour on dark ones (white on the pale bottom bar could not be read).
-ColourRef PicButtonTextColour(ColourRef face, bool enabled);
+[[nodiscard]] ColourRef PicButtonTextColour(ColourRef face, bool enabled);
 // A label as it is drawn: its font and its text with any breaks the fitting added.
 struct FittedLabel {
     QFont font;
@@ -88,7 +88,8 @@ struct FittedLabel {
 // The button font, stepped down until text wrapped to the space's width fits it both ways. A
 // word too long for a line even in the smallest readable size (a German compound) is broken
 // with a hyphen instead, in the largest size that then fits. A text that fits keeps the font.
-FittedLabel FitButtonLabel(const QString& text, const QRect& space, const QFont& font);
+[[nodiscard]] FittedLabel FitButtonLabel(const QString& text, const QRect& space,
+                                         const QFont& font);
 
 class PicButton final : public QWidget {
     Q_OBJECT

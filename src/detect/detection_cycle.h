@@ -60,8 +60,8 @@ void StandDown();
 
 // The warning windows' places for a navigator client rectangle of the given size, offset by
 // its origin.
-WindowPlace ProgressPlace(const ScreenRect& navigator);
-WindowPlace SectionPlace(const ScreenRect& navigator);
-WindowPlace InfoPlace(const ScreenRect& navigator);
+[[nodiscard]] WindowPlace ProgressPlace(const ScreenRect& navigator);
+[[nodiscard]] WindowPlace SectionPlace(const ScreenRect& navigator);
+[[nodiscard]] WindowPlace InfoPlace(const ScreenRect& navigator);
 
 }  // namespace ks

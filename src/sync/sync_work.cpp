@@ -61,8 +61,9 @@ void DownloadMissingImages(const ItemList<OverlayType>* types, SyncProgress& pro
         const OverlayType& type = *ItemListAt(types, i);
         const std::u16string image = OverlayImageName(FieldView(type.Name), type.ID);
         const std::u16string path = JoinPath(ownFiles, image);
+        // An image that does not come down leaves the overlay with the picture for none.
         if (FileSizeOrZero(path) == 0)
-            DownloadOverlayImage(image, path);
+            static_cast<void>(DownloadOverlayImage(image, path));
     }
 }
 
@@ -160,7 +161,9 @@ int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle o
     if (LoggedOn(result)) {
         const std::u16string mapFolder(FieldView(settings.MapFolder));
         auto* pois = ItemListCreate<RecordedPoi>(250, 100);
-        ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois);
+        // A log that cannot be read leaves the list empty: nothing is uploaded, and the log
+        // stays for the next time.
+        static_cast<void>(ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois));
         if (ItemListCount(pois) > 0) {
             Status(progress, kTextUploading);
             progress.SetRange(0, ItemListCount(pois));
@@ -168,7 +171,9 @@ int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle o
             if (result != kServiceOk)
                 ShowServiceMessage(result, owner, ShortText(kTextSynchronization));
             else
-                WriteRecordedPois(mapFolder, kRecordedPoiLogName, pois);
+                // The log less what went up: one that cannot be rewritten keeps those
+                // entries, and they go up once more.
+                static_cast<void>(WriteRecordedPois(mapFolder, kRecordedPoiLogName, pois));
         }
         ItemListDestroy(pois);
         const int checked = CountToSynchronize(settings.Types);

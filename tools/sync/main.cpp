@@ -161,8 +161,10 @@ int main(int argc, char** argv) {
     int exitCode = kExitDone;
     if (validate->parsed()) {
         int result = 0;
-        ks::ValidateAccount(settings, 0, ks::Utf8ToUtf16(email).c_str(),
-                            ks::Utf8ToUtf16(code).c_str(), version.c_str(), &result);
+        // The service's own code says more than accepted or refused.
+        static_cast<void>(ks::ValidateAccount(settings, 0, ks::Utf8ToUtf16(email).c_str(),
+                                              ks::Utf8ToUtf16(code).c_str(), version.c_str(),
+                                              &result));
         std::fill(code.begin(), code.end(), '\0');
         exitCode = Finish(result);
     } else {

@@ -155,7 +155,9 @@ void RecordedPoisDialog::OnCommand(int id, int code) {
             if (log_ != nullptr &&
                 (readResult_ >= 0 ||
                  KeepDamagedLogAside(FieldView(settings_.MapFolder), kRecordedPoiLogName) != 0)) {
-                WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
+                // A rewrite that fails leaves the log as it was before the edits.
+                static_cast<void>(
+                    WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_));
             }
             EndDialog(kIdOkCommand);
             return;
