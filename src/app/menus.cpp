@@ -100,7 +100,7 @@ void ButtonMenu::MakeButtons(const ButtonSpec (&buttons)[6]) {
             built_ = false;
             return;
         }
-        connect(button, &PicButton::Clicked, this, [this](int id) { SendCommand(id, 0); });
+        connect(button, &PicButton::Clicked, this, [this](int id) { SendCommand(id); });
     }
     for (const ButtonSpec& b : buttons) {
         SetUpButton(b.id, b.icon, b.text);

@@ -115,9 +115,9 @@ int RefreshWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
     if (!opened)
         return result;
     if (LoggedOn(result)) {
-        auto* countries = ItemListCreate<Country>(25, 5);
-        auto* categories = ItemListCreate<TypeCategory>(50, 10);
-        auto* types = ItemListCreate<OverlayType>(500, 100);
+        auto* countries = ItemListCreate<Country>(kCountriesShape);
+        auto* categories = ItemListCreate<TypeCategory>(kTypeCategoriesShape);
+        auto* types = ItemListCreate<OverlayType>(kOverlayTypesShape);
         Status(progress, kTextReceivingCountries);
         result = GetCountries(countries);
         if (result == kServiceOk) {
@@ -160,7 +160,7 @@ int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle o
         return result;
     if (LoggedOn(result)) {
         const std::u16string mapFolder(FieldView(settings.MapFolder));
-        auto* pois = ItemListCreate<RecordedPoi>(250, 100);
+        auto* pois = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
         // A log that cannot be read leaves the list empty: nothing is uploaded, and the log
         // stays for the next time.
         static_cast<void>(ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois));

@@ -62,9 +62,9 @@ OverlaySettingsDialog::OverlaySettingsDialog(QWidget* parent)
     tree_->setObjectName(QString::number(kOverlaySettingsTree));
     tree_->setGeometry(DialogUnitsToPixels(4, 26, 172, 130));
     QPushButton* properties = MakeButton(client, kPropertiesButton, 4, 160, 70, 14);
-    connect(properties, &QPushButton::clicked, this, [this] { SendCommand(kPropertiesButton, 0); });
+    connect(properties, &QPushButton::clicked, this, [this] { SendCommand(kPropertiesButton); });
     connect(tree_, &OverlayTreeView::itemDoubleTapped, this,
-            [this](int) { SendCommand(kPropertiesButton, 0); });
+            [this](int) { SendCommand(kPropertiesButton); });
     // Filled once the dialog is up, so that it shows at once even with a long catalogue.
     PostPrivateMessage(this, kFillTreeMessage);
 }

@@ -97,7 +97,7 @@ RecordedPoisDialog::RecordedPoisDialog(QWidget* parent, Settings& settings, bool
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this,
-            [this] { SendCommand(kRecordedPoiPropertiesButton, 0); });
+            [this] { SendCommand(kRecordedPoiPropertiesButton); });
     Fill();
 }
 

@@ -64,8 +64,7 @@ void RecordingDialog::TimeOut() {
 PicButton* RecordingDialog::MakeButton(int id) {
     PicButton* button = PicButton::Create(Client(), id, QRect());
     if (button != nullptr) {
-        connect(button, &PicButton::Clicked, this,
-                [this](int clicked) { SendCommand(clicked, 0); });
+        connect(button, &PicButton::Clicked, this, [this](int clicked) { SendCommand(clicked); });
     }
     return button;
 }

@@ -1,6 +1,7 @@
 #include "record/ui/speed_limit_dialog.h"
 
 #include "app/pic_button.h"
+#include "record/recording_dialogs.h"
 
 namespace ks {
 namespace {
@@ -37,7 +38,7 @@ void SpeedLimitDialog::OnCommand(int id, int code) {
         return;
     }
     if (id == kIdOkCommand || id == kSpeedLimitExitButton) {
-        Finish(0);
+        Finish(kNoSpeedLimit);
         return;
     }
     for (const SpeedLimitSign& sign : kSpeedLimitSigns) {
