@@ -75,6 +75,53 @@ QRect PicTextSpace(const PicButtonLayoutInput& in) {
     return inner.adjusted(0, in.image.height() + gap, 0, 0);
 }
 
+namespace {
+
+// Picture and text as one block: its left edge and height, and how far each part is moved
+// inside it to centre it on the other.
+struct PicBlock {
+    int left = 0;
+    int height = 0;
+    QPoint image;  // offset of the picture
+    QPoint text;   // offset of the text
+};
+
+// il and ir are the inner rectangle's left and (exclusive) right edges.
+PicBlock ArrangeBlock(const PicButtonLayoutInput& in, int il, int ir) {
+    const int gap = kTextSpacing * in.scale;
+    const bool hasText = !in.text.isEmpty();
+    const int tw = hasText ? in.text.width() : 0;
+    const int th = hasText ? in.text.height() : 0;
+    const int iw = in.image.width();
+    const int ih = in.image.height();
+    PicBlock block;
+    block.left = il;
+    if (in.layout == kPicLayoutBeside) {
+        block.height = std::max(th, ih);
+        if (th > ih) {
+            block.image.setY((th - ih) / 2);
+        } else {
+            block.text.setY((ih - th) / 2);
+        }
+        return block;
+    }
+    const int blockWidth = std::max(tw, iw);
+    if (tw > iw) {
+        block.image.setX((tw - iw) / 2);
+    } else {
+        block.text.setX((iw - tw) / 2);
+    }
+    block.height = th + ih + ((in.hasImage && hasText) ? gap : 0);
+    if (in.layout == kPicLayoutCentre) {
+        block.left = il + (ir - blockWidth - il) / 2;
+    } else if (in.layout == kPicLayoutRight) {
+        block.left = ir - blockWidth;
+    }
+    return block;
+}
+
+}  // namespace
+
 PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
     PicButtonGeometry g;
     int top = 0;
@@ -92,53 +139,23 @@ PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
     const int ib = in.button.height() - rim;
     g.inner = QRect(QPoint(il, it), QPoint(ir - 1, ib - 1));
 
-    const int gap = kTextSpacing * in.scale;
-    const bool hasText = !in.text.isEmpty();
-    const int tw = hasText ? in.text.width() : 0;
-    const int th = hasText ? in.text.height() : 0;
-    const int iw = in.image.width();
-    const int ih = in.image.height();
-    int imageDx = 0;
-    int imageDy = 0;
-    int textDx = 0;
-    int textDy = 0;
-    int blockLeft = il;
-    int blockHeight = 0;
-    if (in.layout == kPicLayoutBeside) {
-        blockHeight = std::max(th, ih);
-        if (th > ih) {
-            imageDy = (th - ih) / 2;
-        } else {
-            textDy = (ih - th) / 2;
-        }
-    } else {
-        const int blockWidth = std::max(tw, iw);
-        if (tw > iw) {
-            imageDx = (tw - iw) / 2;
-        } else {
-            textDx = (iw - tw) / 2;
-        }
-        blockHeight = th + ih + ((in.hasImage && hasText) ? gap : 0);
-        if (in.layout == kPicLayoutCentre) {
-            blockLeft = il + (ir - blockWidth - il) / 2;
-        } else if (in.layout == kPicLayoutRight) {
-            blockLeft = ir - blockWidth;
-        }
-    }
-    int textLeft = blockLeft;
+    const PicBlock block = ArrangeBlock(in, il, ir);
+    int textLeft = block.left;
     int textTop = it;
     if (in.hasImage) {
-        const int blockTop = it + (ib - blockHeight - it) / 2;
-        g.imageAt = QPoint(blockLeft + imageDx, blockTop + imageDy);
+        const int gap = kTextSpacing * in.scale;
+        const int blockTop = it + (ib - block.height - it) / 2;
+        g.imageAt = QPoint(block.left, blockTop) + block.image;
         if (in.layout == kPicLayoutBeside) {
-            textLeft = blockLeft + iw + gap;
+            textLeft = block.left + in.image.width() + gap;
             textTop = blockTop;
         } else {
-            textTop = blockTop + ih + gap;
+            textTop = blockTop + in.image.height() + gap;
         }
     }
-    const int x = textLeft + textDx;
-    const int y = textTop + textDy;
+    const int x = textLeft + block.text.x();
+    const int y = textTop + block.text.y();
+    const int tw = in.text.isEmpty() ? 0 : in.text.width();
     g.text = QRect(x, y, tw, std::max(0, ib - y));
     return g;
 }
