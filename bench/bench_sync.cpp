@@ -128,7 +128,7 @@ void BM_UploadRecordedPois(benchmark::State& state) {
         for (int i = 0; i < kUploadedPois; ++i)
             ks::ItemListAppend(pois, ks::MakeRecordedPoi(1, typeID, 1150000 + i, 4810000 + i));
         state.ResumeTiming();
-        ks::OpenInternetSession(bench.settings);
+        static_cast<void>(ks::OpenInternetSession(bench.settings));
         int r = ks::LogOn(0, ks::FieldView(bench.settings.EMailAddress),
                           ks::FieldView(bench.settings.SecurityCode), u"1.0.0.0", 9);
         if (r == 0)

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();  // abandoned: untouched
         } else {
             auto* after = ks::ItemListCreate<ks::Poi>(ks::kPoiSetShape);
-            ks::ReadOverlayPois(u"\\", u"x.ov2", 1, 1, after);
+            static_cast<void>(ks::ReadOverlayPois(u"\\", u"x.ov2", 1, 1, after));
             int k = 0;
             for (int i = 0; i < count; ++i) {
                 const ks::Poi* p = ks::ItemListAt(before, i);

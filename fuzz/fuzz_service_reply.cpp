@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string reply(reinterpret_cast<const char*>(data), size);
     net.SetHandler([&](const ks::FakeRequestSeen&) { return ks::FakeReply{200, reply, false}; });
     net.requests.clear();
-    ks::OpenInternetSession(scratch.settings);
-    ks::LogOn(0, u"a@b.example", u"code", u"1.0", 0);
-    ks::GetCountries(scratch.settings.Countries);
-    ks::GetTypeCategories(scratch.settings.TypeCategories);
-    ks::GetTypes(scratch.settings.Types);
-    ks::DownloadOverlay(1, 2, u"\\Maps\\x.ov2");
-    ks::DownloadOverlayImage(u"Red light", u"\\Maps\\x.bmp");
+    static_cast<void>(ks::OpenInternetSession(scratch.settings));
+    static_cast<void>(ks::LogOn(0, u"a@b.example", u"code", u"1.0", 0));
+    static_cast<void>(ks::GetCountries(scratch.settings.Countries));
+    static_cast<void>(ks::GetTypeCategories(scratch.settings.TypeCategories));
+    static_cast<void>(ks::GetTypes(scratch.settings.Types));
+    static_cast<void>(ks::DownloadOverlay(1, 2, u"\\Maps\\x.ov2"));
+    static_cast<void>(ks::DownloadOverlayImage(u"Red light", u"\\Maps\\x.bmp"));
     auto* pois = ks::ItemListCreate<ks::RecordedPoi>(10, 10);
     for (int i = 0; i < 7; ++i) {
         ks::RecordedPoi poi{};
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         poi.typeID = 7;
         ks::ItemListAppend(pois, poi);
     }
-    ks::UploadRecordedPois(pois, 31, scratch.uploadTypes, nullptr);
+    static_cast<void>(ks::UploadRecordedPois(pois, 31, scratch.uploadTypes, nullptr));
     ks::ItemListDestroy(pois);
     ks::LogOff();
     ks::CloseInternetSession();

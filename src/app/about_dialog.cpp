@@ -59,7 +59,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     ok->move((client->width() - ok->width()) / 2, below + column.height() / 2);
     ok->setText(QStringLiteral("OK"));
     ok->setDefault(true);  // the action key confirms
-    connect(ok, &QPushButton::clicked, this, [this] { SendCommand(kIdOkCommand, 0); });
+    connect(ok, &QPushButton::clicked, this, [this] { SendCommand(kIdOkCommand); });
     // A taller picture than the template's makes room for itself.
     const int needed = ok->geometry().bottom() + column.height() / 2;
     if (needed > client->height()) {

@@ -1,12 +1,18 @@
 #include "app/app_trace.h"
 
+#include "data/store_failures.h"
 #include "detect/drive_events.h"
 #include "platform/clock.h"
 
 namespace ks {
 namespace {
 AppTrace* g_trace = nullptr;
+
+void TraceStoreFailure(std::string_view what, long result) {
+    TraceEvent("not stored",
+               ",\"what\":" + JsonString(what) + ",\"result\":" + std::to_string(result));
 }
+}  // namespace
 
 void AppTrace::Event(std::string_view event, const std::string& fields) {
     if (!sink_) {
@@ -21,6 +27,7 @@ AppTrace* CurrentAppTrace() {
 }
 void SetAppTrace(AppTrace* trace) {
     g_trace = trace;
+    SetStoreFailureSink(trace != nullptr ? TraceStoreFailure : nullptr);
 }
 
 void TraceEvent(std::string_view event, const std::string& fields) {

@@ -22,7 +22,7 @@ class AppTrace {
     std::uint32_t start_;
 };
 
-// The trace in use, or none.
+// The trace in use, or none. It also hears of registry writes that failed (store_failures.h).
 AppTrace* CurrentAppTrace();
 void SetAppTrace(AppTrace* trace);
 

@@ -24,14 +24,14 @@ void ReleaseFileChooser();
 bool FileChooserLoaded();
 // Non-zero when a file was chosen: file (256 characters) then holds its full path. 0 when the
 // user cancelled or the library or its function is missing.
-int SelectFile(const ProgramInstance* instance, QWidget* owner, const char16_t* filter,
-               char16_t* file);
+[[nodiscard]] int SelectFile(const ProgramInstance* instance, QWidget* owner,
+                             const char16_t* filter, char16_t* file);
 
 // The folder the chooser opens in.
 const char16_t* ChooserFolder();
 // Where a chosen path leaves the chooser: its folder without the trailing backslash, or "\"
 // for a file in the root or a path without a backslash.
-std::u16string FolderOfChoice(std::u16string_view path);
+[[nodiscard]] std::u16string FolderOfChoice(std::u16string_view path);
 
 // The program's instance as libraries see it (device paths through the current file system).
 const ProgramInstance* OwnProgramInstance();

@@ -63,7 +63,7 @@ InternetSettingsDialog::InternetSettingsDialog(QWidget* parent)
     for (int i = 0; i < 3; ++i) {
         radios_[i] = MakeRadio(client, kRadioIds[i], 8, 20 + i * 14, 168, 12);
         const int id = kRadioIds[i];
-        connect(radios_[i], &QRadioButton::clicked, this, [this, id] { SendCommand(id, 0); });
+        connect(radios_[i], &QRadioButton::clicked, this, [this, id] { SendCommand(id); });
     }
     Settings& settings = AppSettings();
     for (int i = 0; i < kFieldCount; ++i) {
@@ -81,7 +81,7 @@ InternetSettingsDialog::InternetSettingsDialog(QWidget* parent)
                         : settings.InternetConnection == kConnectionProxy ? kProxyRadio
                                                                           : kLikeBrowserRadio;
     findChild<QRadioButton*>(QString::number(checked))->setChecked(true);
-    SendCommand(checked, 0);
+    SendCommand(checked);
 }
 
 void InternetSettingsDialog::EnableProxyFields(bool enable) {

@@ -29,16 +29,23 @@ class HotKeyEvent final : public QEvent {
 };
 
 int TimerSlot(int id) {
-    switch (id) {
-        case 1:
-            return 0;
-        case 2:
-            return 1;
-        case 3:
-            return 2;
-        default:
-            return 3;
+    constexpr int kRepaintSlot = kMainWindowTimerCount - 1;
+    static_assert(kMainWindowTimerIds[kRepaintSlot] == kRepaintTimerId);
+    for (int slot = 0; slot < kRepaintSlot; ++slot) {
+        if (kMainWindowTimerIds[slot] == id) {
+            return slot;
+        }
     }
+    return kRepaintSlot;
+}
+
+// Connects a timer to one part of the work, which may be missing.
+void RunOnTimeout(QTimer& timer, QObject* context, const std::function<void()>& work) {
+    QObject::connect(&timer, &QTimer::timeout, context, [&work] {
+        if (work) {
+            work();
+        }
+    });
 }
 
 }  // namespace
@@ -55,28 +62,15 @@ MainWindow::MainWindow(const QString& title, MainWindowWork work)
     handle_ = static_cast<WindowHandle>(winId());
     g_main = this;
 
-    timers_[0].setObjectName(QStringLiteral("timer 1"));
-    timers_[1].setObjectName(QStringLiteral("timer 2"));
-    timers_[2].setObjectName(QStringLiteral("timer 3"));
-    timers_[3].setObjectName(QStringLiteral("timer 99"));
-    connect(&timers_[0], &QTimer::timeout, this, [this] {
-        if (work_.refreshCandidates) {
-            work_.refreshCandidates();
-        }
-    });
-    connect(&timers_[1], &QTimer::timeout, this, [this] {
-        if (work_.mapCheck) {
-            work_.mapCheck();
-        }
-    });
-    connect(&timers_[2], &QTimer::timeout, this, [this] {
-        if (work_.detectionTick) {
-            work_.detectionTick();
-        }
-    });
-    connect(&timers_[3], &QTimer::timeout, this, &MainWindow::RepaintWarningWindows);
+    for (int slot = 0; slot < kMainWindowTimerCount; ++slot) {
+        timers_[slot].setObjectName(QStringLiteral("timer %1").arg(kMainWindowTimerIds[slot]));
+    }
+    RunOnTimeout(Timer(kCandidateTimerId), this, work_.refreshCandidates);
+    RunOnTimeout(Timer(kMapCheckTimerId), this, work_.mapCheck);
+    RunOnTimeout(Timer(kDetectionTimerId), this, work_.detectionTick);
+    connect(&Timer(kRepaintTimerId), &QTimer::timeout, this, &MainWindow::RepaintWarningWindows);
     // On creation: the repaint timer.
-    timers_[3].start(kRepaintPeriodMs);
+    Timer(kRepaintTimerId).start(static_cast<int>(kRepaintPeriodMs));
 
     connect(&pump_, &QTimer::timeout, this, &MainWindow::Pump);
     pump_.start(kPumpPeriodMs);
@@ -193,7 +187,7 @@ void MainWindow::Destroy() {
         return;
     }
     destroyed_ = true;
-    timers_[3].stop();
+    Timer(kRepaintTimerId).stop();
     pump_.stop();
     if (work_.shutDown) {
         work_.shutDown();

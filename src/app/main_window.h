@@ -1,15 +1,17 @@
 #pragma once
 // The program's main window: never shown, found by other copies of the program by its class
-// and title. It owns the timers that drive detection, the 250 ms timer that keeps the warning
-// windows painted, the tray icon and the recording hot key.
+// and title. It owns the timers that drive detection and keep the warning windows painted
+// (detection_cycle.h names them), the tray icon and the recording hot key.
 
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 
+#include "detect/detection_cycle.h"
 #include "platform/message_box.h"
 
 namespace ks {
@@ -22,18 +24,17 @@ inline constexpr std::intptr_t kLeftButtonUp = 514;
 inline constexpr int kTrayIconResource = 150;
 inline constexpr int kTrayIconPixels = 16;
 inline constexpr int kHotKeyId = 11;
-inline constexpr int kRepaintTimerId = 99;
-inline constexpr int kRepaintPeriodMs = 250;
-inline constexpr int kCandidateTimerPeriodMs = 30000;
-inline constexpr int kMapCheckTimerPeriodMs = 5000;
-// The platform's shortest timer period: a detection interval of 0 does not spin.
-inline constexpr int kShortestTimerMs = 10;
+
+// The timers the window owns, in the order of its timer slots.
+inline constexpr int kMainWindowTimerIds[] = {kCandidateTimerId, kMapCheckTimerId,
+                                              kDetectionTimerId, kRepaintTimerId};
+inline constexpr int kMainWindowTimerCount = static_cast<int>(std::size(kMainWindowTimerIds));
 
 // What the main window's timers and hot key run.
 struct MainWindowWork {
-    std::function<void()> refreshCandidates;  // timer 1
-    std::function<void()> mapCheck;           // timer 2
-    std::function<void()> detectionTick;      // timer 3
+    std::function<void()> refreshCandidates;  // kCandidateTimerId
+    std::function<void()> mapCheck;           // kMapCheckTimerId
+    std::function<void()> detectionTick;      // kDetectionTimerId
     std::function<void()> hotKey;             // the recording hot key
     std::function<int()> bringNavigatorToForeground;
     std::function<void()> shutDown;  // when the window is destroyed
@@ -46,6 +47,7 @@ class MainWindow final : public QWidget {
     ~MainWindow() override;
 
     WindowHandle Handle() const { return handle_; }
+    // The timer with that id; an id the window does not own gives the repaint timer.
     QTimer& Timer(int id);
     // Adds and removes the tray icon (identifier 101, icon 150, tip the title).
     void AddTrayIcon();
@@ -55,11 +57,11 @@ class MainWindow final : public QWidget {
 
     // Takes what the window system has queued for us: hot-key presses, private messages.
     void Pump();
-    // The window's destruction: timer 99 stops, shutdown runs, the message loop is told to
+    // The window's destruction: the repaint timer stops, shutdown runs, the message loop is told to
     // end with 0. The widget itself goes later.
     void Destroy();
     bool Destroyed() const { return destroyed_; }
-    // Timer 99: repaints the visible warning windows so that they stay drawn over the
+    // kRepaintTimerId: repaints the visible warning windows so that they stay drawn over the
     // navigator.
     void RepaintWarningWindows();
 
@@ -71,7 +73,7 @@ class MainWindow final : public QWidget {
 
     MainWindowWork work_;
     WindowHandle handle_ = 0;
-    QTimer timers_[4];  // 1, 2, 3, 99
+    QTimer timers_[kMainWindowTimerCount];
     QTimer pump_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     bool destroyed_ = false;

@@ -100,7 +100,7 @@ void ButtonMenu::MakeButtons(const ButtonSpec (&buttons)[6]) {
             built_ = false;
             return;
         }
-        connect(button, &PicButton::Clicked, this, [this](int id) { SendCommand(id, 0); });
+        connect(button, &PicButton::Clicked, this, [this](int id) { SendCommand(id); });
     }
     for (const ButtonSpec& b : buttons) {
         SetUpButton(b.id, b.icon, b.text);
@@ -109,8 +109,8 @@ void ButtonMenu::MakeButtons(const ButtonSpec (&buttons)[6]) {
 
 void ButtonMenu::SetUpButton(int id, int icon, int text) {
     const std::u16string label(LoadText(text));
-    SetPicButton(this, id, PicImage::Resource(icon), kPicIcon, 0, label.c_str(), kPicLayoutBeside,
-                 kButtonCorner, SysColour(kColorWindow), 0);
+    SetPicButton(this, id, PicImage::Resource(icon), kPicIcon, kPicFromResource, label.c_str(),
+                 kPicLayoutBeside, kButtonCorner, SysColour(kColorWindow), kNoTopLine);
 }
 
 void ButtonMenu::SetText(int id, int text) {

@@ -75,11 +75,58 @@ QRect PicTextSpace(const PicButtonLayoutInput& in) {
     return inner.adjusted(0, in.image.height() + gap, 0, 0);
 }
 
+namespace {
+
+// Picture and text as one block: its left edge and height, and how far each part is moved
+// inside it to centre it on the other.
+struct PicBlock {
+    int left = 0;
+    int height = 0;
+    QPoint image;  // offset of the picture
+    QPoint text;   // offset of the text
+};
+
+// il and ir are the inner rectangle's left and (exclusive) right edges.
+PicBlock ArrangeBlock(const PicButtonLayoutInput& in, int il, int ir) {
+    const int gap = kTextSpacing * in.scale;
+    const bool hasText = !in.text.isEmpty();
+    const int tw = hasText ? in.text.width() : 0;
+    const int th = hasText ? in.text.height() : 0;
+    const int iw = in.image.width();
+    const int ih = in.image.height();
+    PicBlock block;
+    block.left = il;
+    if (in.layout == kPicLayoutBeside) {
+        block.height = std::max(th, ih);
+        if (th > ih) {
+            block.image.setY((th - ih) / 2);
+        } else {
+            block.text.setY((ih - th) / 2);
+        }
+        return block;
+    }
+    const int blockWidth = std::max(tw, iw);
+    if (tw > iw) {
+        block.image.setX((tw - iw) / 2);
+    } else {
+        block.text.setX((iw - tw) / 2);
+    }
+    block.height = th + ih + ((in.hasImage && hasText) ? gap : 0);
+    if (in.layout == kPicLayoutCentre) {
+        block.left = il + (ir - blockWidth - il) / 2;
+    } else if (in.layout == kPicLayoutRight) {
+        block.left = ir - blockWidth;
+    }
+    return block;
+}
+
+}  // namespace
+
 PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
     PicButtonGeometry g;
     int top = 0;
     if (in.topLine) {
-        g.lineWidth = in.scale;
+        g.line = QRect(0, 0, in.button.width(), in.scale);
         top = kTopLineGap * in.scale;
     }
     g.face = QRect(0, top, in.button.width(), in.button.height() - top);
@@ -92,53 +139,23 @@ PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner) {
     const int ib = in.button.height() - rim;
     g.inner = QRect(QPoint(il, it), QPoint(ir - 1, ib - 1));
 
-    const int gap = kTextSpacing * in.scale;
-    const bool hasText = !in.text.isEmpty();
-    const int tw = hasText ? in.text.width() : 0;
-    const int th = hasText ? in.text.height() : 0;
-    const int iw = in.image.width();
-    const int ih = in.image.height();
-    int imageDx = 0;
-    int imageDy = 0;
-    int textDx = 0;
-    int textDy = 0;
-    int blockLeft = il;
-    int blockHeight = 0;
-    if (in.layout == kPicLayoutBeside) {
-        blockHeight = std::max(th, ih);
-        if (th > ih) {
-            imageDy = (th - ih) / 2;
-        } else {
-            textDy = (ih - th) / 2;
-        }
-    } else {
-        const int blockWidth = std::max(tw, iw);
-        if (tw > iw) {
-            imageDx = (tw - iw) / 2;
-        } else {
-            textDx = (iw - tw) / 2;
-        }
-        blockHeight = th + ih + ((in.hasImage && hasText) ? gap : 0);
-        if (in.layout == kPicLayoutCentre) {
-            blockLeft = il + (ir - blockWidth - il) / 2;
-        } else if (in.layout == kPicLayoutRight) {
-            blockLeft = ir - blockWidth;
-        }
-    }
-    int textLeft = blockLeft;
+    const PicBlock block = ArrangeBlock(in, il, ir);
+    int textLeft = block.left;
     int textTop = it;
     if (in.hasImage) {
-        const int blockTop = it + (ib - blockHeight - it) / 2;
-        g.imageAt = QPoint(blockLeft + imageDx, blockTop + imageDy);
+        const int gap = kTextSpacing * in.scale;
+        const int blockTop = it + (ib - block.height - it) / 2;
+        g.imageAt = QPoint(block.left, blockTop) + block.image;
         if (in.layout == kPicLayoutBeside) {
-            textLeft = blockLeft + iw + gap;
+            textLeft = block.left + in.image.width() + gap;
             textTop = blockTop;
         } else {
-            textTop = blockTop + ih + gap;
+            textTop = blockTop + in.image.height() + gap;
         }
     }
-    const int x = textLeft + textDx;
-    const int y = textTop + textDy;
+    const int x = textLeft + block.text.x();
+    const int y = textTop + block.text.y();
+    const int tw = in.text.isEmpty() ? 0 : in.text.width();
     g.text = QRect(x, y, tw, std::max(0, ib - y));
     return g;
 }
@@ -221,7 +238,7 @@ PicButtonLayoutInput PicButton::LayoutInput(const QSize& text) const {
     in.scale = ScreenScale();
     if (data_) {
         in.layout = data_->layout;
-        in.topLine = data_->topLine == 1;
+        in.topLine = data_->topLine == kWithTopLine;
         in.hasImage = HasImage(*data_);
         in.image = QSize(data_->imageWidth, data_->imageHeight);
     }
@@ -237,16 +254,23 @@ FittedLabel PicButton::Label() const {
     return FitButtonLabel(DisplayText(), TextSpace(), BoldFont());
 }
 
-QSize PicButton::TextSize() const {
-    const FittedLabel label = Label();
+QSize PicButton::LabelSize(const FittedLabel& label) const {
     if (label.text.isEmpty()) {
         return {0, 0};
     }
     return MeasureText(label.font, label.text, TextSpace().width()).size();
 }
 
+QSize PicButton::TextSize() const {
+    return LabelSize(Label());
+}
+
+PicButtonGeometry PicButton::GeometryFor(const FittedLabel& label) const {
+    return PicButtonLayout(LayoutInput(LabelSize(label)), data_ ? data_->corner : 0);
+}
+
 PicButtonGeometry PicButton::Geometry() const {
-    return PicButtonLayout(LayoutInput(TextSize()), data_ ? data_->corner : 0);
+    return GeometryFor(Label());
 }
 
 void PicButton::paintEvent(QPaintEvent*) {
@@ -257,20 +281,17 @@ void PicButton::paintEvent(QPaintEvent*) {
         return;
     }
     const PicButtonData& d = *data_;
-    // Fitted once per paint: the fitting measures the text in several sizes.
     const FittedLabel label = Label();
-    const QSize textSize = label.text.isEmpty()
-                               ? QSize(0, 0)
-                               : MeasureText(label.font, label.text, TextSpace().width()).size();
-    const PicButtonGeometry g = PicButtonLayout(LayoutInput(textSize), d.corner);
+    const PicButtonGeometry g = GeometryFor(label);
 
-    if (g.lineWidth > 0) {
-        p.fillRect(QRect(0, 0, width(), g.lineWidth), ToQColor(SysColour(kColorWindowFrame)));
+    if (!g.line.isEmpty()) {
+        p.fillRect(g.line, ToQColor(SysColour(kColorWindowFrame)));
     }
     const ColourRef face = (d.pressed != 0 && d.inside != 0) ? kPressedFace : d.colour;
     p.setPen(Qt::NoPen);
     p.setBrush(ToQColor(face));
     if (g.corner > 0) {
+        // The corner is the rounding's full ellipse; Qt wants its radii.
         p.drawRoundedRect(QRectF(g.face), g.corner / 2.0, g.corner / 2.0);
     } else {
         p.drawRect(g.face);
@@ -374,13 +395,14 @@ int SetPicButton(QWidget* dialog, int controlId, const PicImage& image, int imag
     d->imageHeight = 0;
 
     if (imageKind == kPicBitmap) {
-        d->bitmap = fromFile == 1 ? LoadBitmapFile(image.file) : LoadBitmapResource(image.resource);
+        d->bitmap = fromFile == kPicFromFile ? LoadBitmapFile(image.file)
+                                             : LoadBitmapResource(image.resource);
         if (!d->bitmap.isNull()) {
             d->imageWidth = d->bitmap.width();
             d->imageHeight = d->bitmap.height();
         }
     } else if (imageKind == kPicIcon) {
-        if (fromFile == 1) {
+        if (fromFile == kPicFromFile) {
             // Icons are never read from files: the place is kept, the picture stays empty.
             d->imageWidth = Px(kIconPixels);
             d->imageHeight = Px(kIconPixels);

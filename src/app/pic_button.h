@@ -16,7 +16,7 @@
 
 namespace ks {
 
-enum PicImageKind : int { kPicBitmap = 0, kPicIcon = 1 };
+enum PicImageKind : int { kPicNoImage = -1, kPicBitmap = 0, kPicIcon = 1 };
 
 enum PicLayout : int {
     kPicLayoutLeft = 0,    // image above text, block at the left
@@ -24,6 +24,11 @@ enum PicLayout : int {
     kPicLayoutRight = 2,   // image above text, block at the right
     kPicLayoutBeside = 8,  // image left of the text
 };
+
+// SetPicButton's fromFile and topLine, and its corner for a face without rounding.
+enum PicImageSource : int { kPicFromResource = 0, kPicFromFile = 1 };
+enum PicTopLine : int { kNoTopLine = 0, kWithTopLine = 1 };
+inline constexpr int kSquareCorners = 0;
 
 inline constexpr ColourRef kPressedFace = Rgb(132, 130, 255);
 inline constexpr ColourRef kBottomBarColour = Rgb(206, 207, 255);
@@ -36,7 +41,7 @@ struct PicButtonData {
     // The picture: a bitmap (kind 0) or an icon (kind 1); null for none.
     QImage bitmap;
     QPixmap icon;
-    int imageKind = -1;
+    int imageKind = kPicNoImage;
     int imageWidth = 0;
     int imageHeight = 0;
     int topLine = 0;
@@ -57,7 +62,7 @@ struct PicButtonLayoutInput {
 
 // Where a paint puts things.
 struct PicButtonGeometry {
-    int lineWidth = 0;  // the separator's thickness along the top edge, 0 for none
+    QRect line;  // the separator along the top edge, empty for none
     QRect face;
     int corner = 0;  // of the face's rounding, 0 for square corners
     QRect inner;     // the face less its one-pixel rim
@@ -67,14 +72,14 @@ struct PicButtonGeometry {
 
 // The space the text wraps in and must fit into: the inner rectangle, less the picture and its
 // gap beside (layout 8) or above (the other layouts) it.
-QRect PicTextSpace(const PicButtonLayoutInput& in);
+[[nodiscard]] QRect PicTextSpace(const PicButtonLayoutInput& in);
 // The block of picture and text arranged in the inner rectangle; in.text is the text as wrapped
 // to PicTextSpace's width. corner is the set-up's corner on the 240 x 320 screen.
-PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner);
+[[nodiscard]] PicButtonGeometry PicButtonLayout(const PicButtonLayoutInput& in, int corner);
 
 // The colour of a label on a face of the given colour: text colour on the window colour and on
 // light faces, window colour on dark ones (white on the pale bottom bar could not be read).
-ColourRef PicButtonTextColour(ColourRef face, bool enabled);
+[[nodiscard]] ColourRef PicButtonTextColour(ColourRef face, bool enabled);
 // A label as it is drawn: its font and its text with any breaks the fitting added.
 struct FittedLabel {
     QFont font;
@@ -83,7 +88,8 @@ struct FittedLabel {
 // The button font, stepped down until text wrapped to the space's width fits it both ways. A
 // word too long for a line even in the smallest readable size (a German compound) is broken
 // with a hyphen instead, in the largest size that then fits. A text that fits keeps the font.
-FittedLabel FitButtonLabel(const QString& text, const QRect& space, const QFont& font);
+[[nodiscard]] FittedLabel FitButtonLabel(const QString& text, const QRect& space,
+                                         const QFont& font);
 
 class PicButton final : public QWidget {
     Q_OBJECT
@@ -126,6 +132,9 @@ class PicButton final : public QWidget {
     PicButton(QWidget* parent, int controlId);
     bool ContainsPoint(const QPoint& p) const;
     PicButtonLayoutInput LayoutInput(const QSize& text) const;
+    QSize LabelSize(const FittedLabel& label) const;
+    // The places for a label already fitted: fitting measures the text in several sizes.
+    PicButtonGeometry GeometryFor(const FittedLabel& label) const;
 
     int controlId_;
     std::u16string text_;

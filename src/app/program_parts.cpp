@@ -9,7 +9,7 @@ namespace ks {
 
 ProgramParts RealProgramParts() {
     ProgramParts parts;
-    parts.loadCatalogue = [](Settings& settings) { LoadCatalogue(settings, 0); };
+    parts.loadCatalogue = [](Settings& settings) { LoadCatalogue(settings, kStoredMap); };
     parts.freeCatalogue = [](Settings& settings) { DestroyCatalogueLists(settings); };
     parts.rebuildPoiSet = [] { RebuildPoiSet(); };
     parts.freePoiSet = [] { FreePoiSet(); };

@@ -102,29 +102,22 @@ const char16_t* MainWindowTitle() {
     return g_title;
 }
 
-int StartUp(const StartOptions& options) {
-    // The program's own string 1 names the main window's class and its title alike.
-    const char16_t* own = EnglishText(1);
-    CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
-    TraceStep("begin");
+namespace {
 
-    // Another copy runs: it shows its menu, this one ends without showing anything.
-    if (WindowHandle other = CurrentWindowSystem().FindTopLevelWindow(std::u16string_view(g_title),
-                                                                      std::u16string_view(g_title));
-        other != 0) {
-        CurrentWindowSystem().PostPrivateMessage(PrivateMessage{
-            other, kTrayMessage, kSecondCopyParameter, static_cast<std::uint32_t>(kLeftButtonUp)});
-        TraceStep("second copy");
-        return 0;
+// Another copy runs: it is told to show its menu, and this one ends without showing anything.
+bool HandedToRunningCopy() {
+    WindowHandle other = CurrentWindowSystem().FindTopLevelWindow(std::u16string_view(g_title),
+                                                                  std::u16string_view(g_title));
+    if (other == 0) {
+        return false;
     }
+    CurrentWindowSystem().PostPrivateMessage(PrivateMessage{
+        other, kTrayMessage, kSecondCopyParameter, static_cast<std::uint32_t>(kLeftButtonUp)});
+    TraceStep("second copy");
+    return true;
+}
 
-    if (LoadFileChooser() == 0) {
-        TraceStep("no file chooser");
-        Warn(kFileChooserMissing);
-        return 0;
-    }
-    FillSharedVersionText();
-
+void LoadStartSettings(const StartOptions& options) {
     Settings& settings = AppSettings();
     settings.Countries = nullptr;
     settings.TypeCategories = nullptr;
@@ -139,12 +132,15 @@ int StartUp(const StartOptions& options) {
         TraceStep("disclaimer");
         ShowDisclaimer(options);
     }
+}
 
+// Classes, font, texts, catalogue and POI set, behind the wait cursor.
+void PrepareToRun() {
     const CursorShape cursor = ShowWaitCursor();
     RegisterPicButtonClass();
     RegisterSettingsDialogs();
     CreateBoldFont();
-    LoadLanguageModule(settings.Language, OwnTextModule());
+    LoadLanguageModule(AppSettings().Language, OwnTextModule());
     TraceStep("language");
     Call(g_parts.loadCatalogue);
     TraceStep("catalogue");
@@ -152,27 +148,20 @@ int StartUp(const StartOptions& options) {
     TraceEvent("startup", ",\"step\":\"poi set\",\"pois\":" + std::to_string(PoiCount()));
     ClearFileCalls();
     RestoreCursor(cursor);
+}
 
-    TraceStep("main menu");
-    const int menu = ShowStartMenu(options);
-    TraceEvent("menu closed", ",\"result\":" + std::to_string(menu));
-    if (menu <= 0) {
-        DeleteBoldFont();
-        Call(g_parts.freeCatalogue);
-        ReleaseLanguageModule();
-        UnregisterPicButtonClass();
-        UnregisterSettingsDialogs();
-        ReleaseFileChooser();
-        TraceStep("exit");
-        return 0;
-    }
+// The start menu was left without Navigate: what PrepareToRun took is given back.
+void ReleaseAfterStartMenu() {
+    DeleteBoldFont();
+    Call(g_parts.freeCatalogue);
+    ReleaseLanguageModule();
+    UnregisterPicButtonClass();
+    UnregisterSettingsDialogs();
+    ReleaseFileChooser();
+    TraceStep("exit");
+}
 
-    if (ConnectNavigator() == 0) {
-        Warn(kNavigatorInaccessible);
-        return 0;
-    }
-    TraceStep("connected");
-
+MainWindowWork MainWindowParts() {
     MainWindowWork work;
     work.refreshCandidates = [] { Call(g_parts.refreshCandidates); };
     work.mapCheck = [] { Call(g_parts.mapCheck); };
@@ -186,10 +175,15 @@ int StartUp(const StartOptions& options) {
     };
     work.bringNavigatorToForeground = [] { return NavBringToForeground(); };
     work.shutDown = [] { ShutDown(); };
-    g_window = std::make_unique<MainWindow>(QString::fromUtf16(g_title), std::move(work));
+    return work;
+}
+
+// False when the window could not be made.
+bool CreateMainWindow() {
+    g_window = std::make_unique<MainWindow>(QString::fromUtf16(g_title), MainWindowParts());
     if (g_window->Handle() == 0) {
         g_window.reset();
-        return 0;
+        return false;
     }
     if (g_parts.setEndProgramHandler) {
         g_parts.setEndProgramHandler([] {
@@ -199,7 +193,11 @@ int StartUp(const StartOptions& options) {
         });
     }
     TraceStep("main window");
+    return true;
+}
 
+// Warning windows, tray icon, the navigator in front, then the timers.
+void StartRunning() {
     if (g_parts.makeWarningWindows) {
         g_warningWindows = g_parts.makeWarningWindows();
         SetCurrentWarningWindows(g_warningWindows.get());
@@ -212,10 +210,48 @@ int StartUp(const StartOptions& options) {
     RestoreCursor(before);
     TraceStep("navigator");
 
-    g_window->Timer(1).start(kCandidateTimerPeriodMs);
-    g_window->Timer(2).start(kMapCheckTimerPeriodMs);
+    g_window->Timer(kCandidateTimerId).start(static_cast<int>(kCandidateRefreshPeriodMs));
+    g_window->Timer(kMapCheckTimerId).start(static_cast<int>(kMapCheckPeriodMs));
     ArmDetection();
     TraceStep("running");
+}
+
+}  // namespace
+
+int StartUp(const StartOptions& options) {
+    // The program's own string 1 names the main window's class and its title alike.
+    const char16_t* own = EnglishText(1);
+    CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
+    TraceStep("begin");
+
+    if (HandedToRunningCopy()) {
+        return 0;
+    }
+    if (LoadFileChooser() == 0) {
+        TraceStep("no file chooser");
+        Warn(kFileChooserMissing);
+        return 0;
+    }
+    FillSharedVersionText();
+    LoadStartSettings(options);
+    PrepareToRun();
+
+    TraceStep("main menu");
+    const int menu = ShowStartMenu(options);
+    TraceEvent("menu closed", ",\"result\":" + std::to_string(menu));
+    if (menu <= 0) {
+        ReleaseAfterStartMenu();
+        return 0;
+    }
+    if (ConnectNavigator() == 0) {
+        Warn(kNavigatorInaccessible);
+        return 0;
+    }
+    TraceStep("connected");
+    if (!CreateMainWindow()) {
+        return 0;
+    }
+    StartRunning();
     return 1;
 }
 
@@ -242,13 +278,14 @@ void ArmDetection() {
                        "\"");
     }
     if (MainWindow* window = TheMainWindow()) {
-        window->Timer(3).start(std::max(kShortestTimerMs, settings.DetectionInterval));
+        window->Timer(kDetectionTimerId)
+            .start(std::max(kShortestTimerMs, settings.DetectionInterval));
     }
 }
 
 void DisarmDetection() {
     if (MainWindow* window = TheMainWindow()) {
-        window->Timer(3).stop();
+        window->Timer(kDetectionTimerId).stop();
     }
     if (AppSettings().RecordingHotkey != 0) {
         CurrentWindowSystem().UnregisterHotKey(kHotKeyId);
@@ -260,8 +297,8 @@ void ShutDown() {
     TraceStep("shutdown");
     MainWindow* window = TheMainWindow();
     if (window != nullptr) {
-        window->Timer(1).stop();
-        window->Timer(2).stop();
+        window->Timer(kCandidateTimerId).stop();
+        window->Timer(kMapCheckTimerId).stop();
     }
     ReleaseFileChooser();
     DisarmDetection();

@@ -23,9 +23,9 @@ struct ProgramParts {
     std::function<void(Settings&)> freeCatalogue;
     std::function<void()> rebuildPoiSet;
     std::function<void()> freePoiSet;
-    std::function<void()> refreshCandidates;  // timer 1
-    std::function<void()> mapCheck;           // timer 2
-    std::function<void()> detectionTick;      // timer 3
+    std::function<void()> refreshCandidates;  // kCandidateTimerId
+    std::function<void()> mapCheck;           // kMapCheckTimerId
+    std::function<void()> detectionTick;      // kDetectionTimerId
     // The warning windows, with the progress bitmap loaded.
     std::function<std::unique_ptr<WarningWindows>()> makeWarningWindows;
     // The recording hot key; the gate of the recording when none is given.

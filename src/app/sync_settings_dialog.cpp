@@ -52,7 +52,7 @@ SyncSettingsDialog::SyncSettingsDialog(QWidget* parent)
     code_ = MakeEdit(client, kSecurityCodeEdit, 4, 56, 100, kSecurityCodeMaxEntered);
     code_->setEchoMode(QLineEdit::Password);  // a secret, like the proxy password
     QPushButton* validate = MakeButton(client, kValidateButton, 4, 78, 70, 16);
-    connect(validate, &QPushButton::clicked, this, [this] { SendCommand(kValidateButton, 0); });
+    connect(validate, &QPushButton::clicked, this, [this] { SendCommand(kValidateButton); });
 
     const Settings& settings = AppSettings();
     eMail_->setText(QString::fromStdU16String(std::u16string(FieldView(settings.EMailAddress))));
@@ -111,7 +111,7 @@ void SyncSettingsDialog::Validate() {
     CopyCut(settings.SecurityCode, securityCode);
     SaveCredentials(settings.EMailAddress, settings.SecurityCode);
     Box(this, kTextValidated, kMbOk);
-    SendCommand(kIdOkCommand, 0);
+    SendCommand(kIdOkCommand);
     close();
 }
 

@@ -32,7 +32,8 @@ void BeginBufferedRead(void* buffer, std::size_t capacity);
 // Delivers up to n bytes of file into destination, refilling the buffer when it holds fewer.
 // *delivered (may be null) receives the count; 1 when exactly n bytes came, else 0. A request
 // larger than the buffer's capacity can never be met in full.
-int ReadBuffered(File& file, void* destination, std::size_t n, std::size_t* delivered);
+[[nodiscard]] int ReadBuffered(File& file, void* destination, std::size_t n,
+                               std::size_t* delivered);
 
 // For readers that look at records in place: makes n bytes available at the read position
 // (refilling as ReadBuffered does) and returns them without handing them out, or nullptr when

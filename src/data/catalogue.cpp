@@ -7,7 +7,9 @@
 
 #include "data/overlay_files.h"
 #include "data/registry_values.h"
+#include "data/scoped_reg_key.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "navlink/nav_requests.h"
 #include "platform/device_fs.h"
 #include "platform/registry.h"
@@ -18,9 +20,15 @@ namespace ks {
 namespace {
 
 constexpr char16_t kLastUsedMapKey[] = u"LastUsedMap";
-constexpr char16_t kCountriesKey[] = u"Countries";
-constexpr char16_t kTypeCategoriesKey[] = u"TypeCategories";
-constexpr char16_t kTypesKey[] = u"Types";
+
+// A stored list: a key below the settings with a Count and one subkey "<prefix>N" per element.
+struct ListKeys {
+    const char16_t* key;
+    const char16_t* prefix;
+};
+constexpr ListKeys kCountries{u"Countries", u"Country"};
+constexpr ListKeys kTypeCategories{u"TypeCategories", u"TypeCategory"};
+constexpr ListKeys kTypes{u"Types", u"Type"};
 constexpr char16_t kOverlayPattern[] = u"*.OV2";
 constexpr std::size_t kOverlayExtensionChars = 4;  // ".ov2"
 
@@ -32,8 +40,8 @@ std::u16string ListKeyPath(std::u16string_view listKey) {
     return FormatText(u"%s\\%s", {kSettingsKeyPath, listKey});
 }
 
-std::u16string ElementKeyPath(std::u16string_view listKey, std::u16string_view prefix, int index) {
-    return FormatText(u"%s\\%s\\%s%d", {kSettingsKeyPath, listKey, prefix, index});
+std::u16string ElementKeyPath(const ListKeys& list, int index) {
+    return FormatText(u"%s\\%s\\%s%d", {kSettingsKeyPath, list.key, list.prefix, index});
 }
 
 // The same element below its list key.
@@ -60,31 +68,6 @@ const std::u16string& SlotValueName(std::u16string_view base, int slot) {
     return names.names[slot];
 }
 
-// A key opened for reading, closed when it goes; kRegNoKey when it did not open, so that every
-// read gives its default.
-class ReadKey {
-  public:
-    explicit ReadKey(std::u16string_view path) : ReadKey(kHkeyCurrentUser, path) {}
-    // A subkey of a key already open: found from there rather than from the root.
-    ReadKey(RegKey parent, std::u16string_view subkey) {
-        if (parent == kRegNoKey || RegOpenKey(parent, subkey, RegAccess::kRead, &key_) != kRegOk) {
-            key_ = kRegNoKey;
-        }
-    }
-    ~ReadKey() {
-        if (key_ != kRegNoKey) {
-            RegCloseKey(key_);
-        }
-    }
-    ReadKey(const ReadKey&) = delete;
-    ReadKey& operator=(const ReadKey&) = delete;
-    bool IsOpen() const { return key_ != kRegNoKey; }
-    RegKey Key() const { return key_; }
-
-  private:
-    RegKey key_ = kRegNoKey;
-};
-
 // The whole save goes to the registry in one transaction, so that a save cut short never
 // leaves a Count that disagrees with its subkeys, nor renumbered types without their counter.
 class Batch {
@@ -106,13 +89,16 @@ class Batch {
         bytes.push_back(0);
         Add(path, name, kRegSz, std::move(bytes));
     }
-    // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile.
-    long Apply() {
+    // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile. A
+    // save that fails leaves the stored catalogue as it was and the one in memory in use.
+    void Apply() {
         WindowSystem& windows = CurrentWindowSystem();
         CursorShape previous = windows.SetCursor(CursorShape::kWait);
-        long result = RegApplyChanges(changes_);
+        const long result = RegApplyChanges(changes_);
         windows.SetCursor(previous);
-        return result;
+        if (result != kRegOk) {
+            ReportStoreFailure("catalogue", result);
+        }
     }
 
   private:
@@ -148,7 +134,7 @@ bool IsOwnOverlay(const OverlayType& type) {
 }
 
 void ReadMap(Settings& settings) {
-    ReadKey key(ListKeyPath(kLastUsedMapKey));
+    ScopedRegKey key(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey));
     ReadStringValue(key.Key(), u"Name", u"", settings.MapName);
     ReadStringValue(key.Key(), u"Path", u"", settings.MapFolder);
 }
@@ -160,13 +146,17 @@ void AskNavigatorForMap(Settings& settings) {
     }
     CopyCut(settings.MapName, FieldView(dataSet.name));
     CopyCut(settings.MapFolder, FieldView(dataSet.path));
-    RegKey key = kRegNoKey;
-    if (RegCreateKey(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey), &key) != kRegOk) {
-        return;
+    // The map stays in use for this run even when it cannot be remembered for the next.
+    ScopedRegKey key;
+    long result = key.Create(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey));
+    if (result == kRegOk) {
+        WriteStringValue(key.Key(), u"Name", FieldView(settings.MapName));
+        WriteStringValue(key.Key(), u"Path", FieldView(settings.MapFolder));
+        result = key.Close();
     }
-    WriteStringValue(key, u"Name", FieldView(settings.MapName));
-    WriteStringValue(key, u"Path", FieldView(settings.MapFolder));
-    RegCloseKey(key);
+    if (result != kRegOk) {
+        ReportStoreFailure("last used map", result);
+    }
 }
 
 // "<prefix>N" with N in decimal without leading zeros; false for any other name.
@@ -197,7 +187,7 @@ bool ParseElementIndex(std::u16string_view name, std::u16string_view prefix, std
 // the middle (a damaged registry) is skipped and the later ones are still read, or the next
 // save would store the list without them; and a wild Count costs nothing, since only keys
 // that exist are looked at.
-std::vector<std::int32_t> StoredIndexes(const ReadKey& list, std::u16string_view prefix,
+std::vector<std::int32_t> StoredIndexes(const ScopedRegKey& list, std::u16string_view prefix,
                                         std::int32_t count) {
     std::vector<std::int32_t> indexes;
     std::u16string name;
@@ -211,38 +201,44 @@ std::vector<std::int32_t> StoredIndexes(const ReadKey& list, std::u16string_view
     return indexes;
 }
 
-void ReadCountries(Settings& settings) {
-    ReadKey list(ListKeyPath(kCountriesKey));
-    if (settings.MapName[0] != u'\0') {
-        settings.MapCountryID = ReadDwordValue(list.Key(), FieldView(settings.MapName), 0);
-    }
+// Appends one record for every stored element of the list, its fields read by readFields.
+template <typename T, typename ReadFields>
+void ReadElements(const ScopedRegKey& list, const ListKeys& keys, ItemList<T>* items,
+                  ReadFields readFields) {
     std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
-    for (std::int32_t n : StoredIndexes(list, u"Country", count)) {
-        ReadKey key(list.Key(), ElementKeyName(u"Country", n));
+    for (std::int32_t n : StoredIndexes(list, keys.prefix, count)) {
+        ScopedRegKey key(list.Key(), ElementKeyName(keys.prefix, n));
         if (!key.IsOpen()) {
             continue;
         }
-        Country country{};
-        ReadStringValue(key.Key(), u"Name", u"", country.Name);
-        country.ID = ReadDwordValue(key.Key(), u"ID", -1);
-        ItemListAppend(settings.Countries, country);
+        T item{};
+        readFields(key.Key(), item);
+        ItemListAppend(items, item);
     }
 }
 
-void ReadTypeCategories(Settings& settings) {
-    ReadKey list(ListKeyPath(kTypeCategoriesKey));
-    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
-    for (std::int32_t n : StoredIndexes(list, u"TypeCategory", count)) {
-        ReadKey key(list.Key(), ElementKeyName(u"TypeCategory", n));
-        if (!key.IsOpen()) {
-            continue;
-        }
-        TypeCategory category{};
-        ReadStringValue(key.Key(), u"Name", u"", category.Name);
-        category.ID = ReadDwordValue(key.Key(), u"ID", -1);
-        category.ParentID = ReadDwordValue(key.Key(), u"ParentID", 0);
-        ItemListAppend(settings.TypeCategories, category);
+void ReadCountry(RegKey key, Country& country) {
+    ReadStringValue(key, u"Name", u"", country.Name);
+    country.ID = ReadDwordValue(key, u"ID", -1);
+}
+
+void ReadTypeCategory(RegKey key, TypeCategory& category) {
+    ReadStringValue(key, u"Name", u"", category.Name);
+    category.ID = ReadDwordValue(key, u"ID", -1);
+    category.ParentID = ReadDwordValue(key, u"ParentID", 0);
+}
+
+void ReadCountries(Settings& settings) {
+    ScopedRegKey list(kHkeyCurrentUser, ListKeyPath(kCountries.key));
+    if (settings.MapName[0] != u'\0') {
+        settings.MapCountryID = ReadDwordValue(list.Key(), FieldView(settings.MapName), 0);
     }
+    ReadElements(list, kCountries, settings.Countries, ReadCountry);
+}
+
+void ReadTypeCategories(Settings& settings) {
+    ScopedRegKey list(kHkeyCurrentUser, ListKeyPath(kTypeCategories.key));
+    ReadElements(list, kTypeCategories, settings.TypeCategories, ReadTypeCategory);
 }
 
 void ReadType(RegKey key, OverlayType& type) {
@@ -273,35 +269,39 @@ std::uint32_t OverlayFileSize(const Settings& settings, const OverlayType& type)
         JoinPath(FieldView(settings.MapFolder), OverlayFileName(FieldView(type.Name), type.ID)));
 }
 
+// A stored type made ready for use: local unless a service category holds it, in use when it
+// is a service overlay or its file has POIs, numbered when a local type still has no ID.
+// Returns whether it was numbered.
+bool SettleStoredType(const Settings& settings, OverlayType& type, std::int32_t& counter) {
+    // Service categories are numbered from 1; a CategoryID of 0 names none, so such a type
+    // is local everywhere: here, in the trees and in uploads.
+    if (type.CategoryID == 0) {
+        type.CategoryID = kLocalCategoryID;
+    }
+    if (type.CategoryID > 0) {
+        type.InUse = 1;
+        return false;
+    }
+    bool numbered = false;
+    if (type.ID == 0 && !IsOwnOverlay(type)) {
+        type.ID = --counter;
+        numbered = true;
+    }
+    type.InUse = OverlayFileSize(settings, type) != 0 ? 1 : 0;
+    return numbered;
+}
+
 // Returns whether the catalogue changed (local types numbered).
 bool ReadTypes(Settings& settings, std::int32_t& counter) {
-    ReadKey list(ListKeyPath(kTypesKey));
+    ScopedRegKey list(kHkeyCurrentUser, ListKeyPath(kTypes.key));
     counter = ReadDwordValue(list.Key(), u"NonSyncableTypeID", 0);
-    std::int32_t count = ReadDwordValue(list.Key(), u"Count", 0);
     bool changed = false;
-    for (std::int32_t n : StoredIndexes(list, u"Type", count)) {
-        ReadKey key(list.Key(), ElementKeyName(u"Type", n));
-        if (!key.IsOpen()) {
-            continue;
+    ReadElements(list, kTypes, settings.Types, [&](RegKey key, OverlayType& type) {
+        ReadType(key, type);
+        if (SettleStoredType(settings, type, counter)) {
+            changed = true;
         }
-        OverlayType type{};
-        ReadType(key.Key(), type);
-        // Service categories are numbered from 1; a CategoryID of 0 names none, so such a type
-        // is local everywhere: here, in the trees and in uploads.
-        if (type.CategoryID == 0) {
-            type.CategoryID = kLocalCategoryID;
-        }
-        if (type.CategoryID > 0) {
-            type.InUse = 1;
-        } else {
-            if (type.ID == 0 && !IsOwnOverlay(type)) {
-                type.ID = --counter;
-                changed = true;
-            }
-            type.InUse = OverlayFileSize(settings, type) != 0 ? 1 : 0;
-        }
-        ItemListAppend(settings.Types, type);
-    }
+    });
     return changed;
 }
 
@@ -347,7 +347,7 @@ bool AddMapFolderOverlays(Settings& settings, std::int32_t& counter) {
             continue;
         }
         OverlayType type{};
-        ResetOverlayType(type, 1);
+        ResetOverlayType(type, kResetAllSettings);
         CopyCut(type.Name, name);
         type.ID = IsOwnOverlay(type) ? 0 : --counter;
         type.InUse = 1;
@@ -365,58 +365,62 @@ bool AddOwnOverlay(Settings& settings) {
         }
     }
     OverlayType own{};
-    ResetOverlayType(own, 1);
+    ResetOverlayType(own, kResetAllSettings);
     CopyCut(own.Name, kOwnOverlayName);
     own.ID = 0;
     own.InUse = 0;
     return ItemListAppend(settings.Types, own) != 0;
 }
 
+// The list's Count and one subkey per element, its fields added by addFields.
+template <typename T, typename AddFields>
+void AddElements(Batch& batch, const ListKeys& keys, const ItemList<T>* items,
+                 AddFields addFields) {
+    batch.Dword(ListKeyPath(keys.key), u"Count", ItemListCount(items));
+    for (int n = 0; n < ItemListCount(items); ++n) {
+        addFields(batch, ElementKeyPath(keys, n), *ItemListAt(items, n));
+    }
+}
+
+void AddCountry(Batch& batch, const std::u16string& path, const Country& country) {
+    batch.String(path, u"Name", FieldView(country.Name));
+    batch.Dword(path, u"ID", country.ID);
+}
+
+void AddTypeCategory(Batch& batch, const std::u16string& path, const TypeCategory& category) {
+    batch.String(path, u"Name", FieldView(category.Name));
+    batch.Dword(path, u"ID", category.ID);
+    batch.Dword(path, u"ParentID", category.ParentID);
+}
+
+void AddType(Batch& batch, const std::u16string& path, const OverlayType& type) {
+    batch.String(path, u"Name", FieldView(type.Name));
+    batch.Dword(path, u"ID", type.ID);
+    batch.Dword(path, u"CategoryID", type.CategoryID);
+    batch.Dword(path, u"Synchronize", type.Synchronize);
+    batch.Dword(path, u"RedLightCamera", Flag(type.RedLightCamera));
+    batch.Dword(path, u"SpeedCamera", Flag(type.SpeedCamera));
+    batch.Dword(path, u"SectionCamera", Flag(type.SectionCamera));
+    batch.Dword(path, u"SpeedLimit", type.SpeedLimit);
+    batch.Dword(path, u"Described", Flag(type.Described));
+    batch.Dword(path, u"Detect", type.Detect);
+    batch.Dword(path, u"DetectionAngle", type.DetectionAngle);
+    for (int slot = 0; slot < kWarningSlotCount; ++slot) {
+        batch.Dword(path, SlotValueName(kGiveWarning, slot), type.GiveWarning[slot]);
+        batch.Dword(path, SlotValueName(kTimeWarning, slot), type.TimeWarning[slot]);
+        batch.String(path, SlotValueName(kSoundWarning, slot), FieldView(type.SoundWarning[slot]));
+    }
+    batch.Dword(path, u"SectionTimeout", type.SectionTimeout);
+}
+
 void AddCatalogue(const Settings& settings, Batch& batch) {
-    std::u16string countries = ListKeyPath(kCountriesKey);
     if (settings.MapName[0] != u'\0') {
-        batch.Dword(countries, FieldView(settings.MapName), settings.MapCountryID);
+        batch.Dword(ListKeyPath(kCountries.key), FieldView(settings.MapName),
+                    settings.MapCountryID);
     }
-    batch.Dword(countries, u"Count", ItemListCount(settings.Countries));
-    for (int n = 0; n < ItemListCount(settings.Countries); ++n) {
-        const Country* country = ItemListAt(settings.Countries, n);
-        std::u16string path = ElementKeyPath(kCountriesKey, u"Country", n);
-        batch.String(path, u"Name", FieldView(country->Name));
-        batch.Dword(path, u"ID", country->ID);
-    }
-
-    batch.Dword(ListKeyPath(kTypeCategoriesKey), u"Count", ItemListCount(settings.TypeCategories));
-    for (int n = 0; n < ItemListCount(settings.TypeCategories); ++n) {
-        const TypeCategory* category = ItemListAt(settings.TypeCategories, n);
-        std::u16string path = ElementKeyPath(kTypeCategoriesKey, u"TypeCategory", n);
-        batch.String(path, u"Name", FieldView(category->Name));
-        batch.Dword(path, u"ID", category->ID);
-        batch.Dword(path, u"ParentID", category->ParentID);
-    }
-
-    batch.Dword(ListKeyPath(kTypesKey), u"Count", ItemListCount(settings.Types));
-    for (int n = 0; n < ItemListCount(settings.Types); ++n) {
-        const OverlayType* type = ItemListAt(settings.Types, n);
-        std::u16string path = ElementKeyPath(kTypesKey, u"Type", n);
-        batch.String(path, u"Name", FieldView(type->Name));
-        batch.Dword(path, u"ID", type->ID);
-        batch.Dword(path, u"CategoryID", type->CategoryID);
-        batch.Dword(path, u"Synchronize", type->Synchronize);
-        batch.Dword(path, u"RedLightCamera", Flag(type->RedLightCamera));
-        batch.Dword(path, u"SpeedCamera", Flag(type->SpeedCamera));
-        batch.Dword(path, u"SectionCamera", Flag(type->SectionCamera));
-        batch.Dword(path, u"SpeedLimit", type->SpeedLimit);
-        batch.Dword(path, u"Described", Flag(type->Described));
-        batch.Dword(path, u"Detect", type->Detect);
-        batch.Dword(path, u"DetectionAngle", type->DetectionAngle);
-        for (int slot = 0; slot < kWarningSlotCount; ++slot) {
-            batch.Dword(path, SlotValueName(kGiveWarning, slot), type->GiveWarning[slot]);
-            batch.Dword(path, SlotValueName(kTimeWarning, slot), type->TimeWarning[slot]);
-            batch.String(path, SlotValueName(kSoundWarning, slot),
-                         FieldView(type->SoundWarning[slot]));
-        }
-        batch.Dword(path, u"SectionTimeout", type->SectionTimeout);
-    }
+    AddElements(batch, kCountries, settings.Countries, AddCountry);
+    AddElements(batch, kTypeCategories, settings.TypeCategories, AddTypeCategory);
+    AddElements(batch, kTypes, settings.Types, AddType);
 }
 
 }  // namespace
@@ -427,7 +431,7 @@ void LoadCatalogue(Settings& settings, int ask) {
     CreateOrClear(settings.Types, kOverlayTypesShape);
 
     ReadMap(settings);
-    if (ask != 0) {
+    if (ask != kStoredMap) {
         AskNavigatorForMap(settings);
     }
     ReadCountries(settings);
@@ -444,7 +448,7 @@ void LoadCatalogue(Settings& settings, int ask) {
     if (changed) {
         Batch batch;
         AddCatalogue(settings, batch);
-        batch.Dword(ListKeyPath(kTypesKey), u"NonSyncableTypeID", counter);
+        batch.Dword(ListKeyPath(kTypes.key), u"NonSyncableTypeID", counter);
         batch.Apply();
     }
 }
@@ -462,7 +466,7 @@ void ResetOverlayType(OverlayType& type, int full) {
     type.SectionCamera = 0;
     type.SpeedLimit = 0;
     type.Described = 0;
-    if (full == 0) {
+    if (full == kResetServiceFields) {
         return;
     }
     type.Synchronize = 0;
@@ -483,7 +487,7 @@ void CopyWarningSettings(const OverlayType& source, OverlayType& destination, in
     destination.DetectionAngle = source.DetectionAngle;
     for (int slot = 0; slot < kWarningSlotCount; ++slot) {
         destination.TimeWarning[slot] = source.TimeWarning[slot];
-        if (slot == kSpeedingWarningSlot && withSpeeding == 0) {
+        if (slot == kSpeedingWarningSlot && withSpeeding == kKeepSpeedingWarning) {
             continue;
         }
         destination.GiveWarning[slot] = source.GiveWarning[slot];

@@ -67,22 +67,37 @@ struct OverlayType {
     std::int32_t SectionTimeout;  // minutes
 };
 
+// LoadCatalogue's ask.
+enum CatalogueMapSource : int {
+    kStoredMap = 0,           // the map remembered in the registry
+    kAskNavigatorForMap = 1,  // the navigator's map, remembered for the next time
+};
 // Empties the three lists (creating them when missing), settles the map in use (from the
 // navigator when ask is non-zero), reads the catalogue, adds the map folder's unknown overlay
-// files and the own overlay, and saves when anything was added or renumbered.
+// files and the own overlay, and saves when anything was added or renumbered. A save that fails
+// is reported (store_failures.h) and the catalogue loaded stays in use.
 void LoadCatalogue(Settings& settings, int ask);
 // Writes the countries (with the current map's country), categories and types.
 void SaveCatalogue(const Settings& settings);
+
+// ResetOverlayType's full.
+enum OverlayTypeReset : int {
+    kResetServiceFields = 0,
+    kResetAllSettings = 1,  // the warning settings back to their defaults as well
+};
 // Clears the service-given fields; full also restores every warning setting's default.
 // ID, Name and ImageIndex are never touched.
 void ResetOverlayType(OverlayType& type, int full);
+
+// CopyWarningSettings' withSpeeding.
+enum SpeedingWarningCopy : int { kKeepSpeedingWarning = 0, kCopySpeedingWarning = 1 };
 // The user's warning settings; slot 01 (speeding) only when withSpeeding is non-zero.
 void CopyWarningSettings(const OverlayType& source, OverlayType& destination, int withSpeeding);
 // First type with that ID, or nullptr.
-OverlayType* FindTypeById(ItemList<OverlayType>* types, std::int32_t id);
-const OverlayType* FindTypeById(const ItemList<OverlayType>* types, std::int32_t id);
+[[nodiscard]] OverlayType* FindTypeById(ItemList<OverlayType>* types, std::int32_t id);
+[[nodiscard]] const OverlayType* FindTypeById(const ItemList<OverlayType>* types, std::int32_t id);
 // Its index, or -1.
-int FindTypeIndexById(const ItemList<OverlayType>* types, std::int32_t id);
+[[nodiscard]] int FindTypeIndexById(const ItemList<OverlayType>* types, std::int32_t id);
 
 // Frees the three catalogue lists of settings (shutdown) and sets them to no list.
 void DestroyCatalogueLists(Settings& settings);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "data/settings.h"
 #include "data/string_table.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
@@ -11,6 +12,8 @@ namespace {
 
 // A language module is a few hundred texts; anything much larger is not one.
 constexpr std::size_t kMaxModuleFileBytes = 4u << 20;
+// The platform's primary language identifier, without the sublanguage.
+constexpr std::int32_t kPrimaryLanguageMask = 0xFFFF;
 
 char16_t g_text[kTextBufferChars];
 char16_t g_shortText[kShortTextBufferChars];
@@ -130,74 +133,126 @@ const TextModule* OwnTextModule() {
     return &own;
 }
 
+namespace {
+
+// Where the lines of a module go while it is read: the section the last header opened.
+class ModuleReader {
+  public:
+    explicit ModuleReader(TextModule& module) : module_(module) {}
+
+    void Line(std::string_view line) {
+        std::string_view trimmed = TrimBlanks(line);
+        if (trimmed.empty() || trimmed.front() == '#') {
+            return;
+        }
+        if (trimmed.front() == '[') {
+            Header(trimmed);
+        } else {
+            Entry(trimmed);
+        }
+    }
+
+  private:
+    enum class Section { kNone, kStrings, kDialog };
+
+    // "[strings]" or "[dialog N]"; any other header opens a section whose lines are skipped.
+    void Header(std::string_view trimmed) {
+        section_ = Section::kNone;
+        dialog_ = nullptr;
+        if (trimmed.back() != ']') {
+            return;
+        }
+        std::string_view name = TrimBlanks(trimmed.substr(1, trimmed.size() - 2));
+        int templateId = 0;
+        if (EqualsAsciiNoCase(name, "strings")) {
+            section_ = Section::kStrings;
+        } else if (name.size() > 6 && EqualsAsciiNoCase(name.substr(0, 6), "dialog") &&
+                   (name[6] == ' ' || name[6] == '\t') && ParseNumber(name.substr(7), templateId)) {
+            section_ = Section::kDialog;
+            dialog_ = &module_.dialogs[templateId];
+        }
+    }
+
+    // "key = text": a string number, or a control number or "caption" of the dialog.
+    void Entry(std::string_view trimmed) {
+        std::size_t equals = trimmed.find('=');
+        if (section_ == Section::kNone || equals == std::string_view::npos) {
+            return;
+        }
+        std::string_view key = TrimBlanks(trimmed.substr(0, equals));
+        std::u16string text = Unescape(TrimBlanks(trimmed.substr(equals + 1)));
+        int number = 0;
+        if (section_ == Section::kStrings) {
+            if (ParseNumber(key, number)) {
+                module_.strings[number] = std::move(text);
+            }
+        } else if (EqualsAsciiNoCase(key, "caption")) {
+            (*dialog_)[kDialogCaption] = std::move(text);
+        } else if (ParseNumber(key, number) && number != kDialogCaption) {
+            (*dialog_)[number] = std::move(text);
+        }
+    }
+
+    TextModule& module_;
+    Section section_ = Section::kNone;
+    std::unordered_map<int, std::u16string>* dialog_ = nullptr;
+};
+
+// The whole file, or false when it cannot be opened or read, or is too large for a module.
+bool ReadModuleFile(std::u16string_view path, std::string& bytes) {
+    auto file = Fs().Open(path, OpenMode::kRead);
+    if (!file) {
+        return false;
+    }
+    std::int64_t size = file->Size();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxModuleFileBytes) {
+        return false;
+    }
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        std::int64_t read = file->Read(bytes.data() + filled, bytes.size() - filled);
+        if (read < 0) {
+            return false;
+        }
+        if (read == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(read);
+    }
+    bytes.resize(filled);
+    return true;
+}
+
+}  // namespace
+
 TextModule ParseTextModule(std::string_view utf8) {
     TextModule module;
     if (utf8.substr(0, 3) == "\xEF\xBB\xBF") {
         utf8.remove_prefix(3);
     }
-    enum class Section { kNone, kStrings, kDialog };
-    Section section = Section::kNone;
-    std::unordered_map<int, std::u16string>* dialog = nullptr;
+    ModuleReader reader(module);
     while (!utf8.empty()) {
         std::size_t end = utf8.find('\n');
-        std::string_view line = utf8.substr(0, end);
+        reader.Line(utf8.substr(0, end));
         utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
-
-        std::string_view trimmed = TrimBlanks(line);
-        if (trimmed.empty() || trimmed.front() == '#') {
-            continue;
-        }
-        if (trimmed.front() == '[') {
-            section = Section::kNone;
-            dialog = nullptr;
-            if (trimmed.back() != ']') {
-                continue;
-            }
-            std::string_view name = TrimBlanks(trimmed.substr(1, trimmed.size() - 2));
-            int templateId = 0;
-            if (EqualsAsciiNoCase(name, "strings")) {
-                section = Section::kStrings;
-            } else if (name.size() > 6 && EqualsAsciiNoCase(name.substr(0, 6), "dialog") &&
-                       (name[6] == ' ' || name[6] == '\t') &&
-                       ParseNumber(name.substr(7), templateId)) {
-                section = Section::kDialog;
-                dialog = &module.dialogs[templateId];
-            }
-            continue;
-        }
-        std::size_t equals = trimmed.find('=');
-        if (section == Section::kNone || equals == std::string_view::npos) {
-            continue;
-        }
-        std::string_view key = TrimBlanks(trimmed.substr(0, equals));
-        std::u16string text = Unescape(TrimBlanks(trimmed.substr(equals + 1)));
-        int number = 0;
-        if (section == Section::kStrings) {
-            if (ParseNumber(key, number)) {
-                module.strings[number] = std::move(text);
-            }
-        } else if (EqualsAsciiNoCase(key, "caption")) {
-            (*dialog)[kDialogCaption] = std::move(text);
-        } else if (ParseNumber(key, number) && number != kDialogCaption) {
-            (*dialog)[number] = std::move(text);
-        }
     }
     return module;
 }
 
 std::u16string LanguageModuleFileName(std::int32_t language) {
     const char16_t* suffix = u"";
-    switch (language & 0xFFFF) {
-        case 7:
+    switch (language & kPrimaryLanguageMask) {
+        case kLanguageGerman:
             suffix = u"D";
             break;
-        case 12:
+        case kLanguageFrench:
             suffix = u"FR";
             break;
-        case 16:
+        case kLanguageItalian:
             suffix = u"IT";
             break;
-        case 19:
+        case kLanguageDutch:
             suffix = u"NL";
             break;
         default:
@@ -213,31 +268,14 @@ int LoadLanguageModule(std::int32_t language, const TextModule* ownModule) {
     }
     state.ownModule = ownModule;
     state.languageModule = ownModule;
-    if ((language & 0xFFFF) == 9) {
+    if ((language & kPrimaryLanguageMask) == kLanguageEnglish) {
         return 1;
     }
     std::u16string path = std::u16string(kProgramFolder) + u"\\" + LanguageModuleFileName(language);
-    auto file = Fs().Open(path, OpenMode::kRead);
-    if (!file) {
+    std::string bytes;
+    if (!ReadModuleFile(path, bytes)) {
         return 0;
     }
-    std::int64_t size = file->Size();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxModuleFileBytes) {
-        return 0;
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        std::int64_t read = file->Read(bytes.data() + filled, bytes.size() - filled);
-        if (read < 0) {
-            return 0;
-        }
-        if (read == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(read);
-    }
-    bytes.resize(filled);
     state.loaded = ParseTextModule(bytes);
     state.libraryLoaded = true;
     state.languageModule = &state.loaded;

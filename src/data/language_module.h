@@ -27,10 +27,10 @@ struct TextModule {
 const TextModule* OwnTextModule();
 
 // Parses a language module file; what cannot be understood is skipped.
-TextModule ParseTextModule(std::string_view utf8);
+[[nodiscard]] TextModule ParseTextModule(std::string_view utf8);
 // The file name of the language module for a language: "Kerbsentry_D.lng" for 7, "..._FR" for 12,
 // "..._IT" for 16, "..._NL" for 19 and "Kerbsentry_.lng" for any other value.
-std::u16string LanguageModuleFileName(std::int32_t language);
+[[nodiscard]] std::u16string LanguageModuleFileName(std::int32_t language);
 
 // Loads the module of the language (low 16 bits) from the program folder; ownModule becomes the
 // fallback for texts. 1 when English was asked for or a module was loaded; 0 (English in use)
@@ -54,7 +54,7 @@ struct DialogTexts {
     const TextModule* module = nullptr;
     int templateId = 0;
 };
-bool FindLanguageDialog(int templateId, DialogTexts& out);
+[[nodiscard]] bool FindLanguageDialog(int templateId, DialogTexts& out);
 // The text of control controlId (kDialogCaption: the caption) of the dialog, or nullptr when
 // the module gives none and the control keeps the text it was built with.
 const char16_t* DialogText(const DialogTexts& dialog, int controlId);

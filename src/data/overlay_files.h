@@ -36,7 +36,7 @@ inline constexpr int kTextOverlayDamaged = 182;  // "Overlay '%s' contains data 
 inline constexpr int kShortTextError = 115;
 
 // folder + "\" (unless empty or already ending with one) + name.
-std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
+[[nodiscard]] std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
 // The same into a field of destChars characters, cut to it; returns destination.
 char16_t* JoinPath(std::u16string_view folder, std::u16string_view name, char16_t* destination,
                    std::size_t destChars);
@@ -51,8 +51,8 @@ void MakeSafeFileName(char16_t* text, char16_t replacement);  // zero-terminated
 
 // The overlay's file name (".ov2") and image name (".bmp"). A service overlay (id > 0) has its
 // name made safe first (every other character an underscore); local names stay as they are.
-std::u16string OverlayFileName(std::u16string_view typeName, std::int32_t id);
-std::u16string OverlayImageName(std::u16string_view typeName, std::int32_t id);
+[[nodiscard]] std::u16string OverlayFileName(std::u16string_view typeName, std::int32_t id);
+[[nodiscard]] std::u16string OverlayImageName(std::u16string_view typeName, std::int32_t id);
 char16_t* OverlayFileName(std::u16string_view typeName, std::int32_t id, char16_t* destination,
                           std::size_t destChars);
 char16_t* OverlayImageName(std::u16string_view typeName, std::int32_t id, char16_t* destination,
@@ -63,29 +63,29 @@ std::u16string OwnFilesFolder();
 char16_t* OwnFilesFolder(char16_t* destination, std::size_t destChars);
 
 // The file's size (low 32 bits); 0 when it does not exist, so an empty file counts as absent.
-std::uint32_t FileSizeOrZero(std::u16string_view path);
+[[nodiscard]] std::uint32_t FileSizeOrZero(std::u16string_view path);
 
 // Appends the POIs of records 2 and 3 of folder\name to list with typeIndex and detect.
 // Returns the list's count afterwards, or -1 (no message) when the file cannot be opened.
 // Damaged data (an undefined type, a length below 5 or above 2052) stops reading with a
 // warning box naming the file; the POIs before it stay in the list.
-int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::int32_t typeIndex,
-                    std::int32_t detect, ItemList<Poi>* list);
+[[nodiscard]] int ReadOverlayPois(std::u16string_view folder, std::u16string_view name,
+                                  std::int32_t typeIndex, std::int32_t detect, ItemList<Poi>* list);
 
 // Writes the 15-byte simple POI record (name " ") in one write; 1 when all of it was written.
-int WritePoiRecord(File& file, std::int32_t longitude, std::int32_t latitude);
+[[nodiscard]] int WritePoiRecord(File& file, std::int32_t longitude, std::int32_t latitude);
 
 // Adds one POI record at the end of folder\name (created when missing). 1 on success, 0 when
 // it cannot be written; a failure leaves the overlay as it was.
-int AppendPoiRecord(std::u16string_view folder, std::u16string_view name, std::int32_t longitude,
-                    std::int32_t latitude);
+[[nodiscard]] int AppendPoiRecord(std::u16string_view folder, std::u16string_view name,
+                                  std::int32_t longitude, std::int32_t latitude);
 
 // Removes every record of type 0, 2 or 3 at exactly this position by rewriting the overlay
 // through "<path>.new", renamed over it in one step. 1 when done (also when there is no overlay:
 // an empty one is left, or none can be created), 0 when the rewrite was abandoned (an overlay
 // that cannot be read, damaged data, a failed write or rename): then the overlay is byte for
 // byte as it was and no ".new" file is left.
-int DeletePoiRecords(std::u16string_view folder, std::u16string_view name, std::int32_t longitude,
-                     std::int32_t latitude);
+[[nodiscard]] int DeletePoiRecords(std::u16string_view folder, std::u16string_view name,
+                                   std::int32_t longitude, std::int32_t latitude);
 
 }  // namespace ks

@@ -121,7 +121,7 @@ void FillOverlayTree(OverlayTree& tree, const ItemList<TypeCategory>* categories
     }
     std::vector<char> inserted;
     InsertCategoryItems(tree, categories, kNoTreeItem, 0, pairs, inserted);
-    if (withNotSynchronized != 0) {
+    if (withNotSynchronized != kWithoutNotSynchronized) {
         const int node = InsertTreeItem(tree, kNoTreeItem, LoadText(kTextNotSynchronized),
                                         kCategoryImage, kNotSynchronizedParam);
         ItemListAppend(pairs, CategoryPair{kLocalCategoryID, node});

@@ -76,6 +76,8 @@ void ClearOverlayTree(OverlayTree& tree);
 int InsertTreeItem(OverlayTree& tree, int parent, std::u16string text, int image,
                    std::uint32_t param, int stateImage = kNoCheckBox);
 
+// FillOverlayTree's withNotSynchronized.
+enum NotSynchronizedNode : int { kWithoutNotSynchronized = 0, kWithNotSynchronized = 1 };
 // Replaces the tree's items by the categories and the overlay types in use; local overlays
 // (CategoryID below 0) go under a "Not synchronized" node when withNotSynchronized is non-zero.
 // A category whose parent is unknown is left out with everything under it.
@@ -88,10 +90,11 @@ void InsertCategoryItems(OverlayTree& tree, const ItemList<TypeCategory>* catego
                          int parentItem, std::int32_t parentID, ItemList<CategoryPair>* pairs,
                          std::vector<char>& inserted);
 // Binary search of pairs sorted by ID between low and high; the caller checks the pair found.
-int FindCategoryIndex(const ItemList<CategoryPair>* pairs, int low, int high, std::int32_t id);
+[[nodiscard]] int FindCategoryIndex(const ItemList<CategoryPair>* pairs, int low, int high,
+                                    std::int32_t id);
 
 // 1 checked, 0 unchecked, -1 no check box (or no such item).
-int GetTreeCheck(const OverlayTree& tree, int item);
+[[nodiscard]] int GetTreeCheck(const OverlayTree& tree, int item);
 // Sets the item's check box (and an overlay's Synchronize when types are given), then its
 // parents': a category is checked exactly when all its children with check boxes are.
 void SetTreeCheck(OverlayTree& tree, int item, int checked, ItemList<OverlayType>* types);
@@ -104,14 +107,14 @@ int UpdateCategoryChecks(OverlayTree& tree, int item, TreeRelation relation);
 void ToggleTreeCheck(OverlayTree& tree, int item, ItemList<OverlayType>* types);
 
 // The parameter of the selected item, 0 when none is selected.
-std::uint32_t GetSelectedTreeParam(const OverlayTree& tree);
+[[nodiscard]] std::uint32_t GetSelectedTreeParam(const OverlayTree& tree);
 // Selects the first leaf, in display order, at or below the level, whose parameter is param;
 // 1 when found, else 0 (the selection is then unchanged).
 int SelectTreeItemByParam(OverlayTree& tree, std::uint32_t param, int item, TreeRelation relation);
 
 // Every item in display order (depth first), and an item's depth (0 for a root item).
-std::vector<int> TreeItemsInDisplayOrder(const OverlayTree& tree);
-int TreeItemDepth(const OverlayTree& tree, int item);
+[[nodiscard]] std::vector<int> TreeItemsInDisplayOrder(const OverlayTree& tree);
+[[nodiscard]] int TreeItemDepth(const OverlayTree& tree, int item);
 // The items of a level: the children of item, or the root items.
 const std::vector<int>& TreeLevel(const OverlayTree& tree, int item, TreeRelation relation);
 

@@ -41,38 +41,38 @@ static_assert(sizeof(RecordedPoi) == kRecordedPoiBytes);
 
 // The entry's file form (little-endian, unscrambled) and back.
 void EncodeRecordedPoi(const RecordedPoi& entry, std::uint8_t (&bytes)[kRecordedPoiBytes]);
-RecordedPoi DecodeRecordedPoi(const std::uint8_t* bytes);
+[[nodiscard]] RecordedPoi DecodeRecordedPoi(const std::uint8_t* bytes);
 
 // Appends the entries of folder\name to list. Returns their number (0 for an empty log), -1 when
 // the file cannot be opened, -2 when the checksum does not match; the list is then as it was
 // before the call. A tail shorter than a block is ignored.
-int ReadRecordedPois(std::u16string_view folder, std::u16string_view name,
-                     ItemList<RecordedPoi>* list);
+[[nodiscard]] int ReadRecordedPois(std::u16string_view folder, std::u16string_view name,
+                                   ItemList<RecordedPoi>* list);
 
 // Replaces folder\name by the list (an empty file for no entries). The log is written to a
 // temporary file beside it and renamed over it, so a failed write leaves the old log in place.
 // 1 on success, 0 on failure.
-int WriteRecordedPois(std::u16string_view folder, std::u16string_view name,
-                      const ItemList<RecordedPoi>* list);
+[[nodiscard]] int WriteRecordedPois(std::u16string_view folder, std::u16string_view name,
+                                    const ItemList<RecordedPoi>* list);
 
 // Adds entry at the end of the log and writes it back; the result is WriteRecordedPois'. A log
 // that exists but cannot be read back (bad checksum, unreadable) is first moved to
 // DamagedLogPath, so nothing recorded before is lost unseen; if no free name is left the log is
 // left alone and 0 returned.
-int AppendRecordedPoi(std::u16string_view folder, std::u16string_view name,
-                      const RecordedPoi& entry);
+[[nodiscard]] int AppendRecordedPoi(std::u16string_view folder, std::u16string_view name,
+                                    const RecordedPoi& entry);
 
 // Moves folder\name to DamagedLogPath, for a caller whose read of the log failed and who is about
 // to write a new one. 1 when the way is clear (moved, or there was no file), 0 when the log could
 // not be moved: it must then not be replaced.
-int KeepDamagedLogAside(std::u16string_view folder, std::u16string_view name);
+[[nodiscard]] int KeepDamagedLogAside(std::u16string_view folder, std::u16string_view name);
 
 // The first name not in use among "<name>.damaged", "<name>.damaged2", ... in folder; empty
 // when every one is taken.
-std::u16string DamagedLogPath(std::u16string_view folder, std::u16string_view name);
+[[nodiscard]] std::u16string DamagedLogPath(std::u16string_view folder, std::u16string_view name);
 
 // An entry made now: local time, the given action, type and position, typeIndex 0.
-RecordedPoi MakeRecordedPoi(std::int32_t action, std::int32_t typeID, std::int32_t longitude,
-                            std::int32_t latitude);
+[[nodiscard]] RecordedPoi MakeRecordedPoi(std::int32_t action, std::int32_t typeID,
+                                          std::int32_t longitude, std::int32_t latitude);
 
 }  // namespace ks

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/registry_values.h"
+#include "data/scoped_reg_key.h"
 #include "data/scrambler.h"
 #include "data/settings.h"
 #include "platform/registry.h"
@@ -48,15 +49,6 @@ struct Unscrambled {
     char16_t units[Bytes / 2];
 };
 
-struct SettingsKeyHandle {
-    RegKey key = kRegNoKey;
-    ~SettingsKeyHandle() {
-        if (key != kRegNoKey) {
-            RegCloseKey(key);
-        }
-    }
-};
-
 // The password in either stored form: protected (binary) or, from older versions, plain.
 void ReadProxyPassword(RegKey key, char16_t (&destination)[kProxyFieldChars]) {
     std::uint32_t type = 0;
@@ -70,11 +62,8 @@ void ReadProxyPassword(RegKey key, char16_t (&destination)[kProxyFieldChars]) {
 }  // namespace
 
 void LoadSettings(Settings& settings) {
-    SettingsKeyHandle handle;
-    if (RegOpenKey(kHkeyCurrentUser, kSettingsKeyPath, RegAccess::kRead, &handle.key) != kRegOk) {
-        handle.key = kRegNoKey;
-    }
-    RegKey key = handle.key;
+    ScopedRegKey handle(kHkeyCurrentUser, kSettingsKeyPath);
+    RegKey key = handle.Key();
     settings.Language = ReadDwordValue(key, u"Language", kDefaultLanguage);
     settings.DisclaimerRead = ReadDwordValue(key, u"DisclaimerRead", 0);
     settings.ShowWarningInfo = ReadDwordValue(key, u"ShowWarningInfo", kDefaultShowWarningInfo);
@@ -93,12 +82,11 @@ void LoadSettings(Settings& settings) {
 }
 
 void SaveSettings(const Settings& settings) {
-    SettingsKeyHandle handle;
-    if (RegCreateKey(kHkeyCurrentUser, kSettingsKeyPath, &handle.key) != kRegOk) {
-        handle.key = kRegNoKey;
+    ScopedRegKey handle;
+    if (handle.Create(kHkeyCurrentUser, kSettingsKeyPath) != kRegOk) {
         return;
     }
-    RegKey key = handle.key;
+    RegKey key = handle.Key();
     WriteDwordValue(key, u"Language", settings.Language);
     WriteDwordValue(key, u"DisclaimerRead", settings.DisclaimerRead);
     WriteDwordValue(key, u"ShowWarningInfo", settings.ShowWarningInfo);
@@ -118,32 +106,30 @@ void LoadCredentials(char16_t (&eMailAddress)[kEMailAddressChars],
                      char16_t (&securityCode)[kSecurityCodeChars]) {
     eMailAddress[0] = u'\0';
     securityCode[0] = u'\0';
-    SettingsKeyHandle handle;
+    ScopedRegKey handle;
     {
         Unscrambled<kCredentialsPathBytes> path(kScrambledCredentialsPath, kCredentialsPathRow);
-        if (RegOpenKey(kHkeyLocalMachine, path.View(), RegAccess::kRead, &handle.key) != kRegOk) {
-            handle.key = kRegNoKey;
+        if (handle.OpenForReading(kHkeyLocalMachine, path.View()) != kRegOk) {
             return;
         }
     }
     {
         Unscrambled<kCredentialsNameBytes> name(kScrambledEMailName, kEMailNameRow);
-        ReadProtectedValue(handle.key, name.View(), kEMailValueRow, eMailAddress,
+        ReadProtectedValue(handle.Key(), name.View(), kEMailValueRow, eMailAddress,
                            kEMailAddressChars);
     }
     {
         Unscrambled<kCredentialsNameBytes> name(kScrambledSecurityCodeName, kSecurityCodeNameRow);
-        ReadProtectedValue(handle.key, name.View(), kSecurityCodeValueRow, securityCode,
+        ReadProtectedValue(handle.Key(), name.View(), kSecurityCodeValueRow, securityCode,
                            kSecurityCodeChars);
     }
 }
 
 void SaveCredentials(const char16_t* eMailAddress, const char16_t* securityCode) {
-    SettingsKeyHandle handle;
+    ScopedRegKey handle;
     {
         Unscrambled<kCredentialsPathBytes> path(kScrambledCredentialsPath, kCredentialsPathRow);
-        if (RegCreateKey(kHkeyLocalMachine, path.View(), &handle.key) != kRegOk) {
-            handle.key = kRegNoKey;
+        if (handle.Create(kHkeyLocalMachine, path.View()) != kRegOk) {
             return;
         }
     }
@@ -151,14 +137,14 @@ void SaveCredentials(const char16_t* eMailAddress, const char16_t* securityCode)
         char16_t field[kEMailAddressChars];
         CopyCut(field, eMailAddress != nullptr ? eMailAddress : u"");
         Unscrambled<kCredentialsNameBytes> name(kScrambledEMailName, kEMailNameRow);
-        WriteProtectedValue(handle.key, name.View(), kEMailValueRow, FieldView(field));
+        WriteProtectedValue(handle.Key(), name.View(), kEMailValueRow, FieldView(field));
         explicit_bzero(field, sizeof field);
     }
     {
         char16_t field[kSecurityCodeChars];
         CopyCut(field, securityCode != nullptr ? securityCode : u"");
         Unscrambled<kCredentialsNameBytes> name(kScrambledSecurityCodeName, kSecurityCodeNameRow);
-        WriteProtectedValue(handle.key, name.View(), kSecurityCodeValueRow, FieldView(field));
+        WriteProtectedValue(handle.Key(), name.View(), kSecurityCodeValueRow, FieldView(field));
         explicit_bzero(field, sizeof field);
     }
 }

@@ -31,7 +31,7 @@ std::span<const DialogTextEntry> EnglishDialogTable();
 // Strings that are read with LoadShortText (message-box and dialog captions, page titles):
 // every language must keep them within 31 characters. Sorted.
 std::span<const int> ShortTextIds();
-bool IsShortText(int id);
+[[nodiscard]] bool IsShortText(int id);
 
 // Item ids of the template texts that the program never addresses by a control id of its own
 // (labels and fixed lines). They are chosen above every real control id so that they can

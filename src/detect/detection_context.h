@@ -17,7 +17,7 @@ void SetDetectionSettings(Settings* settings);
 const OverlayType* DetectionType(int typeIndex);
 // Device path of the type's image in the program's own files folder (it may not exist).
 // Remembered per type index until the POI set is next rebuilt.
-std::u16string TypeImagePath(int typeIndex);
+[[nodiscard]] std::u16string TypeImagePath(int typeIndex);
 void ForgetTypeImagePaths();
 // SpeedUnit of the settings: 0 km/h, 1 mph.
 int DetectionSpeedUnit();

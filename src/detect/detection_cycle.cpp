@@ -263,10 +263,61 @@ void MapCheckTick() {
         return;
     }
     if (FieldView(dataSet.name) != FieldView(settings->MapName)) {
-        LoadCatalogue(*settings, 1);
+        LoadCatalogue(*settings, kAskNavigatorForMap);
         RebuildPoiSet();
     }
 }
+
+namespace {
+
+// No POI of a known type ahead: the progress and info windows go and the approach starts over.
+void ClearApproach() {
+    if (WarningWindowVisible(WarningWindow::kProgress)) {
+        HideProgressAndInfo();
+    }
+    ClearFlags();
+    Internals().tracedNearest.reset();
+}
+
+void ShowNearestInfo(const SearchResult& nearest, const OverlayType& type) {
+    InfoScreenData info;
+    info.distance = nearest.distance;
+    info.relativeBearing = nearest.relativeBearing;
+    info.typeIndex = nearest.poi.typeIndex;
+    info.typeName = std::u16string(FieldView(type.Name));
+    info.imagePath = TypeImagePath(nearest.poi.typeIndex);
+    WarningWindows& windows = CurrentWarningWindows();
+    windows.SetInfo(info);
+    windows.Invalidate(WarningWindow::kInfo);
+}
+
+// The nearest POI ahead: progress, trace, warnings and info screen.
+void ApproachNearest(const SearchResult& nearest, const OverlayType& type, int speed,
+                     bool showInfo) {
+    WarningWindows& windows = CurrentWarningWindows();
+    if (!WarningWindowVisible(WarningWindow::kProgress) && showInfo) {
+        windows.SetProgress(0);
+        ShowWarningWindow(WarningWindow::kProgress);
+        ShowWarningWindow(WarningWindow::kInfo);
+    }
+    Internals().state.NearestWarning = nearest;
+    double d = nearest.distance;
+    std::optional<int> percent;
+    if (showInfo) {
+        percent = ProgressPercent(type, d, speed);
+        windows.SetProgress(*percent);
+    }
+    TraceNearest(nearest, percent);
+    // Inside a section its own warnings replace these for section cameras.
+    if (!(InSection() && type.SectionCamera != 0)) {
+        GiveWarnings(type, d, speed);
+    }
+    if (showInfo) {
+        ShowNearestInfo(nearest, type);
+    }
+}
+
+}  // namespace
 
 void DetectionTick() {
     if (OpenDialogCount() != 0 || CheckNavigator() == 0) {
@@ -291,44 +342,12 @@ void DetectionTick() {
         SearchAhead(position.x, position.y, speed, position.heading, types);
     SectionTrack(results, here, now, speed);
 
-    DetectionCycleState& s = Internals().state;
     const SearchResult* nearest = ItemListAt(results, 0);
     const OverlayType* type = nearest != nullptr ? DetectionType(nearest->poi.typeIndex) : nullptr;
     if (type == nullptr) {
-        if (WarningWindowVisible(WarningWindow::kProgress)) {
-            HideProgressAndInfo();
-        }
-        ClearFlags();
-        Internals().tracedNearest.reset();
+        ClearApproach();
     } else {
-        WarningWindows& windows = CurrentWarningWindows();
-        if (!WarningWindowVisible(WarningWindow::kProgress) && showInfo) {
-            windows.SetProgress(0);
-            ShowWarningWindow(WarningWindow::kProgress);
-            ShowWarningWindow(WarningWindow::kInfo);
-        }
-        s.NearestWarning = *nearest;
-        double d = nearest->distance;
-        std::optional<int> percent;
-        if (showInfo) {
-            percent = ProgressPercent(*type, d, speed);
-            windows.SetProgress(*percent);
-        }
-        TraceNearest(*nearest, percent);
-        // Inside a section its own warnings replace these for section cameras.
-        if (!(InSection() && type->SectionCamera != 0)) {
-            GiveWarnings(*type, d, speed);
-        }
-        if (showInfo) {
-            InfoScreenData info;
-            info.distance = d;
-            info.relativeBearing = nearest->relativeBearing;
-            info.typeIndex = nearest->poi.typeIndex;
-            info.typeName = std::u16string(FieldView(type->Name));
-            info.imagePath = TypeImagePath(nearest->poi.typeIndex);
-            windows.SetInfo(info);
-            windows.Invalidate(WarningWindow::kInfo);
-        }
+        ApproachNearest(*nearest, *type, speed, showInfo);
     }
     SectionShow(now);
 }

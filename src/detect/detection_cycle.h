@@ -3,9 +3,10 @@
 // positions into warnings. Every procedure first passes CheckNavigator, which also keeps the
 // warning windows attached to the navigator's window.
 //
-//   timer 1, every 30000 ms:           RefreshCandidates
-//   timer 2, every 5000 ms:            MapCheckTick
-//   timer 3, every DetectionInterval:  DetectionTick
+//   kCandidateTimerId, every kCandidateRefreshPeriodMs:  RefreshCandidates
+//   kMapCheckTimerId, every kMapCheckPeriodMs:           MapCheckTick
+//   kDetectionTimerId, every DetectionInterval:          DetectionTick
+//   kRepaintTimerId, every kRepaintPeriodMs:             the main window repaints the warnings
 
 #include <cstdint>
 
@@ -15,11 +16,17 @@
 
 namespace ks {
 
+// The main window's timers, by id and period; a drive without a window runs the first three.
 inline constexpr int kCandidateTimerId = 1;
 inline constexpr int kMapCheckTimerId = 2;
 inline constexpr int kDetectionTimerId = 3;
+inline constexpr int kRepaintTimerId = 99;
 inline constexpr std::uint32_t kCandidateRefreshPeriodMs = 30000;
 inline constexpr std::uint32_t kMapCheckPeriodMs = 5000;
+inline constexpr std::uint32_t kRepaintPeriodMs = 250;
+// The platform's shortest timer period: a detection interval of 0 does not spin.
+inline constexpr std::int32_t kShortestTimerMs = 10;
+
 inline constexpr int kProgressScale = 100;
 
 // State kept between ticks. The three flags describe the approach to whatever POI is nearest
@@ -38,11 +45,11 @@ DetectionCycleState& DetectionCycle();
 // Everything back to the start of the program (the windows are forgotten, not destroyed).
 void ResetDetectionCycle();
 
-// Timer 3: one detection step.
+// kDetectionTimerId: one detection step.
 void DetectionTick();
-// Timer 1, and the detection tick when the candidates are not valid.
+// kCandidateTimerId, and the detection tick when the candidates are not valid.
 void RefreshCandidates();
-// Timer 2: reloads the catalogue and the POI set when the navigator uses another map.
+// kMapCheckTimerId: reloads the catalogue and the POI set when the navigator uses another map.
 void MapCheckTick();
 // Nonzero when the navigator is present. Creates the warning windows over it on the first
 // success, follows its size and place, and ends the program when a navigator that was present has
@@ -53,8 +60,8 @@ void StandDown();
 
 // The warning windows' places for a navigator client rectangle of the given size, offset by
 // its origin.
-WindowPlace ProgressPlace(const ScreenRect& navigator);
-WindowPlace SectionPlace(const ScreenRect& navigator);
-WindowPlace InfoPlace(const ScreenRect& navigator);
+[[nodiscard]] WindowPlace ProgressPlace(const ScreenRect& navigator);
+[[nodiscard]] WindowPlace SectionPlace(const ScreenRect& navigator);
+[[nodiscard]] WindowPlace InfoPlace(const ScreenRect& navigator);
 
 }  // namespace ks

@@ -59,9 +59,9 @@ class JsonLinesTrace final : public DetectionTrace {
 };
 
 // A JSON string literal of text (UTF-8, with the escapes JSON requires).
-std::string JsonString(std::u16string_view text);
-std::string JsonString(std::string_view utf8);
+[[nodiscard]] std::string JsonString(std::u16string_view text);
+[[nodiscard]] std::string JsonString(std::string_view utf8);
 // An overlay-unit coordinate as degrees with exactly five decimals ("-0.00001").
-std::string OverlayUnitsAsDegrees(std::int32_t value);
+[[nodiscard]] std::string OverlayUnitsAsDegrees(std::int32_t value);
 
 }  // namespace ks

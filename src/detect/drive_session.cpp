@@ -62,9 +62,9 @@ DriveSession::DriveSession(Settings& settings, const DriveRoute& route, DriveSet
     if (intervalMs_ == 0) {
         intervalMs_ = static_cast<std::uint32_t>(kDefaultDetectionInterval);
     }
-    due_[kCandidateTimerId] = kCandidateRefreshPeriodMs;
-    due_[kMapCheckTimerId] = kMapCheckPeriodMs;
-    due_[kDetectionTimerId] = intervalMs_;
+    for (int timer : {kCandidateTimerId, kMapCheckTimerId, kDetectionTimerId}) {
+        due_[timer] = PeriodOf(timer);
+    }
 }
 
 DriveSession::~DriveSession() {
@@ -82,7 +82,7 @@ DriveSession::~DriveSession() {
 }
 
 void DriveSession::LoadMap() {
-    LoadCatalogue(settings_, 1);
+    LoadCatalogue(settings_, kAskNavigatorForMap);
     RebuildPoiSet();
 }
 
@@ -92,6 +92,17 @@ std::uint32_t DriveSession::Elapsed() const {
 
 void DriveSession::At(std::uint32_t ms, std::function<void()> action) {
     actions_.emplace(ms, std::move(action));
+}
+
+std::uint32_t DriveSession::PeriodOf(int timer) const {
+    switch (timer) {
+        case kCandidateTimerId:
+            return kCandidateRefreshPeriodMs;
+        case kMapCheckTimerId:
+            return kMapCheckPeriodMs;
+        default:
+            return intervalMs_;
+    }
 }
 
 void DriveSession::Fire(int timer) {
@@ -140,9 +151,7 @@ void DriveSession::RunUntil(std::uint32_t ms) {
         }
         Fire(timer);
         // A timer that fell behind fires once, not once for every period it missed.
-        std::uint32_t period = timer == kCandidateTimerId  ? kCandidateRefreshPeriodMs
-                               : timer == kMapCheckTimerId ? kMapCheckPeriodMs
-                                                           : intervalMs_;
+        const std::uint32_t period = PeriodOf(timer);
         std::uint32_t& due = due_[timer];
         do {
             due += period;

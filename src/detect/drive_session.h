@@ -66,6 +66,7 @@ class DriveSession {
 
   private:
     void Fire(int timer);
+    std::uint32_t PeriodOf(int timer) const;
 
     Settings& settings_;
     const DriveRoute& route_;

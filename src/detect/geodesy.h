@@ -16,19 +16,25 @@ inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kOne360th = 1.0 / 360.0;
 inline constexpr double EarthRadius = 6378137.0;
 
-double DegreesToRadians(double degrees);
-double RadiansToDegrees(double radians);
+[[nodiscard]] double DegreesToRadians(double degrees);
+[[nodiscard]] double RadiansToDegrees(double radians);
 // Haversine distance in metres on a sphere of EarthRadius; never negative, never NaN.
-double Distance(const GeoPoint& a, const GeoPoint& b);
+[[nodiscard]] double Distance(const GeoPoint& a, const GeoPoint& b);
 // Plane bearing from a to b on raw degree differences, 0 north, clockwise, in [0, 360).
-double Bearing(const GeoPoint& a, const GeoPoint& b);
-double MetresToLatitudeDegrees(double metres);
-double MetresToLongitudeDegrees(double metres, double latitude);
+[[nodiscard]] double Bearing(const GeoPoint& a, const GeoPoint& b);
+[[nodiscard]] double MetresToLatitudeDegrees(double metres);
+[[nodiscard]] double MetresToLongitudeDegrees(double metres, double latitude);
 
-inline double MicroDegreesToDegrees(std::int32_t v) { return static_cast<double>(v) * 1e-6; }
-inline double OverlayUnitsToDegrees(std::int32_t v) { return static_cast<double>(v) * 1e-5; }
+inline double MicroDegreesToDegrees(std::int32_t v) {
+    return static_cast<double>(v) * 1e-6;
+}
+inline double OverlayUnitsToDegrees(std::int32_t v) {
+    return static_cast<double>(v) * 1e-5;
+}
 // Integer division truncates toward zero, as the conversion must.
-inline std::int32_t MicroDegreesToOverlayUnits(std::int32_t v) { return v / 10; }
+inline std::int32_t MicroDegreesToOverlayUnits(std::int32_t v) {
+    return v / 10;
+}
 inline std::int32_t DegreesToOverlayUnits(double degrees) {
     return static_cast<std::int32_t>(degrees * 100000.0);
 }

@@ -191,7 +191,7 @@ void RebuildPoiSet(std::u16string_view mapFolder, const ItemList<OverlayType>* t
             std::u16string fileName = OverlayFileName(FieldView(type.Name), type.ID);
             // A file that cannot be opened adds nothing; a damaged one is reported by the
             // reader and keeps the POIs read before the damage.
-            ReadOverlayPois(mapFolder, fileName, i, type.Detect, lists.set);
+            static_cast<void>(ReadOverlayPois(mapFolder, fileName, i, type.Detect, lists.set));
         }
         SortPois(lists.set);
     }

@@ -56,11 +56,11 @@ ItemList<SearchResult>* SearchAhead(std::int32_t x, std::int32_t y, int speed, i
                                     const ItemList<OverlayType>* types);
 // Index of the POI nearest to the position (micro-degrees) and strictly nearer than radius
 // (metres), whatever its detect flag, with out set to it; -1 (out untouched) when none.
-int FindNearestPoi(std::int32_t x, std::int32_t y, double radius, Poi& out);
+[[nodiscard]] int FindNearestPoi(std::int32_t x, std::int32_t y, double radius, Poi& out);
 
 // First index whose longitude exceeds target, unless a probe hits target exactly, which is then
 // returned. Needs a set of at least one POI; may return the count.
-int FindFirstAtOrEast(const ItemList<Poi>* set, std::int32_t target);
+[[nodiscard]] int FindFirstAtOrEast(const ItemList<Poi>* set, std::int32_t target);
 // Sorts by longitude (the set) or by distance (search results), ascending.
 void SortPois(ItemList<Poi>* set);
 void SortSearchResults(ItemList<SearchResult>* results);

@@ -71,7 +71,7 @@ class WarningWindows {
     virtual void SetSection(const SectionScreenData& data) = 0;
     // Marks the window for repainting without erasing it.
     virtual void Invalidate(WarningWindow window) = 0;
-    // Repaints at once (the 250 ms keep-on-top timer of the main window).
+    // Repaints at once (the main window's keep-on-top kRepaintTimerId).
     virtual void RepaintNow(WarningWindow window) = 0;
 };
 

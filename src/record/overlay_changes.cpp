@@ -27,8 +27,10 @@ void AddPoiToOverlay(const OverlayType& type, std::int32_t longitude, std::int32
     const bool navigatorStored =
         IsNavigatorPresent() != 0 && NavAddPoi(OverlayStem(type), longitude, latitude) == 0;
     if (!navigatorStored) {
-        AppendPoiRecord(mapFolder, OverlayFileName(FieldView(type.Name), type.ID), longitude,
-                        latitude);
+        // A POI the overlay file cannot take is still in the POI set for this run and in the
+        // recorded log.
+        static_cast<void>(AppendPoiRecord(mapFolder, OverlayFileName(FieldView(type.Name), type.ID),
+                                          longitude, latitude));
     }
     if (imageSize == 0) {
         Fs().Copy(JoinPath(OwnFilesFolder(), imageName), imagePath, false);
@@ -41,8 +43,10 @@ void RemovePoiFromOverlay(const OverlayType& type, std::int32_t longitude, std::
         NavDeleteClosestPoi(OverlayStem(type), longitude, latitude) == 0) {
         return;
     }
-    DeletePoiRecords(mapFolder, OverlayFileName(FieldView(type.Name), type.ID), longitude,
-                     latitude);
+    // An overlay that cannot be rewritten stays as it was: the POI comes back with its next
+    // reading.
+    static_cast<void>(DeletePoiRecords(mapFolder, OverlayFileName(FieldView(type.Name), type.ID),
+                                       longitude, latitude));
 }
 
 }  // namespace ks

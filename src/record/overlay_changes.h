@@ -12,7 +12,7 @@ namespace ks {
 struct OverlayType;
 
 // The overlay's name as the navigator knows it: the file name without its extension.
-std::u16string OverlayStem(const OverlayType& type);
+[[nodiscard]] std::u16string OverlayStem(const OverlayType& type);
 
 // longitude, latitude in 1/100000 degree. When the overlay has no image beside it yet (missing
 // or empty), the type's image from the program's own files folder is copied there.

@@ -18,8 +18,9 @@ enum PoiTypeChoice : int {
 
 // First type whose red-light and speed-camera flags are set exactly as the choice says and
 // whose speed limit equals speedLimit; -1 when there is none.
-int FindCameraType(const ItemList<OverlayType>* types, int choice, std::int32_t speedLimit);
+[[nodiscard]] int FindCameraType(const ItemList<OverlayType>* types, int choice,
+                                 std::int32_t speedLimit);
 // First type named "Kerbsentry", ignoring case; -1 when the catalogue has none.
-int FindOwnOverlayType(const ItemList<OverlayType>* types);
+[[nodiscard]] int FindOwnOverlayType(const ItemList<OverlayType>* types);
 
 }  // namespace ks

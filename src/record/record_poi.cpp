@@ -84,9 +84,10 @@ RecordingResult RecordPoi(RecordingDialogs& dialogs, Settings& settings) {
     // The set was sorted again: candidate indices taken before now point elsewhere, and the
     // next tick is to see the new POI at once.
     CandidatesValid() = false;
-    AppendRecordedPoi(
+    // A log that cannot be written loses this entry alone: the POI is in its overlay already.
+    static_cast<void>(AppendRecordedPoi(
         FieldView(settings.MapFolder), kRecordedPoiLogName,
-        MakeRecordedPoi(kRecordedPoiAdded, type.ID, pending.longitude, pending.latitude));
+        MakeRecordedPoi(kRecordedPoiAdded, type.ID, pending.longitude, pending.latitude)));
 
     result.outcome = RecordingOutcome::kRecorded;
     result.typeIndex = index;

@@ -25,7 +25,7 @@ void UndoRecordedPoi(const RecordedPoi& entry, const ItemList<OverlayType>* type
                      std::u16string_view mapFolder);
 
 // Whether the edit changes what the entry stands for (type or position).
-bool EntryEdited(const RecordedPoi& entry, const RecordedPoi& edited);
+[[nodiscard]] bool EntryEdited(const RecordedPoi& entry, const RecordedPoi& edited);
 
 // Moves the entry's POI to the edited type and position: out of the old overlay and the POI set,
 // into the new overlay and the set. The entry takes the edited type and position and keeps its
@@ -40,6 +40,6 @@ RecordedPoi& EditedEntry();
 RecordedPoi& EntryBeforeEdit();
 
 // A coordinate of the log (1/100000 degree) in degrees with five decimals ("8.50000").
-std::u16string FormatLogCoordinate(std::int32_t value);
+[[nodiscard]] std::u16string FormatLogCoordinate(std::int32_t value);
 
 }  // namespace ks

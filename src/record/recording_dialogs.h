@@ -16,6 +16,8 @@ inline constexpr int kConfirmIconBits = 16 | 32;
 // Its results.
 inline constexpr int kConfirmYes = 6;  // also "Ok"
 inline constexpr int kConfirmNo = 7;   // also the dialog's own OK and the time-out
+// ChooseSpeedLimit's answer when the driver gives none.
+inline constexpr int kNoSpeedLimit = 0;
 
 struct ConfirmParams {
     int flags = 0;
@@ -33,7 +35,7 @@ class RecordingDialogs {
     virtual void Beep() = 0;
     // What is there: a PoiTypeChoice bit set, 0 for no choice.
     virtual int ChoosePoiType() = 0;
-    // The speed limit, 0 for none.
+    // The speed limit, kNoSpeedLimit for none.
     virtual int ChooseSpeedLimit() = 0;
     // The overlay browser: 8 when a type was chosen (PendingPoi's type index is then set),
     // else 0.

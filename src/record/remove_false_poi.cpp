@@ -53,15 +53,18 @@ void ForgetAddedEntry(std::u16string_view mapFolder, const OverlayType& type, co
             break;
         }
     }
-    WriteRecordedPois(mapFolder, kRecordedPoiLogName, log);
+    // A rewrite that fails leaves the old log whole, the entry with it.
+    static_cast<void>(WriteRecordedPois(mapFolder, kRecordedPoiLogName, log));
     ItemListDestroy(log);
 }
 
 void LogRemoval(std::u16string_view mapFolder, const OverlayType& type, const Poi& poi) {
     if (type.CategoryID > 0) {
-        AppendRecordedPoi(
+        // A removal the log cannot take is not told to the service; the POI is gone from the
+        // overlay all the same.
+        static_cast<void>(AppendRecordedPoi(
             mapFolder, kRecordedPoiLogName,
-            MakeRecordedPoi(kRecordedPoiRemoved, type.ID, poi.longitude, poi.latitude));
+            MakeRecordedPoi(kRecordedPoiRemoved, type.ID, poi.longitude, poi.latitude)));
     } else {
         ForgetAddedEntry(mapFolder, type, poi);
     }

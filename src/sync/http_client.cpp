@@ -6,6 +6,7 @@
 
 #include "data/overlay_files.h"
 #include "data/registry_values.h"
+#include "data/scoped_reg_key.h"
 #include "data/settings.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -67,12 +68,11 @@ void BuildExtraHeaders() {
 }
 
 std::u16string ReadServiceAddressSetting() {
-    RegKey key = kRegNoKey;
-    if (RegOpenKey(kHkeyCurrentUser, kSettingsKeyPath, RegAccess::kRead, &key) != kRegOk)
+    ScopedRegKey key(kHkeyCurrentUser, kSettingsKeyPath);
+    if (!key.IsOpen())
         return {};
     char16_t value[kServiceAddressChars / 4] = {};
-    ReadStringValue(key, kServiceAddressValue, u"", value);
-    RegCloseKey(key);
+    ReadStringValue(key.Key(), kServiceAddressValue, u"", value);
     return std::u16string(FieldView(value));
 }
 

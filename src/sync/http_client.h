@@ -44,12 +44,12 @@ using ProxyAuthPrompt =
 void SetProxyAuthPrompt(ProxyAuthPrompt prompt);
 
 // 1 when a session was obtained, else 0.
-int OpenInternetSession(const Settings& settings);
+[[nodiscard]] int OpenInternetSession(const Settings& settings);
 void CloseInternetSession();
 bool InternetSessionIsOpen();
 // 0 when a reply was read (whatever its status), -3 no session or the address failed to open,
 // -22 the proxy's demand for authentication was not met.
-int FetchServicePath(WindowHandle owner, std::u16string_view path);
+[[nodiscard]] int FetchServicePath(WindowHandle owner, std::u16string_view path);
 // Reads the whole body in 1024-byte chunks into ReplyBuffer; its data, or nullptr.
 std::uint8_t* ReadReply(InternetRequest& request);
 void ReleaseReply();
@@ -59,10 +59,10 @@ const char16_t* ErrorInfoPath();
 
 // The address every request starts with, without a trailing "/": the run's override, else the
 // ServiceAddress setting, else the built-in one.
-std::u16string ServiceBaseAddressText();
+[[nodiscard]] std::u16string ServiceBaseAddressText();
 // For one run (the sync tool's --service); empty removes it.
 void SetServiceAddressOverride(std::u16string_view address);
 // The agent name given to the session.
-std::u16string UserAgentText();
+[[nodiscard]] std::u16string UserAgentText();
 
 }  // namespace ks

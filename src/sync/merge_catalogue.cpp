@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/catalogue.h"
 #include "data/overlay_files.h"
 #include "platform/text.h"
 #include "sync/service_requests.h"
@@ -11,18 +12,6 @@ namespace {
 
 std::u16string FileNameOf(const OverlayType& type) {
     return OverlayFileName(FieldView(type.Name), type.ID);
-}
-
-void TakeUserSettings(const OverlayType& from, OverlayType& to) {
-    to.Synchronize = from.Synchronize;
-    to.Detect = from.Detect;
-    to.DetectionAngle = from.DetectionAngle;
-    for (int slot = 0; slot < kWarningSlotCount; ++slot) {
-        to.GiveWarning[slot] = from.GiveWarning[slot];
-        to.TimeWarning[slot] = from.TimeWarning[slot];
-        CopyCut(to.SoundWarning[slot], FieldView(from.SoundWarning[slot]));
-    }
-    to.SectionTimeout = from.SectionTimeout;
 }
 
 }  // namespace
@@ -42,16 +31,12 @@ void MergeCatalogue(const ItemList<OverlayType>* oldTypes, ItemList<OverlayType>
                 match = candidate;
         }
         if (match != nullptr) {
-            TakeUserSettings(old, *match);
+            CopyWarningSettings(old, *match, kCopySpeedingWarning);
             continue;
         }
+        // An overlay the service no longer offers stays as a local one.
         OverlayType local = old;
-        local.CategoryID = kLocalCategoryID;
-        local.RedLightCamera = 0;
-        local.SpeedCamera = 0;
-        local.SectionCamera = 0;
-        local.SpeedLimit = 0;
-        local.Described = 0;
+        ResetOverlayType(local, kResetServiceFields);
         ItemListAppend(newTypes, local);
     }
 }

@@ -42,7 +42,7 @@ extern const ServiceErrorName kServiceErrorNames[];
 extern const std::size_t kServiceErrorNameCount;
 
 // The string number of a code's message (181 for an unknown code).
-int ServiceMessageText(int code);
+[[nodiscard]] int ServiceMessageText(int code);
 
 // Set by "SUCCESS_WITH_INFO" and "ERROR_WITH_INFO"; emptied when a session opens.
 const char16_t* InfoText();
@@ -55,23 +55,23 @@ void AddSecretToMask(std::string_view secret);
 // 0 with the cursor after the status word; 1 / -1 with InfoText set; an error name's code;
 // -2 (reply saved) for anything that is no service reply; -3, -4, -22 from the transport.
 // The reply is left for the caller to read and release.
-int ServiceRequest(WindowHandle owner, std::u16string_view path);
+[[nodiscard]] int ServiceRequest(WindowHandle owner, std::u16string_view path);
 // The next field, cut in place; empty past the last one.
-const char* NextReplyField();
+[[nodiscard]] const char* NextReplyField();
 // The next field as text, cut to destChars; returns destination.
 char16_t* ReadTextField(char16_t* destination, std::size_t destChars);
 template <std::size_t N>
 char16_t* ReadTextField(char16_t (&destination)[N]) {
     return ReadTextField(destination, N);
 }
-std::int32_t ReadNumberField();
-int ParseErrorName();
+[[nodiscard]] std::int32_t ReadNumberField();
+[[nodiscard]] int ParseErrorName();
 // Writes the reply as received to ErrorInfoPath; nothing when it cannot be created.
 void SaveErrorInfo();
 // The code's message box; its answer.
 int ShowServiceMessage(int code, WindowHandle owner, std::u16string_view caption);
 
 // A typed value as a query value: every byte but letters, digits and "-_.~" as %XX.
-std::u16string PercentEncode(std::u16string_view value);
+[[nodiscard]] std::u16string PercentEncode(std::u16string_view value);
 
 }  // namespace ks

@@ -129,7 +129,7 @@ int GetTypeCategories(ItemList<TypeCategory>* list) {
 int GetTypes(ItemList<OverlayType>* list) {
     auto flag = [] { return ReadNumberField() != 0 ? 1 : 0; };
     return ReadList(ServiceText::kTypesPath, list, [&](OverlayType& t) {
-        ResetOverlayType(t, 1);
+        ResetOverlayType(t, kResetAllSettings);
         t.ImageIndex = 1;
         ReadTextField(t.Name);
         t.ID = ReadNumberField();

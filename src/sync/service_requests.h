@@ -28,27 +28,30 @@ class ProgressBar {
     virtual int Position() const = 0;
 };
 
-int LogOn(WindowHandle owner, std::u16string_view eMailAddress, std::u16string_view securityCode,
-          std::u16string_view versionText, std::int32_t language);
+[[nodiscard]] int LogOn(WindowHandle owner, std::u16string_view eMailAddress,
+                        std::u16string_view securityCode, std::u16string_view versionText,
+                        std::int32_t language);
 int LogOff();
-int GetCountries(ItemList<Country>* list);
-int GetTypeCategories(ItemList<TypeCategory>* list);
-int GetTypes(ItemList<OverlayType>* list);
+[[nodiscard]] int GetCountries(ItemList<Country>* list);
+[[nodiscard]] int GetTypeCategories(ItemList<TypeCategory>* list);
+[[nodiscard]] int GetTypes(ItemList<OverlayType>* list);
 // 0 (also when the service has no file: the destination stays as it was), -2 when the reply is
 // a web page or could not be written completely, -3 / -22 when the file's transfer failed,
 // or the first reply's code. The destination is replaced only by a complete file.
-int DownloadOverlay(std::int32_t countryID, std::int32_t typeID, std::u16string_view destination);
+[[nodiscard]] int DownloadOverlay(std::int32_t countryID, std::int32_t typeID,
+                                  std::u16string_view destination);
 // 1 written, 0 not.
-int DownloadOverlayImage(std::u16string_view imageName, std::u16string_view destination);
+[[nodiscard]] int DownloadOverlayImage(std::u16string_view imageName,
+                                       std::u16string_view destination);
 // Sends the POIs of service overlays in batches of five; on 0 they are removed from the list.
-int UploadRecordedPois(ItemList<RecordedPoi>* pois, std::int32_t countryID,
-                       const Settings& settings, ProgressBar* progress);
+[[nodiscard]] int UploadRecordedPois(ItemList<RecordedPoi>* pois, std::int32_t countryID,
+                                     const Settings& settings, ProgressBar* progress);
 
 // The reply as a whole file at destination, through a temporary file beside it: 1 when all of
 // it was written and it replaced the old file, else 0 (the old file untouched).
-int WriteReplyToFile(std::u16string_view destination);
+[[nodiscard]] int WriteReplyToFile(std::u16string_view destination);
 
 // A name or path from the service may only name a file inside its folder: no separator, no "..".
-bool IsSafeServiceName(std::u16string_view name);
+[[nodiscard]] bool IsSafeServiceName(std::u16string_view name);
 
 }  // namespace ks

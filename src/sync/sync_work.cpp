@@ -61,8 +61,9 @@ void DownloadMissingImages(const ItemList<OverlayType>* types, SyncProgress& pro
         const OverlayType& type = *ItemListAt(types, i);
         const std::u16string image = OverlayImageName(FieldView(type.Name), type.ID);
         const std::u16string path = JoinPath(ownFiles, image);
+        // An image that does not come down leaves the overlay with the picture for none.
         if (FileSizeOrZero(path) == 0)
-            DownloadOverlayImage(image, path);
+            static_cast<void>(DownloadOverlayImage(image, path));
     }
 }
 
@@ -105,43 +106,17 @@ int CountToSynchronize(const ItemList<OverlayType>* types) {
     return count;
 }
 
-}  // namespace
-
-int RefreshWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
-                std::u16string_view versionText) {
+// The work of a session: connects and logs on, runs work(logOnResult) while logged on and
+// takes its result, logs off and closes, and shows a failure.
+template <typename Work>
+int InLoggedOnSession(Settings& settings, SyncProgress& progress, WindowHandle owner,
+                      std::u16string_view versionText, Work work) {
     bool opened = false;
     int result = ConnectAndLogOn(settings, progress, owner, versionText, opened);
     if (!opened)
         return result;
     if (LoggedOn(result)) {
-        auto* countries = ItemListCreate<Country>(25, 5);
-        auto* categories = ItemListCreate<TypeCategory>(50, 10);
-        auto* types = ItemListCreate<OverlayType>(500, 100);
-        Status(progress, kTextReceivingCountries);
-        result = GetCountries(countries);
-        if (result == kServiceOk) {
-            progress.SetPosition(kRefreshCountriesDone);
-            Status(progress, kTextReceivingCategories);
-            result = GetTypeCategories(categories);
-        }
-        if (result == kServiceOk) {
-            progress.SetPosition(kRefreshCategoriesDone);
-            Status(progress, kTextReceivingTypes);
-            result = GetTypes(types);
-        }
-        if (result == kServiceOk) {
-            progress.SetPosition(kRefreshTypesDone);
-            Status(progress, kTextReceivingImages);
-            DownloadMissingImages(types, progress);
-            Status(progress, kTextMerging);
-            MergeCatalogue(settings.Types, types, &progress);
-            std::swap(settings.Countries, countries);
-            std::swap(settings.TypeCategories, categories);
-            std::swap(settings.Types, types);
-        }
-        ItemListDestroy(countries);
-        ItemListDestroy(categories);
-        ItemListDestroy(types);
+        result = work(result);
         LogOff();
     }
     CloseInternetSession();
@@ -150,27 +125,77 @@ int RefreshWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
     return result;
 }
 
+// Countries, categories and types from the service, the missing images, and the user's
+// settings merged in; the catalogue is replaced only when everything came.
+int RefreshCatalogue(Settings& settings, SyncProgress& progress) {
+    auto* countries = ItemListCreate<Country>(kCountriesShape);
+    auto* categories = ItemListCreate<TypeCategory>(kTypeCategoriesShape);
+    auto* types = ItemListCreate<OverlayType>(kOverlayTypesShape);
+    Status(progress, kTextReceivingCountries);
+    int result = GetCountries(countries);
+    if (result == kServiceOk) {
+        progress.SetPosition(kRefreshCountriesDone);
+        Status(progress, kTextReceivingCategories);
+        result = GetTypeCategories(categories);
+    }
+    if (result == kServiceOk) {
+        progress.SetPosition(kRefreshCategoriesDone);
+        Status(progress, kTextReceivingTypes);
+        result = GetTypes(types);
+    }
+    if (result == kServiceOk) {
+        progress.SetPosition(kRefreshTypesDone);
+        Status(progress, kTextReceivingImages);
+        DownloadMissingImages(types, progress);
+        Status(progress, kTextMerging);
+        MergeCatalogue(settings.Types, types, &progress);
+        std::swap(settings.Countries, countries);
+        std::swap(settings.TypeCategories, categories);
+        std::swap(settings.Types, types);
+    }
+    ItemListDestroy(countries);
+    ItemListDestroy(categories);
+    ItemListDestroy(types);
+    return result;
+}
+
+// The map's recorded POIs go up; the log keeps what did not. result is the log-on's, kept
+// when there is nothing to upload.
+int UploadLog(Settings& settings, SyncProgress& progress, WindowHandle owner,
+              std::int32_t countryID, int result) {
+    const std::u16string mapFolder(FieldView(settings.MapFolder));
+    auto* pois = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+    // A log that cannot be read leaves the list empty: nothing is uploaded, and the log
+    // stays for the next time.
+    static_cast<void>(ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois));
+    if (ItemListCount(pois) > 0) {
+        Status(progress, kTextUploading);
+        progress.SetRange(0, ItemListCount(pois));
+        result = UploadRecordedPois(pois, countryID, settings, &progress);
+        if (result != kServiceOk)
+            ShowServiceMessage(result, owner, ShortText(kTextSynchronization));
+        else
+            // The log less what went up: one that cannot be rewritten keeps those
+            // entries, and they go up once more.
+            static_cast<void>(WriteRecordedPois(mapFolder, kRecordedPoiLogName, pois));
+    }
+    ItemListDestroy(pois);
+    return result;
+}
+
+}  // namespace
+
+int RefreshWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
+                std::u16string_view versionText) {
+    return InLoggedOnSession(settings, progress, owner, versionText,
+                             [&](int) { return RefreshCatalogue(settings, progress); });
+}
+
 int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
                       std::int32_t countryID, const OverlayTree& tree,
                       std::u16string_view versionText) {
-    bool opened = false;
-    int result = ConnectAndLogOn(settings, progress, owner, versionText, opened);
-    if (!opened)
-        return result;
-    if (LoggedOn(result)) {
-        const std::u16string mapFolder(FieldView(settings.MapFolder));
-        auto* pois = ItemListCreate<RecordedPoi>(250, 100);
-        ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois);
-        if (ItemListCount(pois) > 0) {
-            Status(progress, kTextUploading);
-            progress.SetRange(0, ItemListCount(pois));
-            result = UploadRecordedPois(pois, countryID, settings, &progress);
-            if (result != kServiceOk)
-                ShowServiceMessage(result, owner, ShortText(kTextSynchronization));
-            else
-                WriteRecordedPois(mapFolder, kRecordedPoiLogName, pois);
-        }
-        ItemListDestroy(pois);
+    return InLoggedOnSession(settings, progress, owner, versionText, [&](int logOn) {
+        int result = UploadLog(settings, progress, owner, countryID, logOn);
         const int checked = CountToSynchronize(settings.Types);
         if (checked > 0) {
             progress.SetStatusText(u"");
@@ -178,12 +203,8 @@ int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle o
             progress.SetPosition(0);
             result = DownloadCheckedOverlays(tree, settings, countryID, progress);
         }
-        LogOff();
-    }
-    CloseInternetSession();
-    if (result != kServiceOk)
-        ShowServiceMessage(result, owner, ShortText(kTextError));
-    return result;
+        return result;
+    });
 }
 
 int DownloadCheckedOverlays(const OverlayTree& tree, const Settings& settings,

@@ -33,14 +33,14 @@ inline constexpr int kTextLoggingOn = 166;
 
 // Log on, the three lists, missing images, the merge; on 0 the new lists replace those of
 // settings. The result code of the last request (-2 when no session opened); messages shown.
-int RefreshWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
-                std::u16string_view versionText);
+[[nodiscard]] int RefreshWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
+                              std::u16string_view versionText);
 // Log on, upload the map's recorded POIs, download the checked overlays of tree for country.
-int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
-                      std::int32_t countryID, const OverlayTree& tree,
-                      std::u16string_view versionText);
+[[nodiscard]] int SynchronizingWork(Settings& settings, SyncProgress& progress, WindowHandle owner,
+                                    std::int32_t countryID, const OverlayTree& tree,
+                                    std::u16string_view versionText);
 // Every checked overlay item of the tree in display order; the first failure stops the walk.
-int DownloadCheckedOverlays(const OverlayTree& tree, const Settings& settings,
-                            std::int32_t countryID, SyncProgress& progress);
+[[nodiscard]] int DownloadCheckedOverlays(const OverlayTree& tree, const Settings& settings,
+                                          std::int32_t countryID, SyncProgress& progress);
 
 }  // namespace ks

@@ -19,8 +19,8 @@ inline constexpr int kValidateRefused = 0;   // a message was shown; nothing sto
 // On acceptance the texts go into settings' EMailAddress and SecurityCode and are saved with
 // SaveCredentials; otherwise the stored ones stay. serviceResult, when given, receives the
 // service's code (or -3 when no session opened, -11 / -10 for a missing text).
-int ValidateAccount(Settings& settings, WindowHandle owner, const char16_t* eMailAddress,
-                    const char16_t* securityCode, const char16_t* versionText,
-                    int* serviceResult = nullptr);
+[[nodiscard]] int ValidateAccount(Settings& settings, WindowHandle owner,
+                                  const char16_t* eMailAddress, const char16_t* securityCode,
+                                  const char16_t* versionText, int* serviceResult = nullptr);
 
 }  // namespace ks

@@ -105,6 +105,82 @@ bool CheckType(ks::Settings& settings, ks::OverlayTree& tree, int typeID) {
     return false;
 }
 
+// What cannot be stored whole must not be validated: the stored, cut copy would fail at
+// every later log-on.
+bool AccountFitsItsFields(const std::string& email, const std::string& code) {
+    if (ks::Utf8ToUtf16(email).size() < static_cast<std::size_t>(ks::kEMailAddressChars) &&
+        ks::Utf8ToUtf16(code).size() < static_cast<std::size_t>(ks::kSecurityCodeChars)) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "kerbsentry-sync: validate: the e-mail address may have at most %d "
+                 "characters and the security code at most %d\n",
+                 ks::kEMailAddressChars - 1, ks::kSecurityCodeChars - 1);
+    return false;
+}
+
+int Validate(ks::Settings& settings, const std::string& email, std::string& code,
+             const std::u16string& version) {
+    int result = 0;
+    // The service's own code says more than accepted or refused.
+    static_cast<void>(ks::ValidateAccount(settings, 0, ks::Utf8ToUtf16(email).c_str(),
+                                          ks::Utf8ToUtf16(code).c_str(), version.c_str(), &result));
+    std::fill(code.begin(), code.end(), '\0');
+    return Finish(result);
+}
+
+int Refresh(ks::Settings& settings, ks::TerminalProgress& progress, const std::u16string& version) {
+    int result = ks::RefreshWork(settings, progress, 0, version);
+    if (result == ks::kServiceOk)
+        ks::SaveCatalogue(settings);
+    return Finish(result, &progress);
+}
+
+// The country and the ticked types asked for, stored; false (a message printed) when the
+// catalogue does not offer one of them.
+bool ApplyChoices(ks::Settings& settings, ks::OverlayTree& tree, int country,
+                  const std::vector<int>& checks) {
+    bool chosen = country == 0 || ChooseCountry(settings, country);
+    for (int typeID : checks)
+        chosen = chosen && CheckType(settings, tree, typeID);
+    if (chosen && (country != 0 || !checks.empty()))
+        ks::SaveCatalogue(settings);
+    return chosen;
+}
+
+int Synchronize(ks::Settings& settings, ks::TerminalProgress& progress, int country,
+                const std::vector<int>& checks, const std::u16string& version) {
+    if (settings.MapFolder[0] == 0) {
+        ks::ShowMessageBox(0, ks::LoadText(kTextMapNotKnown), ks::LoadShortText(ks::kTextError),
+                           ks::kMbOk | ks::kMbIconWarning);
+        return Finish(ks::kServiceUnexpectedReply);
+    }
+    ks::OverlayTree tree;
+    ks::FillOverlayTree(tree, settings.TypeCategories, settings.Types, ks::kWithoutNotSynchronized);
+    ks::UpdateCategoryChecks(tree, ks::kNoTreeItem, ks::TreeRelation::kRoot);
+    if (!ApplyChoices(settings, tree, country, checks))
+        return kExitUsage;
+    if (settings.MapCountryID < 1) {
+        ks::ShowMessageBox(0, ks::LoadText(ks::kTextSelectCountry),
+                           ks::LoadShortText(ks::kTextSynchronization),
+                           ks::kMbOk | ks::kMbIconWarning);
+        return Finish(kNoCountryResult);
+    }
+    int result = ks::SynchronizingWork(settings, progress, 0, settings.MapCountryID, tree, version);
+    return Finish(result, &progress);
+}
+
+// Refresh or synchronize: both need the catalogue and a stored account.
+int WorkWithTheService(ks::Settings& settings, bool refresh, int country,
+                       const std::vector<int>& checks, const std::u16string& version) {
+    ks::LoadCatalogue(settings, ks::kStoredMap);
+    ks::TerminalProgress progress(stderr, isatty(STDERR_FILENO) != 0);
+    if (!AccountStored(settings))
+        return Finish(kNoAccountResult);
+    return refresh ? Refresh(settings, progress, version)
+                   : Synchronize(settings, progress, country, checks, version);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,19 +212,11 @@ int main(int argc, char** argv) {
     if (const int usage = ks::ParseCommandLine(app, argc, argv); usage >= 0) {
         return usage;
     }
-
-    // What cannot be stored whole must not be validated: the stored, cut copy would fail at
-    // every later log-on.
-    if (validate->parsed() &&
-        (ks::Utf8ToUtf16(email).size() >= static_cast<std::size_t>(ks::kEMailAddressChars) ||
-         ks::Utf8ToUtf16(code).size() >= static_cast<std::size_t>(ks::kSecurityCodeChars))) {
+    if (validate->parsed() && !AccountFitsItsFields(email, code)) {
         std::fill(code.begin(), code.end(), '\0');
-        std::fprintf(stderr,
-                     "kerbsentry-sync: validate: the e-mail address may have at most %d "
-                     "characters and the security code at most %d\n",
-                     ks::kEMailAddressChars - 1, ks::kSecurityCodeChars - 1);
         return kExitUsage;
     }
+
     ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot), ks::FindDataFolder());
     if (!service.empty())
         ks::SetServiceAddressOverride(ks::Utf8ToUtf16(service));
@@ -158,52 +226,10 @@ int main(int argc, char** argv) {
     ks::LoadLanguageModule(settings.Language, ks::OwnTextModule());
     const std::u16string version = VersionText();
 
-    int exitCode = kExitDone;
-    if (validate->parsed()) {
-        int result = 0;
-        ks::ValidateAccount(settings, 0, ks::Utf8ToUtf16(email).c_str(),
-                            ks::Utf8ToUtf16(code).c_str(), version.c_str(), &result);
-        std::fill(code.begin(), code.end(), '\0');
-        exitCode = Finish(result);
-    } else {
-        ks::LoadCatalogue(settings, 0);
-        ks::TerminalProgress progress(stderr, isatty(STDERR_FILENO) != 0);
-        if (!AccountStored(settings)) {
-            exitCode = Finish(kNoAccountResult);
-        } else if (app.got_subcommand("refresh")) {
-            int result = ks::RefreshWork(settings, progress, 0, version);
-            if (result == ks::kServiceOk)
-                ks::SaveCatalogue(settings);
-            exitCode = Finish(result, &progress);
-        } else if (settings.MapFolder[0] == 0) {
-            ks::ShowMessageBox(0, ks::LoadText(kTextMapNotKnown), ks::LoadShortText(ks::kTextError),
-                               ks::kMbOk | ks::kMbIconWarning);
-            exitCode = Finish(ks::kServiceUnexpectedReply);
-        } else {
-            ks::OverlayTree tree;
-            ks::FillOverlayTree(tree, settings.TypeCategories, settings.Types, 0);
-            ks::UpdateCategoryChecks(tree, ks::kNoTreeItem, ks::TreeRelation::kRoot);
-            bool chosen = country == 0 || ChooseCountry(settings, country);
-            for (int typeID : checks)
-                chosen = chosen && CheckType(settings, tree, typeID);
-            if (!chosen) {
-                exitCode = kExitUsage;
-            } else {
-                if (country != 0 || !checks.empty())
-                    ks::SaveCatalogue(settings);
-                if (settings.MapCountryID < 1) {
-                    ks::ShowMessageBox(0, ks::LoadText(ks::kTextSelectCountry),
-                                       ks::LoadShortText(ks::kTextSynchronization),
-                                       ks::kMbOk | ks::kMbIconWarning);
-                    exitCode = Finish(kNoCountryResult);
-                } else {
-                    int result = ks::SynchronizingWork(settings, progress, 0, settings.MapCountryID,
-                                                       tree, version);
-                    exitCode = Finish(result, &progress);
-                }
-            }
-        }
-    }
+    const int exitCode =
+        validate->parsed()
+            ? Validate(settings, email, code, version)
+            : WorkWithTheService(settings, app.got_subcommand("refresh"), country, checks, version);
     ks::DestroyCatalogueLists(settings);
     ks::ReleaseLanguageModule();
     return exitCode;

@@ -57,7 +57,7 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     cancel->setGeometry(inside.right() - button.width() - 4, inside.bottom() - button.height() - 4,
                         button.width(), button.height());
     tabs_->setGeometry(0, 0, inside.width(), inside.height() - button.height() - 8);
-    connect(cancel, &QPushButton::clicked, this, [this] { SendCommand(kCancelCommand, 0); });
+    connect(cancel, &QPushButton::clicked, this, [this] { SendCommand(kCancelCommand); });
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index >= 0 && index < PageCount()) {
             pages_[static_cast<std::size_t>(index)]->Activate();

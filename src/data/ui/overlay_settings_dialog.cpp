@@ -62,9 +62,9 @@ OverlaySettingsDialog::OverlaySettingsDialog(QWidget* parent)
     tree_->setObjectName(QString::number(kOverlaySettingsTree));
     tree_->setGeometry(DialogUnitsToPixels(4, 26, 172, 130));
     QPushButton* properties = MakeButton(client, kPropertiesButton, 4, 160, 70, 14);
-    connect(properties, &QPushButton::clicked, this, [this] { SendCommand(kPropertiesButton, 0); });
+    connect(properties, &QPushButton::clicked, this, [this] { SendCommand(kPropertiesButton); });
     connect(tree_, &OverlayTreeView::itemDoubleTapped, this,
-            [this](int) { SendCommand(kPropertiesButton, 0); });
+            [this](int) { SendCommand(kPropertiesButton); });
     // Filled once the dialog is up, so that it shows at once even with a long catalogue.
     PostPrivateMessage(this, kFillTreeMessage);
 }
@@ -79,7 +79,7 @@ void OverlaySettingsDialog::FillTree() {
     WindowSystem& windows = CurrentWindowSystem();
     const CursorShape before = windows.SetCursor(CursorShape::kWait);
     LoadTreeImages(tree_, Types());
-    FillOverlayTree(tree_, Categories(), Types(), 1);
+    FillOverlayTree(tree_, Categories(), Types(), kWithNotSynchronized);
     // Check boxes mark what the synchronisation downloads; they have no say here.
     for (OverlayTreeItem& item : tree_->Model().items) {
         item.stateImage = kNoCheckBox;
@@ -137,7 +137,7 @@ void OverlaySettingsDialog::EditOverlay(std::uint32_t index) {
 void OverlaySettingsDialog::EditCategory(int item, std::uint32_t index,
                                          const std::u16string& text) {
     EditedType() = OverlayType{};
-    ResetOverlayType(EditedType(), 1);
+    ResetOverlayType(EditedType(), kResetAllSettings);
     ItemList<OverlayType>* types = Types();
     if (index == kNotSynchronizedIndex) {
         // The group has no category record: the local overlays in it decide.
@@ -174,7 +174,7 @@ void OverlaySettingsDialog::CopyToOverlaysBelow(int item) {
         const std::uint32_t param = model.items[child].param;
         if (TreeParamKind(param) == kTreeOverlayKind) {
             if (OverlayType* type = ItemListAt(Types(), static_cast<int>(TreeParamIndex(param)))) {
-                CopyWarningSettings(EditedType(), *type, 0);
+                CopyWarningSettings(EditedType(), *type, kKeepSpeedingWarning);
             }
         }
         CopyToOverlaysBelow(child);

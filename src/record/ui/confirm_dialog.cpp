@@ -67,14 +67,17 @@ void ConfirmDialog::Initialise() {
     const std::u16string ok =
         Button(kConfirmYesButton) != nullptr ? Button(kConfirmYesButton)->Text() : std::u16string();
     if (flags_ == kConfirmQuestion) {
-        SetIconButton(kConfirmYesButton, kIconYes, kTextYes, kPicLayoutCentre, 0, kPaleBlue, 1);
-        SetIconButton(kConfirmNoButton, kIconNo, kTextNo, kPicLayoutCentre, 0, kPaleBlue, 1);
+        SetIconButton(kConfirmYesButton, kIconYes, kTextYes, kPicLayoutCentre, kSquareCorners,
+                      kPaleBlue, kWithTopLine);
+        SetIconButton(kConfirmNoButton, kIconNo, kTextNo, kPicLayoutCentre, kSquareCorners,
+                      kPaleBlue, kWithTopLine);
         // "No" on the left, the wider half; "Yes" on the right.
         LayOutBottomRow(kConfirmNoButton, kConfirmYesButton, true);
     } else {
         // The template's own text of the button reads "Ok".
-        SetPicButton(this, kConfirmYesButton, PicImage::Resource(kIconYes), kPicIcon, 0, ok.c_str(),
-                     kPicLayoutLeft, 0, kPaleBlue, 1);
+        SetPicButton(this, kConfirmYesButton, PicImage::Resource(kIconYes), kPicIcon,
+                     kPicFromResource, ok.c_str(), kPicLayoutLeft, kSquareCorners, kPaleBlue,
+                     kWithTopLine);
         if (PicButton* no = Button(kConfirmNoButton)) {
             no->hide();
         }

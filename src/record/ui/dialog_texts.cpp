@@ -31,7 +31,7 @@ QPushButton* MakeCommandButton(DeviceDialog* dialog, int id, const QRect& place)
     button->setObjectName(QString::number(id));
     button->setGeometry(place);
     QObject::connect(button, &QPushButton::clicked, dialog,
-                     [dialog, id] { dialog->SendCommand(id, 0); });
+                     [dialog, id] { dialog->SendCommand(id); });
     return button;
 }
 

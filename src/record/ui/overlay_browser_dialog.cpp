@@ -41,7 +41,8 @@ void OverlayBrowserDialog::Initialise() {
             b->setGeometry(GridCell(area, 1, kBrowserSlots, i));
         }
     }
-    SetIconButton(kBrowserMoreButton, kIconMore, kTextMore, kPicLayoutRight, 0, kPaleBlue, 1);
+    SetIconButton(kBrowserMoreButton, kIconMore, kTextMore, kPicLayoutRight, kSquareCorners,
+                  kPaleBlue, kWithTopLine);
     ShowLevel();
 }
 
@@ -52,18 +53,18 @@ void OverlayBrowserDialog::ShowSlot(int i) {
     if (slot.kind == kSlotCategory) {
         const TypeCategory* c = FindCategory(categories_, slot.value);
         const std::u16string name(c != nullptr ? FieldView(c->Name) : std::u16string_view());
-        SetPicButton(this, id, PicImage::Resource(kCategoryBitmap), kPicBitmap, 0, name.c_str(),
-                     kPicLayoutBeside, kButtonCorner, window, 0);
+        SetPicButton(this, id, PicImage::Resource(kCategoryBitmap), kPicBitmap, kPicFromResource,
+                     name.c_str(), kPicLayoutBeside, kButtonCorner, window, kNoTopLine);
     } else if (slot.kind == kSlotType) {
         const OverlayType& t = *ItemListAt(types_, slot.value);
         const std::u16string name(FieldView(t.Name));
         const std::u16string image =
             JoinPath(OwnFilesFolder(), OverlayImageName(FieldView(t.Name), t.ID));
-        SetPicButton(this, id, PicImage::File(image), kPicBitmap, 1, name.c_str(), kPicLayoutBeside,
-                     kButtonCorner, window, 0);
+        SetPicButton(this, id, PicImage::File(image), kPicBitmap, kPicFromFile, name.c_str(),
+                     kPicLayoutBeside, kButtonCorner, window, kNoTopLine);
     } else {
-        SetPicButton(this, id, PicImage{}, -1, 0, nullptr, kPicLayoutBeside, kButtonCorner, window,
-                     0);
+        SetPicButton(this, id, PicImage{}, kPicNoImage, kPicFromResource, nullptr, kPicLayoutBeside,
+                     kButtonCorner, window, kNoTopLine);
     }
 }
 
@@ -72,9 +73,11 @@ void OverlayBrowserDialog::ShowLevel() {
         ShowSlot(i);
     }
     if (browser_.AtRoot()) {
-        SetIconButton(kBrowserExitButton, kIconExit, kTextExit, kPicLayoutLeft, 0, kPaleBlue, 1);
+        SetIconButton(kBrowserExitButton, kIconExit, kTextExit, kPicLayoutLeft, kSquareCorners,
+                      kPaleBlue, kWithTopLine);
     } else {
-        SetIconButton(kBrowserExitButton, kIconBack, kTextBack, kPicLayoutLeft, 0, kPaleBlue, 1);
+        SetIconButton(kBrowserExitButton, kIconBack, kTextBack, kPicLayoutLeft, kSquareCorners,
+                      kPaleBlue, kWithTopLine);
     }
     LayOutBottomRow(kBrowserExitButton, kBrowserMoreButton, browser_.Overflow());
     RestartTimer();

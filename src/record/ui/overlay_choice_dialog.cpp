@@ -37,7 +37,7 @@ OverlayChoiceDialog::OverlayChoiceDialog(QWidget* parent, Settings& settings)
     MakeCommandButton(this, kIdCancelCommand, DialogUnitsToPixels(94, kHeightDlu - 19, 56, 14));
 
     LoadTreeImages(tree_, settings_.Types);
-    FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, 1);
+    FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, kWithNotSynchronized);
     const int typeIndex = EditedEntry().typeIndex;
     const bool found = typeIndex >= 0 &&
                        SelectTreeItemByParam(tree_, OverlayTreeParam(kTreeOverlayKind, typeIndex),

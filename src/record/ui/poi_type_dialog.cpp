@@ -37,13 +37,15 @@ void PoiTypeDialog::Initialise() {
     for (int i = 0; i < static_cast<int>(std::size(kChoices)); ++i) {
         const Choice& c = kChoices[i];
         SetIconButton(c.id, c.icon, c.text, kPicLayoutCentre, kButtonCorner,
-                      SysColour(kColorWindow), 0);
+                      SysColour(kColorWindow), kNoTopLine);
         if (PicButton* b = Button(c.id)) {
             b->setGeometry(GridCell(area, kGridColumns, kGridRows, i));
         }
     }
-    SetIconButton(kExitButton, kIconExit, kTextExit, kPicLayoutLeft, 0, kPaleBlue, 1);
-    SetIconButton(kMoreButton, kIconMore, kTextMore, kPicLayoutRight, 0, kPaleBlue, 1);
+    SetIconButton(kExitButton, kIconExit, kTextExit, kPicLayoutLeft, kSquareCorners, kPaleBlue,
+                  kWithTopLine);
+    SetIconButton(kMoreButton, kIconMore, kTextMore, kPicLayoutRight, kSquareCorners, kPaleBlue,
+                  kWithTopLine);
     // Without the service's categories there is nothing more to choose from.
     LayOutBottomRow(kExitButton, kMoreButton, more_);
 }

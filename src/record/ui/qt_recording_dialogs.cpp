@@ -9,6 +9,7 @@
 #include "app/language_dialog.h"
 #include "detect/drive_events.h"
 #include "platform/text.h"
+#include "record/poi_type_choice.h"
 #include "record/record_poi.h"
 #include "record/ui/confirm_dialog.h"
 #include "record/ui/overlay_browser_dialog.h"
@@ -55,17 +56,17 @@ void QtRecordingDialogs::Beep() {
 
 int QtRecordingDialogs::ChoosePoiType() {
     TraceEvent("dialog", ",\"template\":158");
-    return Run<PoiTypeDialog>(kPoiTypeTemplate, 0, settings_.TypeCategories);
+    return Run<PoiTypeDialog>(kPoiTypeTemplate, kChoiceNone, settings_.TypeCategories);
 }
 
 int QtRecordingDialogs::ChooseSpeedLimit() {
     TraceEvent("dialog", ",\"template\":170");
-    return Run<SpeedLimitDialog>(kSpeedLimitTemplate, 0);
+    return Run<SpeedLimitDialog>(kSpeedLimitTemplate, kNoSpeedLimit);
 }
 
 int QtRecordingDialogs::BrowseOverlays() {
     TraceEvent("dialog", ",\"template\":185");
-    return Run<OverlayBrowserDialog>(kOverlayBrowserTemplate, 0, settings_.TypeCategories,
+    return Run<OverlayBrowserDialog>(kOverlayBrowserTemplate, kChoiceNone, settings_.TypeCategories,
                                      settings_.Types);
 }
 

@@ -97,7 +97,7 @@ RecordedPoisDialog::RecordedPoisDialog(QWidget* parent, Settings& settings, bool
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this,
-            [this] { SendCommand(kRecordedPoiPropertiesButton, 0); });
+            [this] { SendCommand(kRecordedPoiPropertiesButton); });
     Fill();
 }
 
@@ -155,7 +155,9 @@ void RecordedPoisDialog::OnCommand(int id, int code) {
             if (log_ != nullptr &&
                 (readResult_ >= 0 ||
                  KeepDamagedLogAside(FieldView(settings_.MapFolder), kRecordedPoiLogName) != 0)) {
-                WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
+                // A rewrite that fails leaves the log as it was before the edits.
+                static_cast<void>(
+                    WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_));
             }
             EndDialog(kIdOkCommand);
             return;

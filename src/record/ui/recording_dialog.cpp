@@ -64,8 +64,7 @@ void RecordingDialog::TimeOut() {
 PicButton* RecordingDialog::MakeButton(int id) {
     PicButton* button = PicButton::Create(Client(), id, QRect());
     if (button != nullptr) {
-        connect(button, &PicButton::Clicked, this,
-                [this](int clicked) { SendCommand(clicked, 0); });
+        connect(button, &PicButton::Clicked, this, [this](int clicked) { SendCommand(clicked); });
     }
     return button;
 }
@@ -76,9 +75,10 @@ PicButton* RecordingDialog::Button(int id) const {
 
 void RecordingDialog::SetIconButton(int id, int icon, int text, int layout, int corner,
                                     ColourRef colour, int topLine) {
-    const std::u16string label = text != 0 ? std::u16string(LoadText(text)) : std::u16string();
-    SetPicButton(this, id, PicImage::Resource(icon), kPicIcon, 0, label.c_str(), layout, corner,
-                 colour, topLine);
+    const std::u16string label =
+        text != kNoButtonText ? std::u16string(LoadText(text)) : std::u16string();
+    SetPicButton(this, id, PicImage::Resource(icon), kPicIcon, kPicFromResource, label.c_str(),
+                 layout, corner, colour, topLine);
 }
 
 void RecordingDialog::LayOutBottomRow(int leftId, int rightId, bool both) {

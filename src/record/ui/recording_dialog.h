@@ -18,6 +18,8 @@ inline constexpr int kRecordingTimeoutMs = 10000;
 inline constexpr int kBottomRowPixels = 59;  // base pixels
 inline constexpr ColourRef kPaleBlue = Rgb(206, 207, 255);
 inline constexpr int kButtonCorner = 10;
+inline constexpr int kNoButtonText = 0;  // SetIconButton's text for a picture alone
+inline constexpr int kNoButton = 0;      // LayOutBottomRow's right button when there is none
 
 // Icons and texts of the bottom row.
 inline constexpr int kIconExit = 196;
@@ -49,7 +51,7 @@ class RecordingDialog : public DeviceDialog {
   protected:
     PicButton* MakeButton(int id);
     PicButton* Button(int id) const;
-    // Sets up button id with an icon resource and a string of the table (0: no text).
+    // Sets up button id with an icon resource and a string of the table (or kNoButtonText).
     void SetIconButton(int id, int icon, int text, int layout, int corner, ColourRef colour,
                        int topLine);
     // Exit alone across the bottom row, or Exit and a second button halving it.

@@ -1,6 +1,7 @@
 #include "record/ui/speed_limit_dialog.h"
 
 #include "app/pic_button.h"
+#include "record/recording_dialogs.h"
 
 namespace ks {
 namespace {
@@ -21,14 +22,15 @@ void SpeedLimitDialog::Initialise() {
     const QRect area = ButtonArea(Client()->size());
     int i = 0;
     for (const SpeedLimitSign& sign : kSpeedLimitSigns) {
-        SetIconButton(sign.id, sign.icon, 0, kPicLayoutCentre, kButtonCorner,
-                      SysColour(kColorWindow), 0);
+        SetIconButton(sign.id, sign.icon, kNoButtonText, kPicLayoutCentre, kButtonCorner,
+                      SysColour(kColorWindow), kNoTopLine);
         if (PicButton* b = Button(sign.id)) {
             b->setGeometry(GridCell(area, kGridColumns, kGridRows, i++));
         }
     }
-    SetIconButton(kSpeedLimitExitButton, kIconExit, kTextExit, kPicLayoutLeft, 0, kPaleBlue, 1);
-    LayOutBottomRow(kSpeedLimitExitButton, 0, false);
+    SetIconButton(kSpeedLimitExitButton, kIconExit, kTextExit, kPicLayoutLeft, kSquareCorners,
+                  kPaleBlue, kWithTopLine);
+    LayOutBottomRow(kSpeedLimitExitButton, kNoButton, false);
 }
 
 void SpeedLimitDialog::OnCommand(int id, int code) {
@@ -36,7 +38,7 @@ void SpeedLimitDialog::OnCommand(int id, int code) {
         return;
     }
     if (id == kIdOkCommand || id == kSpeedLimitExitButton) {
-        Finish(0);
+        Finish(kNoSpeedLimit);
         return;
     }
     for (const SpeedLimitSign& sign : kSpeedLimitSigns) {

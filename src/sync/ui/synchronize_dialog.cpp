@@ -92,7 +92,7 @@ SynchronizeDialog::SynchronizeDialog(QWidget* parent, Settings& settings, bool r
         auto* b = new QPushButton(OwnText(id), client);
         b->setObjectName(QString::number(id));
         b->setGeometry(DialogUnitsToPixels(x, kHeightDlu - 18, 84, 14));
-        connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id, 0); });
+        connect(b, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
         return b;
     };
     button(kSyncRefreshButton, 4);
@@ -120,7 +120,7 @@ void SynchronizeDialog::Fill() {
     }
     countries_->setCurrentIndex(countries_->findData(settings_.MapCountryID));
     LoadTreeImages(tree_, settings_.Types);
-    FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, 0);
+    FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, kWithoutNotSynchronized);
     UpdateCategoryChecks(tree_, kNoTreeItem, TreeRelation::kRoot);
     CatalogueChanged() = changed;
 }

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <string>
+#include <vector>
 
 #include "detect/recording_warning_windows.h"
 
@@ -54,7 +56,7 @@ TEST(MainWindowTest, RepaintTimerKeepsTheVisibleWarningWindowsDrawn) {
         }
         windows.ClearEvents();
         MainWindow main(QStringLiteral("Kerbsentry"), {});
-        EXPECT_TRUE(main.Timer(99).isActive()) << "started with the window";
+        EXPECT_TRUE(main.Timer(kRepaintTimerId).isActive()) << "started with the window";
         main.RepaintWarningWindows();
         std::vector<WarningWindow> repainted;
         for (const auto& e : windows.Events()) {
@@ -64,6 +66,36 @@ TEST(MainWindowTest, RepaintTimerKeepsTheVisibleWarningWindowsDrawn) {
         EXPECT_EQ(repainted, c.repainted);
         SetCurrentWarningWindows(nullptr);
     }
+}
+
+TEST(MainWindowTest, EachTimerRunsItsOwnWorkAndAnUnknownIdGivesTheRepaintTimer) {
+    std::vector<std::string> ran;
+    MainWindowWork work;
+    work.refreshCandidates = [&] { ran.push_back("candidates"); };
+    work.mapCheck = [&] { ran.push_back("map check"); };
+    work.detectionTick = [&] { ran.push_back("detection"); };
+    MainWindow main(QStringLiteral("Kerbsentry"), work);
+    main.Timer(kRepaintTimerId).stop();
+    struct Case {
+        int id;
+        const char* work;
+    };
+    const Case cases[] = {
+        {kCandidateTimerId, "candidates"},
+        {kMapCheckTimerId, "map check"},
+        {kDetectionTimerId, "detection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.work);
+        ran.clear();
+        QTimer& timer = main.Timer(c.id);
+        EXPECT_EQ(timer.objectName(), QStringLiteral("timer %1").arg(c.id));
+        timer.setSingleShot(true);
+        timer.start(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, std::vector<std::string>{c.work});
+    }
+    EXPECT_EQ(&main.Timer(7), &main.Timer(kRepaintTimerId));
 }
 
 TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
@@ -76,7 +108,7 @@ TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
     main->Destroy();
     EXPECT_EQ(shutDowns, 1);
     EXPECT_EQ(TheMainWindow(), nullptr);
-    EXPECT_FALSE(main->Timer(99).isActive());
+    EXPECT_FALSE(main->Timer(kRepaintTimerId).isActive());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -311,6 +311,29 @@ TEST_F(PicButtonTest, CentredLayoutStacksIconAndTwoLineTextAsOneBlock) {
     EXPECT_NEAR(roomAbove, roomBelow, 6);
 }
 
+TEST_F(PicButtonTest, PaintDrawsWhereTheLayoutPutsThings) {
+    const int layouts[] = {kPicLayoutLeft, kPicLayoutCentre, kPicLayoutRight, kPicLayoutBeside};
+    for (int layout : layouts) {
+        SCOPED_TRACE(layout);
+        PicButton* b = Make(QSize(150, 90));
+        SetPicButton(dialog_.get(), kButtonId, PicImage::Resource(kIconId), kPicIcon, 0, u"Go on",
+                     layout, 0, kBottomBarColour, 1);
+        const PicButtonGeometry g = b->Geometry();
+        const QImage image = Grab(b);
+        const Box line = BoxOf(image.copy(0, 0, image.width(), g.face.top()),
+                               [](const QColor& c) { return c == QColor(0, 0, 0); });
+        EXPECT_EQ(QRect(QPoint(line.left, line.top), QPoint(line.right, line.bottom)), g.line);
+        const Box icon = BoxOf(image, IsIcon);
+        EXPECT_EQ(QPoint(icon.left, icon.top), g.imageAt);
+        const Box text = BoxOf(image.copy(g.inner), IsDark);
+        ASSERT_FALSE(text.Empty());
+        const QRect drawn(g.inner.topLeft() + QPoint(text.left, text.top),
+                          g.inner.topLeft() + QPoint(text.right, text.bottom));
+        EXPECT_TRUE(g.text.contains(drawn)) << "text inside its rectangle";
+        delete b;
+    }
+}
+
 TEST_F(PicButtonTest, ImageOnlyLayoutsPlaceTheBlock) {
     struct Case {
         const char* legend;

@@ -82,6 +82,28 @@ TEST(PicButtonLayout, BlocksAndTextSpacesByLayoutAndFactor) {
          QPoint(34, 8),
          QRect(25, 44, 50, 35),
          10},
+        {"left: the block at the inner left edge, the narrower icon centred over the text",
+         {.button = {100, 60},
+          .layout = kPicLayoutLeft,
+          .hasImage = true,
+          .image = {32, 32},
+          .text = {40, 14},
+          .scale = 1},
+         QRect(QPoint(1, 37), QPoint(98, 58)),
+         QPoint(5, 5),
+         QRect(1, 41, 40, 18),
+         0},
+        {"centred without text: the icon alone in the middle both ways",
+         {.button = {100, 50},
+          .layout = kPicLayoutCentre,
+          .hasImage = true,
+          .image = {32, 32},
+          .text = {},
+          .scale = 1},
+         QRect(QPoint(1, 37), QPoint(98, 48)),
+         QPoint(34, 9),
+         QRect(50, 45, 0, 4),
+         0},
         {"right with a top line: the block ends at the inner right edge, 3 rows lower",
          {.button = {100, 50},
           .layout = kPicLayoutRight,
@@ -102,7 +124,7 @@ TEST(PicButtonLayout, BlocksAndTextSpacesByLayoutAndFactor) {
         EXPECT_EQ(g.imageAt, c.imageAt);
         EXPECT_EQ(g.text, c.text);
         EXPECT_EQ(g.corner, c.corner);
-        EXPECT_EQ(g.lineWidth, c.in.topLine ? c.in.scale : 0);
+        EXPECT_EQ(g.line, c.in.topLine ? QRect(0, 0, c.in.button.width(), c.in.scale) : QRect());
     }
 }
 

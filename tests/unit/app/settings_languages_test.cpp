@@ -153,7 +153,7 @@ class SettingsLanguagesTest : public ::testing::Test {
         s.Countries = ItemListCreate<Country>(25, 5);
         ItemListAppend(s.TypeCategories, TypeCategory{1, u"Sections", 0});
         OverlayType type{};
-        ResetOverlayType(type, 1);
+        ResetOverlayType(type, kResetAllSettings);
         type.ID = 7;
         type.CategoryID = 1;
         type.SectionCamera = 1;

@@ -165,12 +165,12 @@ TEST_F(StartUpTest, NavigateLeavesTheProgramRunningInTheBackground) {
     EXPECT_EQ(window->windowTitle(), "Kerbsentry");
     EXPECT_TRUE(window->HasTrayIcon());
     EXPECT_EQ(window->TrayIcon()->toolTip(), "Kerbsentry");
-    EXPECT_TRUE(window->Timer(1).isActive());
-    EXPECT_EQ(window->Timer(1).interval(), 30000);
-    EXPECT_EQ(window->Timer(2).interval(), 5000);
-    EXPECT_TRUE(window->Timer(3).isActive());
-    EXPECT_EQ(window->Timer(3).interval(), 2000);
-    EXPECT_EQ(window->Timer(99).interval(), 250);
+    EXPECT_TRUE(window->Timer(kCandidateTimerId).isActive());
+    EXPECT_EQ(window->Timer(kCandidateTimerId).interval(), 30000);
+    EXPECT_EQ(window->Timer(kMapCheckTimerId).interval(), 5000);
+    EXPECT_TRUE(window->Timer(kDetectionTimerId).isActive());
+    EXPECT_EQ(window->Timer(kDetectionTimerId).interval(), 2000);
+    EXPECT_EQ(window->Timer(kRepaintTimerId).interval(), 250);
     ASSERT_EQ(windows_.HotKeys().count(kHotKeyId), 1u);
     EXPECT_TRUE(files_.Root().Exists(kRegistrationFile)) << "registered with the navigator";
     EXPECT_GE(nav_.ForegroundRequests(), 1);
@@ -198,9 +198,9 @@ TEST_F(StartUpTest, NavigateLeavesTheProgramRunningInTheBackground) {
     EXPECT_EQ(NavChannel(), nullptr);
     EXPECT_FALSE(window->HasTrayIcon());
     EXPECT_EQ(calls_.back(), "free poi set");
-    EXPECT_FALSE(window->Timer(1).isActive());
-    EXPECT_FALSE(window->Timer(3).isActive());
-    EXPECT_FALSE(window->Timer(99).isActive());
+    EXPECT_FALSE(window->Timer(kCandidateTimerId).isActive());
+    EXPECT_FALSE(window->Timer(kDetectionTimerId).isActive());
+    EXPECT_FALSE(window->Timer(kRepaintTimerId).isActive());
     EXPECT_EQ(destroyed_,
               (std::vector<WarningWindow>{WarningWindow::kProgress, WarningWindow::kInfo,
                                           WarningWindow::kSection}));

@@ -4,9 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/registry_values.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "navlink/nav_presence.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/clock.h"
@@ -91,7 +95,7 @@ class CatalogueTest : public ::testing::Test {
 };
 
 TEST_F(CatalogueTest, FirstRunHoldsOnlyTheOwnOverlay) {
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     ASSERT_NE(settings_.Countries, nullptr);
     ASSERT_NE(settings_.TypeCategories, nullptr);
     ASSERT_EQ(ItemListCount(settings_.Types), 1);
@@ -121,7 +125,7 @@ TEST_F(CatalogueTest, MapFolderOverlaysJoinTheCatalogue) {
     PutOverlay(u"KERBSENTRY.OV2");
     PutOverlay(u"notes.txt");
     device_.Put(std::u16string(kMapFolder) + u"folder.ov2\\inside.ov2", "x");
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
 
     EXPECT_EQ(FieldView(settings_.MapName), u"Demo");
     EXPECT_EQ(FieldView(settings_.MapFolder), kMapFolder);
@@ -139,7 +143,7 @@ TEST_F(CatalogueTest, MapFolderOverlaysJoinTheCatalogue) {
     EXPECT_EQ(Dword(u"Types", u"Count", -99), 2);
 
     // Known now: a second load adds nothing and hands out no ID.
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(ItemListCount(settings_.Types), 2);
     EXPECT_EQ(TypeNamed(u"Speedcams")->ID, -1);
     EXPECT_EQ(Dword(u"Types", u"NonSyncableTypeID", -99), -1);
@@ -149,12 +153,12 @@ TEST_F(CatalogueTest, LongOverlayFileNamesGiveTheirFirst46Characters) {
     UseMap(u"Demo", kMapFolder);
     std::u16string stem(60, u'L');
     PutOverlay(stem + u".ov2");
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_NE(TypeNamed(std::u16string(46, u'L')), nullptr);
     ASSERT_EQ(ItemListCount(settings_.Types), 2);
 
     // The file keeps its long name: it is the same overlay at the next load, not a new one.
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(ItemListCount(settings_.Types), 2);
     EXPECT_EQ(Dword(u"Types", u"NonSyncableTypeID", -99), -1);
 }
@@ -163,7 +167,7 @@ TEST_F(CatalogueTest, StoredLocalTypeWithIdZeroGetsTheNextNegativeId) {
     Seeder(u"Types").Set(u"Count", 2).Set(u"NonSyncableTypeID", -3);
     Seeder(u"Types\\Type0").Set(u"Name", u"Radar").Set(u"ID", 0).Set(u"CategoryID", -1);
     Seeder(u"Types\\Type1").Set(u"Name", u"kerbsentry").Set(u"ID", 0);
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     ASSERT_EQ(ItemListCount(settings_.Types), 2);
     EXPECT_EQ(TypeNamed(u"Radar")->ID, -4);
     EXPECT_EQ(TypeNamed(u"kerbsentry")->ID, 0) << "the own overlay keeps 0, whatever its case";
@@ -206,7 +210,7 @@ TEST_F(CatalogueTest, InUseFollowsTheKindOfOverlayAndItsFile) {
         }
     }
     Seeder(u"Types").Set(u"Count", n);
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(ItemListCount(settings_.Types), n + 1) << "the files are known; only the own added";
     for (const Case& c : cases) {
         const OverlayType* type = TypeNamed(c.legend);
@@ -229,7 +233,7 @@ TEST_F(CatalogueTest, StoredValuesReadWithTheirDefaultsAndFlagsAsZeroOrOne) {
         .Set(u"Described", -1)
         .Set(u"SpeedCamera", 0)
         .Set(u"TimeWarning00", u"12");  // not a DWORD
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     const OverlayType* type = TypeNamed(u"Cams");
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->GiveWarning[0], 0) << "no sound, no value";
@@ -255,7 +259,7 @@ TEST_F(CatalogueTest, CountryOfTheCurrentMapIsSavedAndOtherMapsStay) {
     UseMap(u"Demo", kMapFolder);
     Seeder(u"Countries").Set(u"Count", 1).Set(u"Demo", 12).Set(u"Other", 34);
     Seeder(u"Countries\\Country0").Set(u"Name", u"Belgium").Set(u"ID", 12);
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(settings_.MapCountryID, 12);
     ASSERT_EQ(ItemListCount(settings_.Countries), 1);
     EXPECT_EQ(FieldView(ItemListAt(settings_.Countries, 0)->Name), u"Belgium");
@@ -264,13 +268,13 @@ TEST_F(CatalogueTest, CountryOfTheCurrentMapIsSavedAndOtherMapsStay) {
     SaveCatalogue(settings_);
     EXPECT_EQ(Dword(u"Countries", u"Demo", -99), 13);
     EXPECT_EQ(Dword(u"Countries", u"Other", -99), 34);
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(settings_.MapCountryID, 13);
 }
 
 TEST_F(CatalogueTest, SavingShowsTheWaitCursorAndRestoresTheOneBefore) {
     FakeWindowSystem windows;
-    LoadCatalogue(settings_, 0);  // first run: saves
+    LoadCatalogue(settings_, kStoredMap);  // first run: saves
     SaveCatalogue(settings_);
     const std::vector<CursorShape> expected = {CursorShape::kWait, CursorShape::kArrow,
                                                CursorShape::kWait, CursorShape::kArrow};
@@ -278,12 +282,12 @@ TEST_F(CatalogueTest, SavingShowsTheWaitCursorAndRestoresTheOneBefore) {
 }
 
 TEST_F(CatalogueTest, SaveThenLoadKeepsEveryStoredField) {
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     ItemListAppend(settings_.Countries, Country{31, u"Netherlands"});
     ItemListAppend(settings_.TypeCategories, TypeCategory{4, u"Speed cameras", 0});
     ItemListAppend(settings_.TypeCategories, TypeCategory{9, u"Fixed", 4});
     OverlayType type{};
-    ResetOverlayType(type, 1);
+    ResetOverlayType(type, kResetAllSettings);
     CopyCut(type.Name, u"NL fixed");
     type.ID = 77;
     type.CategoryID = 9;
@@ -304,7 +308,7 @@ TEST_F(CatalogueTest, SaveThenLoadKeepsEveryStoredField) {
     SaveCatalogue(settings_);
 
     Settings loaded{};
-    LoadCatalogue(loaded, 0);
+    LoadCatalogue(loaded, kStoredMap);
     ASSERT_EQ(ItemListCount(loaded.Countries), 1);
     EXPECT_EQ(ItemListAt(loaded.Countries, 0)->ID, 31);
     ASSERT_EQ(ItemListCount(loaded.TypeCategories), 2);
@@ -323,9 +327,9 @@ TEST_F(CatalogueTest, AReloadEmptiesTheListsAndIgnoresSubkeysBeyondCount) {
     Seeder(u"Types").Set(u"Count", 1);
     Seeder(u"Types\\Type0").Set(u"Name", u"Kerbsentry");
     Seeder(u"Types\\Type1").Set(u"Name", u"Stale").Set(u"ID", -8);
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     ItemList<OverlayType>* types = settings_.Types;
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(settings_.Types, types) << "emptied, not freed";
     ASSERT_EQ(ItemListCount(settings_.Types), 1);
     EXPECT_EQ(TypeNamed(u"Stale"), nullptr);
@@ -335,7 +339,7 @@ TEST_F(CatalogueTest, AWildCountReadsOnlyTheStoredSubkeys) {
     Seeder(u"Types").Set(u"Count", 0x7FFFFFFF);
     Seeder(u"Types\\Type0").Set(u"Name", u"Kerbsentry");
     Seeder(u"Countries").Set(u"Count", 1000000);
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(ItemListCount(settings_.Types), 1);
     EXPECT_EQ(ItemListCount(settings_.Countries), 0);
 }
@@ -360,7 +364,7 @@ TEST_F(CatalogueTest, AMissingRecordIsSkippedAndTheLaterOnesKept) {
     Seeder(u"TypeCategories").Set(u"Count", 2);
     Seeder(u"TypeCategories\\TypeCategory1").Set(u"Name", u"Fixed").Set(u"ID", 4);
 
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
 
     const OverlayType* kept = TypeNamed(u"Svc C");
     ASSERT_NE(kept, nullptr);
@@ -380,7 +384,7 @@ TEST_F(CatalogueTest, AMissingRecordIsSkippedAndTheLaterOnesKept) {
     EXPECT_EQ(Dword(u"Types\\Type1", u"SpeedLimit", -99), 80);
     EXPECT_EQ(String(u"Types\\Type2", u"Name"), u"New");
     DestroyCatalogueLists(settings_);
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     ASSERT_NE(TypeNamed(u"Svc C"), nullptr);
     EXPECT_EQ(TypeNamed(u"Svc C")->Detect, 1);
 }
@@ -407,7 +411,7 @@ class CatalogueNavigatorTest : public CatalogueTest {
 
 TEST_F(CatalogueNavigatorTest, AskingTakesTheNavigatorsMapAndRemembersIt) {
     device_.Put(u"\\Maps\\Europe\\Europe cams.ov2", std::string(15, '\x02'));
-    LoadCatalogue(settings_, 1);
+    LoadCatalogue(settings_, kAskNavigatorForMap);
     EXPECT_EQ(navigator_.CallCount("GetDataSetInfoV01"), 1);
     EXPECT_EQ(FieldView(settings_.MapName), u"Europe");
     EXPECT_EQ(FieldView(settings_.MapFolder), u"\\Maps\\Europe\\");
@@ -417,12 +421,12 @@ TEST_F(CatalogueNavigatorTest, AskingTakesTheNavigatorsMapAndRemembersIt) {
 }
 
 TEST_F(CatalogueNavigatorTest, NotAskingOrAFailedAnswerKeepsTheStoredMap) {
-    LoadCatalogue(settings_, 0);
+    LoadCatalogue(settings_, kStoredMap);
     EXPECT_EQ(navigator_.CallCount("GetDataSetInfoV01"), 0);
     EXPECT_EQ(FieldView(settings_.MapName), u"Demo");
 
     navigator_.SetResult("GetDataSetInfoV01", 3);
-    LoadCatalogue(settings_, 1);
+    LoadCatalogue(settings_, kAskNavigatorForMap);
     EXPECT_EQ(navigator_.CallCount("GetDataSetInfoV01"), 1);
     EXPECT_EQ(FieldView(settings_.MapName), u"Demo");
     EXPECT_EQ(FieldView(settings_.MapFolder), kMapFolder);
@@ -430,8 +434,39 @@ TEST_F(CatalogueNavigatorTest, NotAskingOrAFailedAnswerKeepsTheStoredMap) {
 
     navigator_.SetResult("GetDataSetInfoV01", 0);
     navigator_.SetFault("GetDataSetInfoV01", ScriptedFault::kNoAnswer);
-    LoadCatalogue(settings_, 1);
+    LoadCatalogue(settings_, kAskNavigatorForMap);
     EXPECT_EQ(FieldView(settings_.MapName), u"Demo") << "a time-out changes nothing";
+}
+
+std::vector<std::pair<std::string, long>> g_storeFailures;
+void RecordStoreFailure(std::string_view what, long result) {
+    g_storeFailures.emplace_back(what, result);
+}
+
+TEST_F(CatalogueNavigatorTest, WritesTheRegistryRefusesAreReportedAndTheLoadHoldsAllTheSame) {
+    device_.Put(u"\\Maps\\Europe\\Europe cams.ov2", std::string(15, '\x02'));
+    g_storeFailures.clear();
+    SetStoreFailureSink(RecordStoreFailure);
+    SetRegistryDatabase(device_.HostRoot() + "/no such folder/registry.db");
+    LoadCatalogue(settings_, kAskNavigatorForMap);
+    SaveCatalogue(settings_);
+    SetRegistryDatabase("");
+    const std::vector<std::pair<std::string, long>> expected = {
+        {"last used map", kRegStorageFailed},
+        {"catalogue", kRegStorageFailed},
+        {"catalogue", kRegStorageFailed},
+    };
+    EXPECT_EQ(g_storeFailures, expected);
+    EXPECT_EQ(FieldView(settings_.MapName), u"Europe");
+    EXPECT_NE(TypeNamed(u"Europe cams"), nullptr);
+    EXPECT_NE(TypeNamed(kOwnOverlayName), nullptr);
+    EXPECT_EQ(String(u"LastUsedMap", u"Name"), u"Demo") << "the stored map stays";
+
+    g_storeFailures.clear();
+    LoadCatalogue(settings_, kAskNavigatorForMap);
+    SetStoreFailureSink(nullptr);
+    EXPECT_TRUE(g_storeFailures.empty()) << "writes that go through are not reported";
+    EXPECT_EQ(String(u"LastUsedMap", u"Name"), u"Europe");
 }
 
 TEST(OverlayTypeOperations, ResetClearsServiceFieldsAndFullRestoresWarnings) {
@@ -441,7 +476,7 @@ TEST(OverlayTypeOperations, ResetClearsServiceFieldsAndFullRestoresWarnings) {
     type.ID = 8;
     type.ImageIndex = 3;
     OverlayType partial = type;
-    ResetOverlayType(partial, 0);
+    ResetOverlayType(partial, kResetServiceFields);
     EXPECT_EQ(partial.CategoryID, -1);
     EXPECT_EQ(partial.RedLightCamera | partial.SpeedCamera | partial.SectionCamera |
                   partial.SpeedLimit | partial.Described,
@@ -449,7 +484,7 @@ TEST(OverlayTypeOperations, ResetClearsServiceFieldsAndFullRestoresWarnings) {
     EXPECT_EQ(partial.Detect, type.Detect) << "warnings stay without full";
     EXPECT_EQ(partial.TimeWarning[0], type.TimeWarning[0]);
 
-    ResetOverlayType(type, 1);
+    ResetOverlayType(type, kResetAllSettings);
     EXPECT_EQ(FieldView(type.Name), u"Keep");
     EXPECT_EQ(type.ID, 8);
     EXPECT_EQ(type.ImageIndex, 3);
@@ -467,7 +502,7 @@ TEST(OverlayTypeOperations, ResetClearsServiceFieldsAndFullRestoresWarnings) {
 
 TEST(OverlayTypeOperations, CopyWarningSettingsLeavesTheSpeedingSlotUnlessAsked) {
     OverlayType source{};
-    ResetOverlayType(source, 1);
+    ResetOverlayType(source, kResetAllSettings);
     source.Synchronize = 1;
     source.Detect = 1;
     source.DetectionAngle = 33;
@@ -481,7 +516,7 @@ TEST(OverlayTypeOperations, CopyWarningSettingsLeavesTheSpeedingSlotUnlessAsked)
     }
     for (int withSpeeding : {0, 1}) {
         OverlayType destination{};
-        ResetOverlayType(destination, 1);
+        ResetOverlayType(destination, kResetAllSettings);
         destination.ID = 4;
         destination.CategoryID = 2;
         CopyWarningSettings(source, destination, withSpeeding);

@@ -125,7 +125,7 @@ TEST(OverlayTree, FillsCategoriesAndOverlaysInUse) {
 TEST(OverlayTree, ItemsCarryKindAndIndex) {
     Catalogue catalogue(kCategories, kTypes);
     OverlayTree tree;
-    FillOverlayTree(tree, catalogue.categories, catalogue.types, 1);
+    FillOverlayTree(tree, catalogue.categories, catalogue.types, kWithNotSynchronized);
     EXPECT_EQ(tree.items[FindItem(tree, u"Mobile")].param, 0x00010002u);
     EXPECT_EQ(tree.items[FindItem(tree, u"Mobile cams")].param, 0x00020002u);
     EXPECT_EQ(tree.items[FindItem(tree, u"Not synchronized")].param, 0x0001FFFFu);
@@ -135,9 +135,9 @@ TEST(OverlayTree, ItemsCarryKindAndIndex) {
 TEST(OverlayTree, RefillReplacesTheItems) {
     Catalogue catalogue(kCategories, kTypes);
     OverlayTree tree;
-    FillOverlayTree(tree, catalogue.categories, catalogue.types, 1);
+    FillOverlayTree(tree, catalogue.categories, catalogue.types, kWithNotSynchronized);
     tree.selected = 3;
-    FillOverlayTree(tree, catalogue.categories, catalogue.types, 0);
+    FillOverlayTree(tree, catalogue.categories, catalogue.types, kWithoutNotSynchronized);
     EXPECT_EQ(Outline(tree).size(), 7u);
     EXPECT_EQ(GetSelectedTreeParam(tree), 0u);
 }
@@ -145,7 +145,7 @@ TEST(OverlayTree, RefillReplacesTheItems) {
 TEST(OverlayTree, ChecksPropagateUpAndDown) {
     Catalogue catalogue(kCategories, kTypes);
     OverlayTree tree;
-    FillOverlayTree(tree, catalogue.categories, catalogue.types, 0);
+    FillOverlayTree(tree, catalogue.categories, catalogue.types, kWithoutNotSynchronized);
     EXPECT_EQ(UpdateCategoryChecks(tree, kNoTreeItem, TreeRelation::kRoot), 0);
     EXPECT_EQ(Outline(tree)[0], "[ ] Cameras #0");
     EXPECT_EQ(Outline(tree)[1], "  [ ] Fixed #0") << "one of two checked";
@@ -183,7 +183,7 @@ TEST(OverlayTree, ChecksPropagateUpAndDown) {
 TEST(OverlayTree, CheckingWithoutTypesLeavesSynchronizeAlone) {
     Catalogue catalogue(kCategories, kTypes);
     OverlayTree tree;
-    FillOverlayTree(tree, catalogue.categories, catalogue.types, 0);
+    FillOverlayTree(tree, catalogue.categories, catalogue.types, kWithoutNotSynchronized);
     SetTreeCheck(tree, FindItem(tree, u"Fixed 80"), 0, nullptr);
     EXPECT_EQ(GetTreeCheck(tree, FindItem(tree, u"Fixed 80")), 0);
     EXPECT_EQ(ItemListAt(catalogue.types, 1)->Synchronize, 1);
@@ -192,7 +192,7 @@ TEST(OverlayTree, CheckingWithoutTypesLeavesSynchronizeAlone) {
 TEST(OverlayTree, LocalOverlaysCannotBeToggled) {
     Catalogue catalogue(kCategories, kTypes);
     OverlayTree tree;
-    FillOverlayTree(tree, catalogue.categories, catalogue.types, 1);
+    FillOverlayTree(tree, catalogue.categories, catalogue.types, kWithNotSynchronized);
     ToggleTreeCheck(tree, FindItem(tree, u"My own"), catalogue.types);
     EXPECT_EQ(GetTreeCheck(tree, FindItem(tree, u"My own")), -1);
     EXPECT_EQ(ItemListAt(catalogue.types, 5)->Synchronize, 0);
@@ -201,7 +201,7 @@ TEST(OverlayTree, LocalOverlaysCannotBeToggled) {
 TEST(OverlayTree, SelectsTheFirstLeafWithTheParameter) {
     Catalogue catalogue(kCategories, kTypes);
     OverlayTree tree;
-    FillOverlayTree(tree, catalogue.categories, catalogue.types, 1);
+    FillOverlayTree(tree, catalogue.categories, catalogue.types, kWithNotSynchronized);
     struct Case {
         const char* legend;
         std::uint32_t param;

@@ -334,7 +334,7 @@ TEST_F(PoiSetTest, PolarAndBogusPositionsAreHarmless) {
         RebuildCandidates(Micro(kLon), y);
         SearchAhead(Micro(kLon), y, 100, 0, settings_.settings.Types);
         Poi out{};
-        FindNearestPoi(Micro(kLon), y, RemovalRadius, out);
+        static_cast<void>(FindNearestPoi(Micro(kLon), y, RemovalRadius, out));
     }
     SUCCEED();
 }

@@ -81,7 +81,7 @@ class RecordingBench {
     // The log of the map as it is on disk.
     std::vector<RecordedPoi> Log() {
         ItemList<RecordedPoi>* list = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
-        ReadRecordedPois(kMapFolder, kRecordedPoiLogName, list);
+        static_cast<void>(ReadRecordedPois(kMapFolder, kRecordedPoiLogName, list));  // none: empty
         std::vector<RecordedPoi> out(list->storage, list->storage + ItemListCount(list));
         ItemListDestroy(list);
         return out;

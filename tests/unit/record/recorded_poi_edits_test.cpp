@@ -53,13 +53,16 @@ class RecordedPoiEditsTest : public ::testing::Test {
     void Overlay(int typeIndex, std::vector<std::pair<std::int32_t, std::int32_t>> pois) {
         const OverlayType* t = ItemListAt(types, typeIndex);
         for (auto [lon, lat] : pois)
-            AppendPoiRecord(kMap, OverlayFileName(FieldView(t->Name), t->ID), lon, lat);
+            ASSERT_EQ(AppendPoiRecord(kMap, OverlayFileName(FieldView(t->Name), t->ID), lon, lat),
+                      1);
         RebuildPoiSet(kMap, types);
     }
     std::vector<Pos> InFile(int typeIndex) {
         const OverlayType* t = ItemListAt(types, typeIndex);
         ItemList<Poi>* list = ItemListCreate<Poi>(kPoiSetShape);
-        ReadOverlayPois(kMap, OverlayFileName(FieldView(t->Name), t->ID), typeIndex, 0, list);
+        // No file reads as no POIs.
+        static_cast<void>(
+            ReadOverlayPois(kMap, OverlayFileName(FieldView(t->Name), t->ID), typeIndex, 0, list));
         std::vector<Pos> out;
         for (int i = 0; i < ItemListCount(list); ++i)
             out.push_back(

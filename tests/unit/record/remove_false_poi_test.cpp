@@ -110,10 +110,12 @@ TEST(RemoveFalsePoiTest, TheLogKeepsWhatTheServiceMustHear) {
     const Types t = Fill(bench.catalogue);
     const Poi own = North(5, t.own);
     const Poi service = North(-5, t.service);
-    AppendRecordedPoi(kMapFolder, kRecordedPoiLogName,
-                      MakeRecordedPoi(kRecordedPoiAdded, 10, service.longitude, 1));
-    AppendRecordedPoi(kMapFolder, kRecordedPoiLogName,
-                      MakeRecordedPoi(kRecordedPoiAdded, 0, own.longitude, own.latitude));
+    ASSERT_EQ(AppendRecordedPoi(kMapFolder, kRecordedPoiLogName,
+                                MakeRecordedPoi(kRecordedPoiAdded, 10, service.longitude, 1)),
+              1);
+    ASSERT_EQ(AppendRecordedPoi(kMapFolder, kRecordedPoiLogName,
+                                MakeRecordedPoi(kRecordedPoiAdded, 0, own.longitude, own.latitude)),
+              1);
     bench.driver.confirmAnswer = kConfirmYes;
 
     AddPoi(own);
@@ -138,8 +140,9 @@ TEST(RemoveFalsePoiTest, AnOwnRemovalLeavesADamagedLogAsItWas) {
     RecordingBench bench;
     const Types t = Fill(bench.catalogue);
     const Poi own = North(5, t.own);
-    AppendRecordedPoi(kMapFolder, kRecordedPoiLogName,
-                      MakeRecordedPoi(kRecordedPoiAdded, 0, own.longitude, own.latitude));
+    ASSERT_EQ(AppendRecordedPoi(kMapFolder, kRecordedPoiLogName,
+                                MakeRecordedPoi(kRecordedPoiAdded, 0, own.longitude, own.latitude)),
+              1);
     const std::u16string logPath = std::u16string(kMapFolder) + std::u16string(kRecordedPoiLogName);
     std::string damaged = bench.root.Get(logPath);
     ASSERT_FALSE(damaged.empty());
@@ -157,8 +160,8 @@ TEST(RemoveFalsePoiTest, TheProgramRewritesTheOverlayWhenTheNavigatorCannot) {
     RecordingBench bench;
     const Types t = Fill(bench.catalogue);
     const Poi poi = North(5, t.service);
-    AppendPoiRecord(kMapFolder, u"Speed_50.ov2", poi.longitude, poi.latitude);
-    AppendPoiRecord(kMapFolder, u"Speed_50.ov2", poi.longitude + 1000, poi.latitude);
+    ASSERT_EQ(AppendPoiRecord(kMapFolder, u"Speed_50.ov2", poi.longitude, poi.latitude), 1);
+    ASSERT_EQ(AppendPoiRecord(kMapFolder, u"Speed_50.ov2", poi.longitude + 1000, poi.latitude), 1);
     AddPoi(poi);
     bench.nav.SetResult("DeleteClosestPoiV01", 3);
     bench.driver.confirmAnswer = kConfirmYes;

@@ -73,9 +73,9 @@ class RecordedPoisDialogTest : public ::testing::Test {
         Log({Entry(kRecordedPoiAdded, 0, 850000, 4700000),
              Entry(kRecordedPoiRemoved, 42, 860000, 4710000),
              Entry(kRecordedPoiAdded, kGoneTypeID, 870000, 4720000)});
-        AppendPoiRecord(kMap, u"Kerbsentry.ov2", 850000, 4700000);
-        AppendPoiRecord(kMap, u"Speedcams.ov2", 860000, 4710000);
-        AppendPoiRecord(kMap, u"Speedcams.ov2", 1, 2);
+        EXPECT_EQ(AppendPoiRecord(kMap, u"Kerbsentry.ov2", 850000, 4700000), 1);
+        EXPECT_EQ(AppendPoiRecord(kMap, u"Speedcams.ov2", 860000, 4710000), 1);
+        EXPECT_EQ(AppendPoiRecord(kMap, u"Speedcams.ov2", 1, 2), 1);
         RebuildPoiSet(kMap, settings.Types);
     }
     ~RecordedPoisDialogTest() override {
@@ -109,19 +109,19 @@ class RecordedPoisDialogTest : public ::testing::Test {
         ItemList<RecordedPoi>* list = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
         for (const RecordedPoi& e : entries)
             ItemListAppend(list, e);
-        WriteRecordedPois(kMap, kRecordedPoiLogName, list);
+        EXPECT_EQ(WriteRecordedPois(kMap, kRecordedPoiLogName, list), 1);
         ItemListDestroy(list);
     }
     std::vector<RecordedPoi> LogOnFile() {
         ItemList<RecordedPoi>* list = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
-        ReadRecordedPois(kMap, kRecordedPoiLogName, list);
+        static_cast<void>(ReadRecordedPois(kMap, kRecordedPoiLogName, list));  // none: empty
         std::vector<RecordedPoi> out(list->storage, list->storage + ItemListCount(list));
         ItemListDestroy(list);
         return out;
     }
     std::vector<Pos> InFile(std::u16string_view name) {
         ItemList<Poi>* list = ItemListCreate<Poi>(kPoiSetShape);
-        ReadOverlayPois(kMap, name, 0, 0, list);
+        static_cast<void>(ReadOverlayPois(kMap, name, 0, 0, list));  // none: empty
         std::vector<Pos> out;
         for (int i = 0; i < ItemListCount(list); ++i)
             out.push_back({ItemListAt(list, i)->longitude, ItemListAt(list, i)->latitude});

@@ -121,11 +121,11 @@ TEST_F(HttpClientTest, ServiceAddressSettingReplacesTheBuiltInAddress) {
     WriteStringValue(key, kServiceAddressValue, u"http://127.0.0.1:8123/");
     RegCloseKey(key);
     ASSERT_TRUE(Open());
-    FetchServicePath(0, u"logoff");
+    static_cast<void>(FetchServicePath(0, u"logoff"));
     EXPECT_EQ(net.requests.back().url, "http://127.0.0.1:8123/logoff");
 
     SetServiceAddressOverride(u"http://127.0.0.1:9999");
-    FetchServicePath(0, u"logoff");
+    static_cast<void>(FetchServicePath(0, u"logoff"));
     EXPECT_EQ(net.requests.back().url, "http://127.0.0.1:9999/logoff");
 }
 

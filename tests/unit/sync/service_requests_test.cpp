@@ -19,7 +19,7 @@ class ServiceRequestsTest : public test::SyncTest {
   protected:
     void AddType(std::int32_t id, std::int32_t category, const char16_t* name = u"T") {
         OverlayType t{};
-        ResetOverlayType(t, 1);
+        ResetOverlayType(t, kResetAllSettings);
         t.ID = id;
         t.CategoryID = category;
         CopyCut(t.Name, name);

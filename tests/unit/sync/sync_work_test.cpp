@@ -34,7 +34,7 @@ class RecordingProgress final : public SyncProgress {
 
 OverlayType Type(const char16_t* name, std::int32_t id, std::int32_t category) {
     OverlayType t{};
-    ResetOverlayType(t, 1);
+    ResetOverlayType(t, kResetAllSettings);
     CopyCut(t.Name, name);
     t.ID = id;
     t.CategoryID = category;
@@ -212,7 +212,7 @@ class SynchronizingTest : public SyncWorkTest {
             ItemListAppend(settings.Types, t);
         }
         ItemListAppend(settings.Types, Type(u"Local", -1, kLocalCategoryID));
-        FillOverlayTree(tree, settings.TypeCategories, settings.Types, 0);
+        FillOverlayTree(tree, settings.TypeCategories, settings.Types, kWithoutNotSynchronized);
         UpdateCategoryChecks(tree, kNoTreeItem, TreeRelation::kRoot);
         replies = Service();
         for (int id = 10; id < 14; ++id) {
@@ -262,7 +262,7 @@ TEST_F(SynchronizingTest, OverlayNameFromTheServiceNeverLeavesTheMapFolder) {
     evil.Synchronize = 1;
     ItemListAppend(settings.Types, evil);
     ClearOverlayTree(tree);
-    FillOverlayTree(tree, settings.TypeCategories, settings.Types, 0);
+    FillOverlayTree(tree, settings.TypeCategories, settings.Types, kWithoutNotSynchronized);
     UpdateCategoryChecks(tree, kNoTreeItem, TreeRelation::kRoot);
     replies["overlay?CountryID=31&TypeID=20"] = Ok("SUCCESS\rfiles/20.ov2");
     replies["files/20.ov2"] = Ok("OV20");

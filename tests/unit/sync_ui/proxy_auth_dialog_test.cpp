@@ -31,7 +31,7 @@ class ProxyAuthDialogTest : public ::testing::Test {
             return right ? FakeReply{200, "SUCCESS", false} : FakeReply{407, "", false};
         });
         InstallProxyAuthDialog();
-        OpenInternetSession(settings);
+        static_cast<void>(OpenInternetSession(settings));
     }
     ~ProxyAuthDialogTest() override {
         CloseInternetSession();
