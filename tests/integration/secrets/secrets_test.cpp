@@ -234,7 +234,7 @@ class ProgramOnADisplay {
         const std::vector<std::string> before = Shown();
         Tap(x, y);
         std::string changed;
-        e2e::screens::WaitFor(
+        e2e::WaitFor(
             [&] {
                 const std::vector<std::string> now = Shown();
                 const auto& more = comes ? now : before;
@@ -308,7 +308,7 @@ TEST_F(SecretsTest, TheProgramWithItsTraceOnValidatesAndSynchronizes) {
         }
         return n;
     };
-    ASSERT_TRUE(e2e::screens::WaitFor([&] { return traced("\"main menu\""); }, 20s))
+    ASSERT_TRUE(e2e::WaitFor([&] { return traced("\"main menu\""); }, 20s))
         << faults::ReadHostFile(log);
     ProgramOnADisplay user(display.Name());
     struct ShotOnFailure {
@@ -321,10 +321,10 @@ TEST_F(SecretsTest, TheProgramWithItsTraceOnValidatesAndSynchronizes) {
             }
         }
     } shotOnFailure{display.Name()};
-    ASSERT_TRUE(e2e::screens::WaitFor([&] { return user.Shown().size() == 1; }, 10s));
+    ASSERT_TRUE(e2e::WaitFor([&] { return user.Shown().size() == 1; }, 10s));
     const std::string mainMenu = user.Shown()[0];
     auto gone = [&](const std::string& window) {
-        return e2e::screens::WaitFor(
+        return e2e::WaitFor(
             [&] {
                 const std::vector<std::string> shown = user.Shown();
                 return std::find(shown.begin(), shown.end(), window) == shown.end();
@@ -348,13 +348,13 @@ TEST_F(SecretsTest, TheProgramWithItsTraceOnValidatesAndSynchronizes) {
     const std::string dialog = user.TapForWindow(125, 364);
     ASSERT_NE(dialog, "") << "no Synchronize dialog";
     user.Tap(120, 594);  // Refresh
-    ASSERT_TRUE(e2e::screens::WaitFor([&] { return logOffs() == 2; }, 30s)) << "no refresh";
+    ASSERT_TRUE(e2e::WaitFor([&] { return logOffs() == 2; }, 30s)) << "no refresh";
     user.Tap(238, 150);  // the map's country: Germany, first in the list
     std::this_thread::sleep_for(1s);
     user.Tap(68, 148);
     user.Tap(81, 337);   // Fixed Camera
     user.Tap(356, 594);  // Synchronize
-    ASSERT_TRUE(e2e::screens::WaitFor(
+    ASSERT_TRUE(e2e::WaitFor(
         [&] { return logOffs() >= 3 && fs::exists(root + "/Maps/Germany/Fixed_Camera.ov2"); }, 60s))
         << "no synchronisation: " << [&] {
                std::string paths;
@@ -365,7 +365,7 @@ TEST_F(SecretsTest, TheProgramWithItsTraceOnValidatesAndSynchronizes) {
            }();
     EXPECT_EQ(service.Uploads().size(), 1u);
     // Whatever the work reports is read and closed; then the dialog and the program.
-    ASSERT_TRUE(e2e::screens::WaitFor(
+    ASSERT_TRUE(e2e::WaitFor(
         [&] {
             bool more = false;
             for (const std::string& window : user.Shown()) {
@@ -379,7 +379,7 @@ TEST_F(SecretsTest, TheProgramWithItsTraceOnValidatesAndSynchronizes) {
         10s));
     ASSERT_NE(user.TapForWindow(436, 26, /*comes=*/false), "") << "the dialog stayed";
     user.Tap(330, 364);  // Exit
-    ASSERT_TRUE(e2e::screens::WaitFor([&] { return !program.Running(); }, 20s));
+    ASSERT_TRUE(e2e::WaitFor([&] { return !program.Running(); }, 20s));
 
     const std::string traceText = faults::ReadHostFile(trace);
     EXPECT_NE(traceText.find("\"step\":\"exit\""), std::string::npos) << traceText;
