@@ -9,6 +9,7 @@
 #include "data/registry_values.h"
 #include "data/settings.h"
 #include "navlink/nav_requests.h"
+#include "platform/byte_order.h"
 #include "platform/device_fs.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -90,21 +91,10 @@ class ReadKey {
 class Batch {
   public:
     void Dword(std::u16string_view path, std::u16string_view name, std::int32_t value) {
-        auto bits = static_cast<std::uint32_t>(value);
-        Add(path, name, kRegDword,
-            {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-             static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)});
+        Add(path, name, kRegDword, Le32Bytes(static_cast<std::uint32_t>(value)));
     }
     void String(std::u16string_view path, std::u16string_view name, std::u16string_view text) {
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve((text.size() + 1) * 2);
-        for (char16_t c : text) {
-            bytes.push_back(static_cast<std::uint8_t>(c));
-            bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-        }
-        bytes.push_back(0);
-        bytes.push_back(0);
-        Add(path, name, kRegSz, std::move(bytes));
+        Add(path, name, kRegSz, Utf16LeWithTerminator(text));
     }
     // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile.
     long Apply() {

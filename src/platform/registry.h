@@ -27,6 +27,9 @@ inline constexpr std::uint32_t kRegSz = 1;      // UTF-16 text with its terminat
 inline constexpr std::uint32_t kRegBinary = 3;  // raw bytes
 inline constexpr std::uint32_t kRegDword = 4;   // 4 bytes, little-endian
 
+// The largest value the registry keeps (1 MiB).
+inline constexpr std::uint32_t kRegMaxValueBytes = 1u << 20;
+
 // Results.
 inline constexpr long kRegOk = 0;
 inline constexpr long kRegNotFound = 2;       // no such key or value
