@@ -75,8 +75,11 @@ void FillCatalogue(Settings& settings) {
         ItemListAppend(settings.Types, type);
         if (local) {
             std::string poi(15, '\x02');
-            WriteWholeFileAtomically(
-                std::u16string(kMapFolder) + std::u16string(FieldView(type.Name)) + u".ov2", poi);
+            if (!WriteWholeFileAtomically(
+                    std::u16string(kMapFolder) + std::u16string(FieldView(type.Name)) + u".ov2",
+                    poi)) {
+                std::abort();  // without its overlays the catalogue would time less than it says
+            }
         }
     }
 }

@@ -52,10 +52,10 @@ void ReadStringValue(RegKey key, std::u16string_view name, std::u16string_view d
     CopyCut(destination, destinationChars, TextIn(buffer, units));
 }
 
-void WriteStringValue(RegKey key, std::u16string_view name, std::u16string_view text) {
+long WriteStringValue(RegKey key, std::u16string_view name, std::u16string_view text) {
     std::u16string value(text);
-    RegSetValue(key, name, kRegSz, value.c_str(),
-                static_cast<std::uint32_t>((value.size() + 1) * sizeof(char16_t)));
+    return RegSetValue(key, name, kRegSz, value.c_str(),
+                       static_cast<std::uint32_t>((value.size() + 1) * sizeof(char16_t)));
 }
 
 void ReadProtectedValue(RegKey key, std::u16string_view name, int row, char16_t* destination,
