@@ -1,3 +1,6 @@
+// The key API over the store: open handles, the changes a write handle holds until it is
+// closed, and the values a read handle took at its first read.
+
 #include "platform/registry.h"
 
 #include <algorithm>

@@ -26,7 +26,6 @@ class Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    bool Ok() const { return stmt_ != nullptr; }
     Statement& Bind(int i, std::int64_t v) {
         if (stmt_)
             sqlite3_bind_int64(stmt_, i, v);
