@@ -49,6 +49,9 @@ void FillCatalogue(Settings& settings) {
     CopyCut(settings.MapName, u"Bench");
     CopyCut(settings.MapFolder, kMapFolder);
     settings.MapCountryID = 31;
+    // The local types' overlay files go there.
+    Fs().CreateDirectory(u"\\Maps");
+    Fs().CreateDirectory(kMapFolder);
     for (int i = 0; i < 20; ++i) {
         Country country{i + 1, {}};
         CopyCut(country.Name, FormatText(u"Country %d", {i}));
