@@ -49,6 +49,9 @@ void FillCatalogue(Settings& settings) {
     CopyCut(settings.MapName, u"Bench");
     CopyCut(settings.MapFolder, kMapFolder);
     settings.MapCountryID = 31;
+    // The local types' overlay files go there.
+    Fs().CreateDirectory(u"\\Maps");
+    Fs().CreateDirectory(kMapFolder);
     for (int i = 0; i < 20; ++i) {
         Country country{i + 1, {}};
         CopyCut(country.Name, FormatText(u"Country %d", {i}));
@@ -75,8 +78,11 @@ void FillCatalogue(Settings& settings) {
         ItemListAppend(settings.Types, type);
         if (local) {
             std::string poi(15, '\x02');
-            WriteWholeFileAtomically(
-                std::u16string(kMapFolder) + std::u16string(FieldView(type.Name)) + u".ov2", poi);
+            if (!WriteWholeFileAtomically(
+                    std::u16string(kMapFolder) + std::u16string(FieldView(type.Name)) + u".ov2",
+                    poi)) {
+                std::abort();  // without its overlays the catalogue would time less than it says
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "data/settings.h"
 #include "data/store_failures.h"
 #include "navlink/nav_requests.h"
+#include "platform/byte_order.h"
 #include "platform/device_fs.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -73,21 +74,10 @@ const std::u16string& SlotValueName(std::u16string_view base, int slot) {
 class Batch {
   public:
     void Dword(std::u16string_view path, std::u16string_view name, std::int32_t value) {
-        auto bits = static_cast<std::uint32_t>(value);
-        Add(path, name, kRegDword,
-            {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-             static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)});
+        Add(path, name, kRegDword, Le32Bytes(static_cast<std::uint32_t>(value)));
     }
     void String(std::u16string_view path, std::u16string_view name, std::u16string_view text) {
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve((text.size() + 1) * 2);
-        for (char16_t c : text) {
-            bytes.push_back(static_cast<std::uint8_t>(c));
-            bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-        }
-        bytes.push_back(0);
-        bytes.push_back(0);
-        Add(path, name, kRegSz, std::move(bytes));
+        Add(path, name, kRegSz, Utf16LeWithTerminator(text));
     }
     // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile. A
     // save that fails leaves the stored catalogue as it was and the one in memory in use.

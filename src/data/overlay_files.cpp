@@ -5,6 +5,7 @@
 
 #include "data/buffered_reader.h"
 #include "data/language_module.h"
+#include "platform/byte_order.h"
 #include "platform/device_fs.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -14,19 +15,6 @@ namespace {
 
 constexpr std::size_t kPositionBytes = 8;
 constexpr std::size_t kRecordBufferBytes = kRecordHeaderBytes + kMaxRecordBodyBytes + 1;
-
-inline std::int32_t GetInt32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-
-void PutInt32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 enum class Next {
     kRecord,   // a whole record is in the buffer
@@ -61,7 +49,7 @@ inline std::size_t BodyBytes(const std::uint8_t* header) {
         return kDamaged;
     }
     // Unsigned, so a length below 5 wraps round and counts as damage too.
-    std::uint32_t length = static_cast<std::uint32_t>(GetInt32(header + 1));
+    std::uint32_t length = GetLe32(header + 1);
     std::uint32_t body = length - static_cast<std::uint32_t>(kRecordHeaderBytes);
     return body > kMaxRecordBodyBytes ? kDamaged : body;
 }
@@ -85,8 +73,8 @@ Next ReadRecord(File& file, Record& r) {
     r.size = kRecordHeaderBytes + body;
     if (r.type != kSkipperRecord && body >= kPositionBytes) {
         r.hasPosition = true;
-        r.longitude = GetInt32(r.bytes + kRecordHeaderBytes);
-        r.latitude = GetInt32(r.bytes + kRecordHeaderBytes + 4);
+        r.longitude = GetLeInt32(r.bytes + kRecordHeaderBytes);
+        r.latitude = GetLeInt32(r.bytes + kRecordHeaderBytes + 4);
     }
     return Next::kRecord;
 }
@@ -211,8 +199,9 @@ int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::i
         }
         std::uint8_t type = record[0];
         if ((type == kSimplePoiRecord || type == kExtendedPoiRecord) && body >= kPositionBytes) {
-            ItemListAppend(list, Poi{GetInt32(record + kRecordHeaderBytes),
-                                     GetInt32(record + kRecordHeaderBytes + 4), typeIndex, detect});
+            ItemListAppend(list,
+                           Poi{GetLeInt32(record + kRecordHeaderBytes),
+                               GetLeInt32(record + kRecordHeaderBytes + 4), typeIndex, detect});
         }
         SkipBuffered(kRecordHeaderBytes + body);
     }
@@ -228,9 +217,9 @@ int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::i
 int WritePoiRecord(File& file, std::int32_t longitude, std::int32_t latitude) {
     std::uint8_t record[kPoiRecordBytes];
     record[0] = kSimplePoiRecord;
-    PutInt32(record + 1, static_cast<std::uint32_t>(kPoiRecordBytes));
-    PutInt32(record + 5, static_cast<std::uint32_t>(longitude));
-    PutInt32(record + 9, static_cast<std::uint32_t>(latitude));
+    PutLe32(record + 1, static_cast<std::uint32_t>(kPoiRecordBytes));
+    PutLe32(record + 5, static_cast<std::uint32_t>(longitude));
+    PutLe32(record + 9, static_cast<std::uint32_t>(latitude));
     record[13] = 0x20;  // the name is one blank
     record[14] = 0x00;
     return WriteAll(file, record, sizeof record) ? 1 : 0;
@@ -249,7 +238,7 @@ int AppendPoiRecord(std::u16string_view folder, std::u16string_view name, std::i
         return 0;
     }
     if (WritePoiRecord(*overlay, longitude, latitude) != 1) {
-        overlay->Truncate(end);
+        (void)overlay->Truncate(end);  // the append is reported failed either way
         return 0;
     }
     return 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/scrambler.h"
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace ks {
@@ -17,24 +18,19 @@ std::u16string_view TextIn(const char16_t* units, std::size_t count) {
 }  // namespace
 
 std::int32_t ReadDwordValue(RegKey key, std::u16string_view name, std::int32_t defaultValue) {
-    unsigned char buffer[kDwordQueryBytes];
+    std::uint8_t buffer[kDwordQueryBytes];
     std::uint32_t type = 0;
     std::uint32_t size = kDwordQueryBytes;
     if (RegQueryValue(key, name, &type, buffer, &size) != kRegOk || type != kRegDword ||
         size < sizeof(std::uint32_t)) {
         return defaultValue;
     }
-    std::uint32_t value =
-        static_cast<std::uint32_t>(buffer[0]) | static_cast<std::uint32_t>(buffer[1]) << 8 |
-        static_cast<std::uint32_t>(buffer[2]) << 16 | static_cast<std::uint32_t>(buffer[3]) << 24;
-    return static_cast<std::int32_t>(value);
+    return GetLeInt32(buffer);
 }
 
 long WriteDwordValue(RegKey key, std::u16string_view name, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    unsigned char bytes[4] = {
-        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    std::uint8_t bytes[4];
+    PutLe32(bytes, static_cast<std::uint32_t>(value));
     return RegSetValue(key, name, kRegDword, bytes, sizeof bytes);
 }
 
@@ -56,10 +52,10 @@ void ReadStringValue(RegKey key, std::u16string_view name, std::u16string_view d
     CopyCut(destination, destinationChars, TextIn(buffer, units));
 }
 
-void WriteStringValue(RegKey key, std::u16string_view name, std::u16string_view text) {
+long WriteStringValue(RegKey key, std::u16string_view name, std::u16string_view text) {
     std::u16string value(text);
-    RegSetValue(key, name, kRegSz, value.c_str(),
-                static_cast<std::uint32_t>((value.size() + 1) * sizeof(char16_t)));
+    return RegSetValue(key, name, kRegSz, value.c_str(),
+                       static_cast<std::uint32_t>((value.size() + 1) * sizeof(char16_t)));
 }
 
 void ReadProtectedValue(RegKey key, std::u16string_view name, int row, char16_t* destination,

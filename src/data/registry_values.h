@@ -27,7 +27,7 @@ void ReadStringValue(RegKey key, std::u16string_view name, std::u16string_view d
     ReadStringValue(key, name, defaultText, destination, N);
 }
 // Writes text as REG_SZ with its terminator.
-void WriteStringValue(RegKey key, std::u16string_view name, std::u16string_view text);
+long WriteStringValue(RegKey key, std::u16string_view name, std::u16string_view text);
 
 // Protected texts: the UTF-16 text with its terminator, scrambled with row, as REG_BINARY. At
 // most 128 bytes are kept (the reach of the scrambler): texts are cut to 63 characters.

@@ -113,14 +113,15 @@ std::unique_ptr<CallTicket> FileCallChannel::Send() {
         return nullptr;
     }
     const char* data = iArguments->Data();
-    text->Write(data, std::strlen(data) + 1);
+    // Unchecked, as is the marker: a call that is not written whole goes unanswered and times out.
+    (void)text->Write(data, std::strlen(data) + 1);
     text.reset();
 
     std::unique_ptr<File> marker = CreateExchangeFile(CallMarkerName(sequence));
     if (!marker) {
         return nullptr;
     }
-    marker->Write(kCompletionMarker.data(), kCompletionMarker.size());
+    (void)marker->Write(kCompletionMarker.data(), kCompletionMarker.size());
     marker.reset();
 
     if (replying_ != 0) {

@@ -133,9 +133,10 @@ void RegisterWithNavigator() {
 
     Fs().CreateDirectory(u"\\TomTom");
     Fs().CreateDirectory(u"\\TomTom\\SdkRegistry");
-    // Replaced in one step, so the navigator never reads half a registration.
-    WriteWholeFileAtomically(kRegistrationFile, RegistrationText(Utf16ToCp1252(folder)));
-    Fs().Copy(folder + u"Kerbsentry.bmp", kRegistrationBitmap, false);
+    // Replaced in one step, so the navigator never reads half a registration. Unchecked, as is
+    // the icon: the connection does not depend on them.
+    (void)WriteWholeFileAtomically(kRegistrationFile, RegistrationText(Utf16ToCp1252(folder)));
+    (void)Fs().Copy(folder + u"Kerbsentry.bmp", kRegistrationBitmap, false);
 }
 
 int FindNavigatorMainWindow() {

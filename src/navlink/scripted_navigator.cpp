@@ -310,9 +310,10 @@ int FileExchangeAnswerer::ServePending() {
             continue;
         }
         const std::string answerStem = std::string(kNavigatorPartyName) + "." + writer + numbers;
-        WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".message"), *answer);
-        WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".finished"),
-                                 kCompletionMarker);
+        // An answer that cannot be written is one not given: the caller times out on it.
+        (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".message"), *answer);
+        (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".finished"),
+                                       kCompletionMarker);
         ++answered;
     }
     return answered;

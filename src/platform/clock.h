@@ -20,25 +20,25 @@ struct SystemTime {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
-    virtual std::uint32_t TickCount() = 0;
+    [[nodiscard]] virtual std::uint32_t TickCount() = 0;
     virtual void Sleep(std::uint32_t ms) = 0;
     virtual SystemTime LocalTime() = 0;
 };
 
 class RealClock final : public Clock {
-public:
-    std::uint32_t TickCount() override;
+  public:
+    [[nodiscard]] std::uint32_t TickCount() override;
     void Sleep(std::uint32_t ms) override;
     SystemTime LocalTime() override;
 };
 
 // Virtual time: Sleep advances it, nothing else does unless a test says so.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(std::uint32_t startTick = 0) : tick_(startTick) {}
-    std::uint32_t TickCount() override { return tick_; }
+    [[nodiscard]] std::uint32_t TickCount() override { return tick_; }
     void Sleep(std::uint32_t ms) override;
     SystemTime LocalTime() override { return localTime_; }
 
@@ -49,7 +49,7 @@ public:
     void SetSleepHook(SleepHook hook) { hook_ = std::move(hook); }
     std::uint64_t TotalSlept() const { return totalSlept_; }
 
-private:
+  private:
     std::uint32_t tick_;
     std::uint64_t totalSlept_ = 0;
     SystemTime localTime_{2026, 12, 2, 22, 12, 0, 0, 0};
@@ -61,7 +61,11 @@ Clock& CurrentClock();
 // Installs clock (not owned); nullptr restores the real clock.
 void SetCurrentClock(Clock* clock);
 
-inline std::uint32_t GetTickCount() { return CurrentClock().TickCount(); }
-inline void SleepMs(std::uint32_t ms) { CurrentClock().Sleep(ms); }
+[[nodiscard]] inline std::uint32_t GetTickCount() {
+    return CurrentClock().TickCount();
+}
+inline void SleepMs(std::uint32_t ms) {
+    CurrentClock().Sleep(ms);
+}
 
 }  // namespace ks

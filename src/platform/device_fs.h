@@ -26,13 +26,13 @@ class File {
   public:
     virtual ~File() = default;
     // Bytes transferred, or -1 on failure.
-    virtual std::int64_t Read(void* buffer, std::size_t n) = 0;
-    virtual std::int64_t Write(const void* buffer, std::size_t n) = 0;
+    [[nodiscard]] virtual std::int64_t Read(void* buffer, std::size_t n) = 0;
+    [[nodiscard]] virtual std::int64_t Write(const void* buffer, std::size_t n) = 0;
     // The new position, or -1 on failure.
-    virtual std::int64_t Seek(std::int64_t offset, SeekFrom from) = 0;
-    virtual std::int64_t Size() = 0;
+    [[nodiscard]] virtual std::int64_t Seek(std::int64_t offset, SeekFrom from) = 0;
+    [[nodiscard]] virtual std::int64_t Size() = 0;
     // Cuts the file to size bytes (used to take back a write that failed halfway).
-    virtual bool Truncate(std::int64_t size) = 0;
+    [[nodiscard]] virtual bool Truncate(std::int64_t size) = 0;
 };
 
 struct FindData {
@@ -51,14 +51,16 @@ class FileSystem {
     virtual std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) = 0;
     virtual bool Delete(std::u16string_view path) = 0;
     // Replaces an existing target in one step.
-    virtual bool Rename(std::u16string_view from, std::u16string_view to) = 0;
+    [[nodiscard]] virtual bool Rename(std::u16string_view from, std::u16string_view to) = 0;
     // Puts a finished temporary file in place of target for good: its bytes reach the disk
     // before the rename, the rename itself after it, so that a power cut leaves the old file
     // or the new one, never an empty one. Backends without a disk of their own just rename.
-    virtual bool ReplaceFile(std::u16string_view temporary, std::u16string_view target) {
+    [[nodiscard]] virtual bool ReplaceFile(std::u16string_view temporary,
+                                           std::u16string_view target) {
         return Rename(temporary, target);
     }
-    virtual bool Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) = 0;
+    [[nodiscard]] virtual bool Copy(std::u16string_view from, std::u16string_view to,
+                                    bool failIfExists) = 0;
     virtual bool CreateDirectory(std::u16string_view path) = 0;
     virtual bool RemoveDirectory(std::u16string_view path) = 0;
     virtual std::optional<FindData> Attributes(std::u16string_view path) = 0;
@@ -81,9 +83,11 @@ class HostFileSystem final : public FileSystem {
 
     std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) override;
     bool Delete(std::u16string_view path) override;
-    bool Rename(std::u16string_view from, std::u16string_view to) override;
-    bool ReplaceFile(std::u16string_view temporary, std::u16string_view target) override;
-    bool Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) override;
+    [[nodiscard]] bool Rename(std::u16string_view from, std::u16string_view to) override;
+    [[nodiscard]] bool ReplaceFile(std::u16string_view temporary,
+                                   std::u16string_view target) override;
+    [[nodiscard]] bool Copy(std::u16string_view from, std::u16string_view to,
+                            bool failIfExists) override;
     bool CreateDirectory(std::u16string_view path) override;
     bool RemoveDirectory(std::u16string_view path) override;
     std::optional<FindData> Attributes(std::u16string_view path) override;
@@ -121,8 +125,8 @@ inline constexpr std::u16string_view kDocumentsFolder = u"\\My Documents";
 inline constexpr std::u16string_view kProgramFolder = u"\\Program Files\\Kerbsentry";
 
 // Convenience over Fs().
-bool FileExists(std::u16string_view path);
-bool ReadWholeFile(std::u16string_view path, std::string& out);
-bool WriteWholeFileAtomically(std::u16string_view path, std::string_view bytes);
+[[nodiscard]] bool FileExists(std::u16string_view path);
+[[nodiscard]] bool ReadWholeFile(std::u16string_view path, std::string& out);
+[[nodiscard]] bool WriteWholeFileAtomically(std::u16string_view path, std::string_view bytes);
 
 }  // namespace ks

@@ -59,16 +59,16 @@ class FakeWindowSystem final : public WindowSystem {
     WindowHandle FindTopLevelWindow(std::optional<std::u16string_view> className,
                                     std::optional<std::u16string_view> title) override;
     std::vector<TopLevelWindow> TopLevelWindows() override;
-    bool WindowExists(WindowHandle window) override;
+    [[nodiscard]] bool WindowExists(WindowHandle window) override;
     std::optional<ScreenRect> ClientRect(WindowHandle window) override;
     WindowHandle ForegroundWindow() override;
     bool SetForegroundWindow(WindowHandle window, bool withOwnedWindows) override;
     CursorShape SetCursor(CursorShape shape) override;
     HotKeyResult RegisterHotKey(int id, unsigned modifiers, unsigned key) override;
     bool UnregisterHotKey(int id) override;
-    bool TakeHotKeyPress(int& id) override;
+    [[nodiscard]] bool TakeHotKeyPress(int& id) override;
     bool PostPrivateMessage(const PrivateMessage& message) override;
-    bool TakePrivateMessage(WindowHandle window, PrivateMessage& out) override;
+    [[nodiscard]] bool TakePrivateMessage(WindowHandle window, PrivateMessage& out) override;
 
   private:
     struct Window {

@@ -71,8 +71,8 @@ ItemList<T>* ItemListCreate(int initialCapacity, int growthStep) {
         std::free(list);
         return nullptr;
     }
-    *list = ItemList<T>{static_cast<int>(sizeof(T)), 0, initialCapacity, growthStep,
-                        initialCapacity, storage};
+    *list = ItemList<T>{
+        static_cast<int>(sizeof(T)), 0, initialCapacity, growthStep, initialCapacity, storage};
     return list;
 }
 
@@ -98,7 +98,7 @@ void ItemListClear(ItemList<T>* list) {
 }
 
 template <typename T>
-int ItemListCount(const ItemList<T>* list) {
+[[nodiscard]] int ItemListCount(const ItemList<T>* list) {
     return list != nullptr ? list->count : 0;
 }
 

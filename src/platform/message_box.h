@@ -26,7 +26,7 @@ enum MessageBoxFlags : unsigned {
 enum MessageBoxResult : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     virtual int Show(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
                      unsigned flags) = 0;
@@ -34,20 +34,20 @@ public:
 
 // Writes "caption: text" to standard error and answers with the box's first button.
 class StderrMessageBoxes final : public MessageBoxes {
-public:
+  public:
     int Show(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
              unsigned flags) override;
 };
 
 // The first button of a box with these flags: OK or Yes.
-int FirstButton(unsigned flags);
+[[nodiscard]] int FirstButton(unsigned flags);
 
 MessageBoxes& CurrentMessageBoxes();
 // Installs boxes (not owned); nullptr restores the standard-error backend.
 void SetCurrentMessageBoxes(MessageBoxes* boxes);
 
-inline int ShowMessageBox(WindowHandle owner, std::u16string_view text,
-                          std::u16string_view caption, unsigned flags) {
+inline int ShowMessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
+                          unsigned flags) {
     return CurrentMessageBoxes().Show(owner, text, caption, flags);
 }
 

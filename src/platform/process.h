@@ -9,7 +9,7 @@
 
 namespace ks {
 
-std::uint32_t CurrentProcessId();
+[[nodiscard]] std::uint32_t CurrentProcessId();
 
 // Device path of the running program's own file. Defaults to kProgramFolder + "\Kerbsentry.exe";
 // a tool or test may place it elsewhere (e.g. "\Storage Card\Apps\Kerbsentry.exe").
@@ -22,7 +22,8 @@ class ProcessLauncher {
     virtual ~ProcessLauncher() = default;
     // Starts the program at the device path devicePath with the given arguments (not counting
     // the program itself). True when the process was created.
-    virtual bool Start(std::u16string_view devicePath, const std::vector<std::string>& args) = 0;
+    [[nodiscard]] virtual bool Start(std::u16string_view devicePath,
+                                     const std::vector<std::string>& args) = 0;
 };
 
 // posix_spawn of the host file that the device path stands for (Fs().HostPath). The child
@@ -31,7 +32,8 @@ class ProcessLauncher {
 // Children that have ended are reaped on later starts.
 class SpawnLauncher final : public ProcessLauncher {
   public:
-    bool Start(std::u16string_view devicePath, const std::vector<std::string>& args) override;
+    [[nodiscard]] bool Start(std::u16string_view devicePath,
+                             const std::vector<std::string>& args) override;
     // The host process id of the last program started, 0 before any.
     int LastPid() const { return lastPid_; }
 
@@ -43,8 +45,8 @@ ProcessLauncher& CurrentProcessLauncher();
 // Installs launcher (not owned); nullptr restores the spawning one.
 void SetCurrentProcessLauncher(ProcessLauncher* launcher);
 
-inline bool StartProgram(std::u16string_view devicePath,
-                         const std::vector<std::string>& args = {}) {
+[[nodiscard]] inline bool StartProgram(std::u16string_view devicePath,
+                                       const std::vector<std::string>& args = {}) {
     return CurrentProcessLauncher().Start(devicePath, args);
 }
 

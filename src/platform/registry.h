@@ -27,6 +27,9 @@ inline constexpr std::uint32_t kRegSz = 1;      // UTF-16 text with its terminat
 inline constexpr std::uint32_t kRegBinary = 3;  // raw bytes
 inline constexpr std::uint32_t kRegDword = 4;   // 4 bytes, little-endian
 
+// The largest value the registry keeps (1 MiB).
+inline constexpr std::uint32_t kRegMaxValueBytes = 1u << 20;
+
 // Results.
 inline constexpr long kRegOk = 0;
 inline constexpr long kRegNotFound = 2;       // no such key or value
@@ -41,9 +44,10 @@ enum class RegAccess { kRead, kWrite };
 
 // Opens the key subkey below parent ("Software\Kerbsentry Software\Kerbsentry"); an empty subkey
 // opens parent itself again. The key must exist.
-long RegOpenKey(RegKey parent, std::u16string_view subkey, RegAccess access, RegKey* result);
+[[nodiscard]] long RegOpenKey(RegKey parent, std::u16string_view subkey, RegAccess access,
+                              RegKey* result);
 // Opens subkey for writing, creating it and the keys on its way (when it is closed).
-long RegCreateKey(RegKey parent, std::u16string_view subkey, RegKey* result);
+[[nodiscard]] long RegCreateKey(RegKey parent, std::u16string_view subkey, RegKey* result);
 // Releases the handle; for a key opened for writing, commits its changes first. The handle is
 // released even when the commit fails (kRegStorageFailed: nothing of it was stored).
 long RegCloseKey(RegKey key);
@@ -52,20 +56,21 @@ long RegCloseKey(RegKey key);
 // Otherwise *size is the capacity of data on entry; a value larger than that fails with
 // kRegMoreData, copies nothing and reports the size needed in *size. On success *size is the
 // value's size. An empty name is the key's default value.
-long RegQueryValue(RegKey key, std::u16string_view name, std::uint32_t* type, void* data,
-                   std::uint32_t* size);
+[[nodiscard]] long RegQueryValue(RegKey key, std::u16string_view name, std::uint32_t* type,
+                                 void* data, std::uint32_t* size);
 // Sets a value (any type number is kept as given; kRegDword needs size 4).
-long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type, const void* data,
-                 std::uint32_t size);
-long RegDeleteValue(RegKey key, std::u16string_view name);
+[[nodiscard]] long RegSetValue(RegKey key, std::u16string_view name, std::uint32_t type,
+                               const void* data, std::uint32_t size);
+[[nodiscard]] long RegDeleteValue(RegKey key, std::u16string_view name);
 // Deletes subkey below parent with everything below it, in its own transaction. A root
 // cannot be deleted.
-long RegDeleteKey(RegKey parent, std::u16string_view subkey);
+[[nodiscard]] long RegDeleteKey(RegKey parent, std::u16string_view subkey);
 
 // The index-th subkey name, respectively value name and type, in the order of their names
 // without regard to case; kRegNoMoreItems past the end.
-long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name);
-long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name, std::uint32_t* type);
+[[nodiscard]] long RegEnumKey(RegKey key, std::uint32_t index, std::u16string* name);
+[[nodiscard]] long RegEnumValue(RegKey key, std::uint32_t index, std::u16string* name,
+                                std::uint32_t* type);
 
 // A batch of changes stored in one transaction: all of it or nothing (the text import uses it).
 struct RegChange {
@@ -77,7 +82,7 @@ struct RegChange {
     std::uint32_t type = kRegBinary;
     std::vector<std::uint8_t> data;
 };
-long RegApplyChanges(const std::vector<RegChange>& changes);
+[[nodiscard]] long RegApplyChanges(const std::vector<RegChange>& changes);
 
 // Where the registry lives. By default it follows the current file system: "registry.db" in the
 // host folder of the device root, reopened when the device root changes (keys still open on
@@ -93,6 +98,6 @@ void CloseRegistry();
 // Names of the roots in text form: "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE".
 std::u16string_view RegRootName(RegKey root);
 // The root with that name (without regard to case), or kRegNoKey.
-RegKey RegRootByName(std::u16string_view name);
+[[nodiscard]] RegKey RegRootByName(std::u16string_view name);
 
 }  // namespace ks

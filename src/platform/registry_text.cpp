@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/byte_order.h"
 #include "platform/text.h"
 
 namespace ks {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::size_t kMaxValueBytes = 1u << 20;
 // Real registries nest a handful of levels; this is the deepest a key may be imported.
 constexpr std::size_t kMaxKeyDepth = 512;
 
@@ -37,7 +37,7 @@ std::optional<std::u16string> PlainText(const std::vector<std::uint8_t>& data) {
     }
     std::u16string text;
     for (std::size_t i = 0; i + 2 < data.size(); i += 2) {
-        auto c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        char16_t c = GetUtf16Le(&data[i]);
         if (c == 0 || c == u'\r' || c == u'\n') {
             return std::nullopt;
         }
@@ -63,9 +63,7 @@ std::string HexList(const std::vector<std::uint8_t>& data) {
 std::string ValueText(std::uint32_t type, const std::vector<std::uint8_t>& data) {
     if (type == kRegDword && data.size() == 4) {
         char text[16];
-        std::uint32_t v = static_cast<std::uint32_t>(data[0]) | (data[1] << 8) | (data[2] << 16) |
-                          (static_cast<std::uint32_t>(data[3]) << 24);
-        std::snprintf(text, sizeof text, "dword:%08x", v);
+        std::snprintf(text, sizeof text, "dword:%08x", GetLe32(data.data()));
         return text;
     }
     if (type == kRegSz) {
@@ -375,13 +373,8 @@ class Parser {
             if (!Trim(rest.substr(p)).empty()) {
                 return Fail(number, "unexpected characters after the text");
             }
-            std::u16string wide = Utf8ToUtf16(text);
-            wide.push_back(u'\0');
             change.type = kRegSz;
-            for (char16_t c : wide) {
-                change.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-                change.data.push_back(static_cast<std::uint8_t>(c >> 8));
-            }
+            change.data = Utf16LeWithTerminator(Utf8ToUtf16(text));
         } else if (rest.substr(0, 6) == "dword:") {
             std::string_view digits = rest.substr(6);
             if (digits.empty() || digits.size() > 8) {
@@ -395,9 +388,7 @@ class Parser {
                 v = (v << 4) | static_cast<std::uint32_t>(d);
             }
             change.type = kRegDword;
-            for (int shift = 0; shift < 32; shift += 8) {
-                change.data.push_back(static_cast<std::uint8_t>(v >> shift));
-            }
+            change.data = Le32Bytes(v);
         } else if (rest.substr(0, 3) == "hex") {
             rest.remove_prefix(3);
             change.type = kRegBinary;
@@ -429,7 +420,7 @@ class Parser {
         } else {
             return Fail(number, "unknown value form (expected \"text\", dword:, hex: or hex(N):)");
         }
-        if (change.data.size() > kMaxValueBytes) {
+        if (change.data.size() > kRegMaxValueBytes) {
             return Fail(number, "value larger than 1 MiB");
         }
         changes_.push_back(std::move(change));

@@ -22,14 +22,15 @@ namespace ks {
 
 // The whole registry, keys in path order, a blank line after each key. False when the
 // registry cannot be read.
-bool ExportRegistryText(std::string& out);
+[[nodiscard]] bool ExportRegistryText(std::string& out);
 
 // Turns the text into changes without touching the registry. False with a message naming the
 // line ("line 3: ...") when the text is malformed.
-bool ParseRegistryText(std::string_view text, std::vector<RegChange>& changes, std::string& error);
+[[nodiscard]] bool ParseRegistryText(std::string_view text, std::vector<RegChange>& changes,
+                                     std::string& error);
 
 // Parses the whole text first and merges it in one transaction: a malformed text changes
 // nothing. kRegOk, kRegInvalidArgument (error says why) or kRegStorageFailed.
-long ImportRegistryText(std::string_view text, std::string& error);
+[[nodiscard]] long ImportRegistryText(std::string_view text, std::string& error);
 
 }  // namespace ks

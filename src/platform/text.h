@@ -19,7 +19,7 @@ std::size_t CopyCut(char16_t (&field)[N], std::u16string_view src) {
 }
 
 // Length of a zero-terminated text inside a field of at most max characters.
-std::size_t FieldLength(const char16_t* field, std::size_t max);
+[[nodiscard]] std::size_t FieldLength(const char16_t* field, std::size_t max);
 
 template <std::size_t N>
 std::u16string_view FieldView(const char16_t (&field)[N]) {
@@ -32,13 +32,13 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Windows-1252 <-> UTF-16 by table. Characters that the code page lacks become '?'.
 std::u16string Cp1252ToUtf16(std::string_view bytes);
 std::string Utf16ToCp1252(std::u16string_view text);
-char16_t Cp1252ToChar(unsigned char byte);
+[[nodiscard]] char16_t Cp1252ToChar(unsigned char byte);
 
 // Case folding for names compared "without regard to case": ASCII and Latin-1 letters.
-char16_t FoldCase(char16_t c);
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+[[nodiscard]] char16_t FoldCase(char16_t c);
+[[nodiscard]] bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 // Wildcard match with '*' and '?', without regard to case ("*.OV2", "*.*").
-bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern);
+[[nodiscard]] bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern);
 
 // printf-style formatting of the string table's texts: %s (UTF-16 text), %d/%i/%u with optional
 // zero padding and width ("%02d"), %% . Arguments that run out leave the rest unformatted.

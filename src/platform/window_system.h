@@ -66,7 +66,7 @@ class WindowSystem {
                                             std::optional<std::u16string_view> title) = 0;
     // Every top-level window in the order the window system lists them.
     virtual std::vector<TopLevelWindow> TopLevelWindows() = 0;
-    virtual bool WindowExists(WindowHandle window) = 0;
+    [[nodiscard]] virtual bool WindowExists(WindowHandle window) = 0;
     // The client area in screen coordinates; nullopt when the window is gone.
     virtual std::optional<ScreenRect> ClientRect(WindowHandle window) = 0;
 
@@ -84,12 +84,12 @@ class WindowSystem {
     virtual HotKeyResult RegisterHotKey(int id, unsigned modifiers, unsigned key) = 0;
     virtual bool UnregisterHotKey(int id) = 0;
     // Takes the oldest pending press of a registered hot key; false when there is none.
-    virtual bool TakeHotKeyPress(int& id) = 0;
+    [[nodiscard]] virtual bool TakeHotKeyPress(int& id) = 0;
 
     // Posts message to a window of another program (or of another copy of this one).
     virtual bool PostPrivateMessage(const PrivateMessage& message) = 0;
     // Takes the oldest private message that arrived for window (one of ours); false when none.
-    virtual bool TakePrivateMessage(WindowHandle window, PrivateMessage& out) = 0;
+    [[nodiscard]] virtual bool TakePrivateMessage(WindowHandle window, PrivateMessage& out) = 0;
 };
 
 // A window system without windows: what the system sees when no backend is installed.
@@ -100,16 +100,16 @@ class NoWindowSystem final : public WindowSystem {
         return 0;
     }
     std::vector<TopLevelWindow> TopLevelWindows() override { return {}; }
-    bool WindowExists(WindowHandle) override { return false; }
+    [[nodiscard]] bool WindowExists(WindowHandle) override { return false; }
     std::optional<ScreenRect> ClientRect(WindowHandle) override { return std::nullopt; }
     WindowHandle ForegroundWindow() override { return 0; }
     bool SetForegroundWindow(WindowHandle, bool) override { return false; }
     CursorShape SetCursor(CursorShape) override { return CursorShape::kArrow; }
     HotKeyResult RegisterHotKey(int, unsigned, unsigned) override { return HotKeyResult::kFailed; }
     bool UnregisterHotKey(int) override { return false; }
-    bool TakeHotKeyPress(int&) override { return false; }
+    [[nodiscard]] bool TakeHotKeyPress(int&) override { return false; }
     bool PostPrivateMessage(const PrivateMessage&) override { return false; }
-    bool TakePrivateMessage(WindowHandle, PrivateMessage&) override { return false; }
+    [[nodiscard]] bool TakePrivateMessage(WindowHandle, PrivateMessage&) override { return false; }
 };
 
 // The window system the system uses; a NoWindowSystem until a backend or test installs one.

@@ -33,7 +33,8 @@ void AddPoiToOverlay(const OverlayType& type, std::int32_t longitude, std::int32
                                           longitude, latitude));
     }
     if (imageSize == 0) {
-        Fs().Copy(JoinPath(OwnFilesFolder(), imageName), imagePath, false);
+        // Unchecked: the POI is stored with or without its image.
+        (void)Fs().Copy(JoinPath(OwnFilesFolder(), imageName), imagePath, false);
     }
 }
 

@@ -3,17 +3,13 @@
 #include <cstring>
 
 #include "data/overlay_files.h"
+#include "platform/byte_order.h"
 
 namespace ks::ov2 {
 namespace {
 
 constexpr std::size_t kPositionBytes = 8;
 constexpr std::size_t kSkipperRecordBytes = kRecordHeaderBytes + kSkipperBodyBytes;
-
-std::uint32_t GetUint32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 std::string CutShort(std::size_t left, std::size_t wanted, const char* what) {
     return "cut short: the file ends " + std::to_string(left) + " bytes into a " +
@@ -49,7 +45,7 @@ std::optional<Damage> WalkRecords(std::span<const std::uint8_t> bytes,
         Record r;
         r.offset = at;
         r.type = p[0];
-        r.length = GetUint32(p + 1);
+        r.length = GetLe32(p + 1);
         std::size_t size = 0;
         if (r.type == kSkipperRecord) {
             size = kSkipperRecordBytes;  // whatever its length field says
@@ -72,8 +68,8 @@ std::optional<Damage> WalkRecords(std::span<const std::uint8_t> bytes,
         if (r.type != kSkipperRecord && body >= kPositionBytes) {
             const std::uint8_t* b = p + kRecordHeaderBytes;
             r.hasPosition = true;
-            r.longitude = static_cast<std::int32_t>(GetUint32(b));
-            r.latitude = static_cast<std::int32_t>(GetUint32(b + 4));
+            r.longitude = GetLeInt32(b);
+            r.latitude = GetLeInt32(b + 4);
             const char* text = reinterpret_cast<const char*>(b + kPositionBytes);
             const std::size_t room = body - kPositionBytes;
             const void* zero = std::memchr(text, 0, room);

@@ -44,7 +44,7 @@ class SettingsStoreTest : public ::testing::Test {
         std::uint32_t size = 0;
         if (RegQueryValue(key, name, type, nullptr, &size) == kRegOk) {
             bytes.resize(size);
-            RegQueryValue(key, name, type, bytes.data(), &size);
+            EXPECT_EQ(RegQueryValue(key, name, type, bytes.data(), &size), kRegOk);
         }
         RegCloseKey(key);
         return bytes;
