@@ -3,9 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "data/catalogue.h"
@@ -15,6 +13,7 @@
 #include "detect/drive_session.h"
 #include "drive_options.h"
 #include "gpx_track.h"
+#include "host_file.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/device_fs.h"
 #include "platform/registry_text.h"
@@ -25,17 +24,6 @@
 namespace {
 
 constexpr char kProgram[] = "kerbsentry-drive";
-
-bool ReadHostFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return static_cast<bool>(in) || in.eof();
-}
 
 }  // namespace
 
@@ -53,7 +41,7 @@ int main(int argc, char** argv) {
 
     if (!options.registryFile.empty()) {
         std::string text;
-        if (!ReadHostFile(options.registryFile, text)) {
+        if (!ks::ReadHostFile(options.registryFile, text)) {
             return ks::Fail(kProgram, options.registryFile, "cannot read");
         }
         if (ks::ImportRegistryText(text, error) != 0) {
@@ -69,7 +57,7 @@ int main(int argc, char** argv) {
     } else {
         std::string text;
         std::vector<ks::TrackPoint> points;
-        if (!ReadHostFile(options.gpxFile, text)) {
+        if (!ks::ReadHostFile(options.gpxFile, text)) {
             return ks::Fail(kProgram, options.gpxFile, "cannot read");
         }
         if (!ks::ParseGpxTrack(text, points, error)) {
