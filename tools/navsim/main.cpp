@@ -191,20 +191,8 @@ int Serve(const Options& o, const std::string& deviceRoot) {
 int main(int argc, char** argv) {
     const std::string deviceRoot = ks::TakeDeviceRootArgument(argc, argv);
     Options o;
-    std::string error;
-    if (!ParseOptions(argc, argv, o, error)) {
-        const std::string help = HelpText();
-        std::fprintf(stderr, "navsim: %s\n%s", error.c_str(),
-                     help.substr(0, help.find('\n') + 1).c_str());
-        return 2;
-    }
-    if (o.help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::printf("navsim %s\n", KERBSENTRY_VERSION_TEXT);
-        return 0;
+    if (const int code = ParseOptions(argc, argv, o); code >= 0) {
+        return code;
     }
     ks::ConfigureDeviceRoot(deviceRoot);
     if (!o.installLauncher.empty()) {
