@@ -221,7 +221,7 @@ int EnsureNavigatorRunning() {
         return finish(-1);
     }
     channel->BeginCall();
-    channel->AddField("BringNavigatorToForegroundV01");
+    channel->AddField(kNavBringToForeground);
     std::unique_ptr<CallTicket> ticket = channel->Send();
     if (!ticket) {
         return finish(-1);

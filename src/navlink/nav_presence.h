@@ -8,17 +8,15 @@
 #include <string_view>
 
 #include "navlink/call_channel.h"
+#include "navlink/exchange_protocol.h"
 #include "platform/window_system.h"
 
 namespace ks {
 
-inline constexpr char kOwnPartyName[] = "TTNKS";
-inline constexpr char kNavigatorPartyName[] = "TomTomNavigationServer";
 inline constexpr std::u16string_view kNavigatorWindowClass = u"MunichWinClass";
 inline constexpr std::u16string_view kNavigatorWindowTitle = u"TomTom Navigator";
 inline constexpr std::u16string_view kRegistrationFile = u"\\TomTom\\SdkRegistry\\Kerbsentry.cap";
 inline constexpr std::u16string_view kRegistrationBitmap = u"\\TomTom\\SdkRegistry\\Kerbsentry.bmp";
-inline constexpr std::u16string_view kFixedFileCallsFolder = u"\\TomTom\\SdkFileCalls\\";
 // EnsureNavigatorRunning's waits for the window and for the foreground answer.
 inline constexpr int kEnsureChecks = 5000;
 inline constexpr std::uint32_t kEnsurePollMs = 5;

@@ -120,7 +120,7 @@ int NavGetApplicationVersion(NavVersion& version) {
     if (ensured != 0) {
         return ensured;
     }
-    Outcome out = Request(*channel, {"GetApplicationVersionV01"}, Wait::kUnbounded, {1, 3});
+    Outcome out = Request(*channel, {kNavGetApplicationVersion}, Wait::kUnbounded, {1, 3});
     if (out.answered && out.result == 0 && out.count == 3) {
         const Arguments& answer = channel->Fields();
         std::memset(version.text, 0, sizeof version.text);
@@ -135,7 +135,7 @@ int NavGetDataSetInfo(NavDataSet& dataSet) {
     if (channel == nullptr) {
         return NavErrNoLink;
     }
-    Outcome out = Request(*channel, {"GetDataSetInfoV01"}, Wait::kBounded, {1, 5});
+    Outcome out = Request(*channel, {kNavGetDataSetInfo}, Wait::kBounded, {1, 5});
     if (out.result == NavErrTimeout) {
         return out.result;
     }
@@ -158,7 +158,7 @@ int NavGetCurrentPosition(std::int32_t& status, NavPosition& position) {
     if (channel == nullptr) {
         return NavErrNoLink;
     }
-    Outcome out = Request(*channel, {"GetCurrentPositionV01"}, Wait::kBounded, {1, 6});
+    Outcome out = Request(*channel, {kNavGetCurrentPosition}, Wait::kBounded, {1, 6});
     if (out.answered && out.result == 0 && out.count == 6) {
         const Arguments& answer = channel->Fields();
         status = ParseDecimal(answer.Field(1));
@@ -171,14 +171,14 @@ int NavGetCurrentPosition(std::int32_t& status, NavPosition& position) {
 }
 
 int NavAddPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y) {
-    std::vector<std::string> fields = PoiFields("AddPoiV01", overlayName, x, y);
+    std::vector<std::string> fields = PoiFields(kNavAddPoi, overlayName, x, y);
     fields.emplace_back("(added manually)");
     fields.emplace_back("0");
     return SimpleRequest(fields);
 }
 
 int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y) {
-    const std::vector<std::string> fields = PoiFields("DeleteClosestPoiV01", overlayName, x, y);
+    const std::vector<std::string> fields = PoiFields(kNavDeleteClosestPoi, overlayName, x, y);
     int result = SimpleRequest(fields);
     if (result != 0) {
         result = SimpleRequest(fields);
@@ -187,7 +187,7 @@ int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x, std::in
 }
 
 int NavBringToForeground() {
-    return SimpleRequest({"BringNavigatorToForegroundV01"});
+    return SimpleRequest({kNavBringToForeground});
 }
 
 }  // namespace ks

@@ -5,8 +5,9 @@
 // they held.
 
 #include <cstdint>
-#include <iterator>
 #include <string_view>
+
+#include "navlink/exchange_protocol.h"
 
 namespace ks {
 
@@ -22,43 +23,6 @@ inline constexpr int NavErrTimeout = -9999;
 // The bounded wait of the position and map requests.
 inline constexpr std::uint32_t kNavAnswerWaitMs = 1500;
 inline constexpr std::uint32_t kNavAnswerPollMs = 5;
-
-// Every request name the navigator's SDK knows; the program sends only the first six.
-inline constexpr const char* kNavRequestNames[] = {"GetApplicationVersionV01",
-                                                   "GetDataSetInfoV01",
-                                                   "GetCurrentPositionV01",
-                                                   "AddPoiV01",
-                                                   "DeleteClosestPoiV01",
-                                                   "BringNavigatorToForegroundV01",
-                                                   "GetRouteCoordinatesV01",
-                                                   "StopApplicationV01",
-                                                   "FlashMessageV01",
-                                                   "GetUniqueDeviceIdV01",
-                                                   "NavigateToCoordinatesV01",
-                                                   "NavigateToFavoriteV01",
-                                                   "NavigateToAddressV01",
-                                                   "ShowAddressOnMapV01",
-                                                   "ShowCoordinatesOnMapV01",
-                                                   "ShowRectangleOnMapV01",
-                                                   "GetLocationInfoV01",
-                                                   "GetLocationInfoExV01",
-                                                   "GetRouteInfoV01",
-                                                   "ChangeSettingV01",
-                                                   "SwitchMapV01",
-                                                   "SetNavigatorPropertyV01",
-                                                   "GeocodeV01",
-                                                   "GeocodeExtendedV01",
-                                                   "ClearFavoriteV01",
-                                                   "SetFavoriteV01",
-                                                   "GetFavoriteV01",
-                                                   "MakePoiVisibleV01",
-                                                   "DeleteAllPoiV01",
-                                                   "MakeUserPoiVisibleV01",
-                                                   "MoveClosestPoiV01",
-                                                   "SwitchToNavigatorViewV01",
-                                                   "EnableExternalGPSInputV01",
-                                                   "DisableExternalGPSInputV01"};
-static_assert(std::size(kNavRequestNames) == 34);
 
 // The navigator's position: micro-degrees, degrees clockwise from north, km/h.
 struct NavPosition {

@@ -36,7 +36,7 @@ FaultedAnswer AnswerWithFaults(Navigator& navigator, const Options& options,
     }
     FaultedAnswer out;
     out.text =
-        fault == Fault::kGarbled ? std::string("garbled answer\n") : FormatAnswerText(answer);
+        fault == Fault::kGarbled ? std::string("garbled answer\n") : FormatExchangeFields(answer);
     out.delivery = DeliveryUnder(fault);
     return out;
 }
