@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         case 7: {
             w.channel->BeginCall();
-            w.channel->AddField("GetCurrentPositionV01");
+            Check(w.channel->AddField(ks::kNavGetCurrentPosition));
             const ks::ReplyStatus status = w.channel->ReceiveReply(w.channel->Send());
             const ks::Arguments& got = w.channel->Fields();
             if (!marker) {

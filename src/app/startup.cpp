@@ -207,8 +207,8 @@ int StartUp(const StartOptions& options) {
     g_window->AddTrayIcon();
 
     const CursorShape before = ShowWaitCursor();
-    EnsureNavigatorRunning();
-    NavBringToForeground();
+    (void)EnsureNavigatorRunning();
+    (void)NavBringToForeground();
     RestoreCursor(before);
     TraceStep("navigator");
 

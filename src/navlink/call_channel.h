@@ -46,7 +46,7 @@ class CallChannel {
     // Prepares an answer to an incoming call: the next Send reuses its sequence number.
     virtual void BeginReply(const CallTicket& incoming) = 0;
     // 8-bit text in the device's code page.
-    virtual bool AddField(const char* text) = 0;
+    [[nodiscard]] virtual bool AddField(const char* text) = 0;
     virtual std::unique_ptr<CallTicket> Send() = 0;
     // 1 when the answer's completion marker is there, else 0.
     virtual int IsReplyReady(const CallTicket& ticket) = 0;
@@ -69,7 +69,7 @@ class ComposingCallChannel : public CallChannel {
 
     void BeginCall() override;
     void BeginReply(const CallTicket& incoming) override;
-    bool AddField(const char* text) override;
+    [[nodiscard]] bool AddField(const char* text) override;
     Arguments& Fields() override { return *fields_; }
 
     void SetReplyLimitMs(std::uint32_t ms) { replyLimitMs_ = ms; }

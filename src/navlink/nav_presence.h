@@ -29,7 +29,7 @@ std::unique_ptr<CallChannel> ReplaceNavChannel(std::unique_ptr<CallChannel> chan
 
 // Creates the channel ("TTNKS" to "TomTomNavigationServer") when there is none and writes the
 // registration. 1 when the channel exists afterwards.
-int ConnectNavigator();
+[[nodiscard]] int ConnectNavigator();
 // Destroys the channel, then clears the exchange folder.
 void DisconnectNavigator();
 // Deletes every file in "\TomTom\SdkFileCalls\".
@@ -43,17 +43,17 @@ int IsNavigatorPresent();
 // The title window found by IsNavigatorPresent while connected, else 0.
 WindowHandle NavigatorWindow();
 // 0 when a window of class "MunichWinClass" exists (it becomes NavigatorMainWindow()), else -5.
-int FindNavigatorMainWindow();
+[[nodiscard]] int FindNavigatorMainWindow();
 WindowHandle NavigatorMainWindow();
 // 0 when the navigator runs (starting it and bringing it to the front when it did not),
 // -1 when the foreground request could not be sent, -5 when it cannot be found or started.
-int EnsureNavigatorRunning();
+[[nodiscard]] int EnsureNavigatorRunning();
 // Depth-first search of the device for the navigator's program; 1 when at least one "*.exe"
 // file was seen. Sets NavigatorProgramPath() on a match.
-int FindNavigatorProgram();
+[[nodiscard]] int FindNavigatorProgram();
 const std::u16string& NavigatorProgramPath();
 // 1 when the program at NavigatorProgramPath() was started.
-int StartNavigatorProgram();
+[[nodiscard]] int StartNavigatorProgram();
 
 // Forgets the cached windows and program path (tests; the channel is left alone).
 void ResetNavigatorState();

@@ -79,16 +79,22 @@ std::int32_t TimesTen(std::int32_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 10u);
 }
 
-int SimpleRequest(const std::vector<std::string>& fields) {
+// The channel of a request that first makes sure the navigator runs; none, with the result
+// to give, when the request cannot go out.
+CallChannel* EnsuredChannel(int& result) {
     CallChannel* channel = NavChannel();
     if (channel == nullptr) {
-        return NavErrNoLink;
+        result = NavErrNoLink;
+        return nullptr;
     }
-    int ensured = EnsureNavigatorRunning();
-    if (ensured != 0) {
-        return ensured;
-    }
-    return Request(*channel, fields, Wait::kUnbounded, {1}).result;
+    result = EnsureNavigatorRunning();
+    return result == 0 ? channel : nullptr;
+}
+
+int SimpleRequest(const std::vector<std::string>& fields) {
+    int result = 0;
+    CallChannel* channel = EnsuredChannel(result);
+    return channel != nullptr ? Request(*channel, fields, Wait::kUnbounded, {1}).result : result;
 }
 
 std::vector<std::string> PoiFields(const char* request, std::u16string_view overlayName,
@@ -112,12 +118,9 @@ int WaitForAnswer(const CallTicket& ticket) {
 }
 
 int NavGetApplicationVersion(NavVersion& version) {
-    CallChannel* channel = NavChannel();
+    int ensured = 0;
+    CallChannel* channel = EnsuredChannel(ensured);
     if (channel == nullptr) {
-        return NavErrNoLink;
-    }
-    int ensured = EnsureNavigatorRunning();
-    if (ensured != 0) {
         return ensured;
     }
     Outcome out = Request(*channel, {kNavGetApplicationVersion}, Wait::kUnbounded, {1, 3});

@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < calls; ++i) {
         const auto t0 = Clock::now();
         channel->BeginCall();
-        channel->AddField("GetCurrentPositionV01");
-        auto ticket = channel->Send();
+        auto ticket = channel->AddField(ks::kNavGetCurrentPosition) ? channel->Send() : nullptr;
         const auto limit = t0 + std::chrono::milliseconds(ks::kNavAnswerWaitMs);
         while (ticket && channel->IsReplyReady(*ticket) == 0 && Clock::now() < limit) {
         }
