@@ -255,51 +255,86 @@ void FileExchangeAnswerer::AttachTo(FakeClock& clock) {
     clock.SetSleepHook([this](std::uint32_t) { ServePending(); });
 }
 
-int FileExchangeAnswerer::ServePending() {
+namespace {
+
+// A call marker "writer.TomTomNavigationServer.pid.seq.finished" taken apart.
+struct CallMarker {
+    std::string stem;     // the name without ".finished"
+    std::string writer;   // the caller's party
+    std::string numbers;  // ".pid.seq"
+};
+
+std::optional<CallMarker> ParseCallMarker(const std::string& marker) {
     static constexpr std::string_view kMarkerSuffix = ".finished";
     const std::string reader = std::string(".") + kNavigatorPartyName + ".";
+    CallMarker call;
+    call.stem = marker.substr(0, marker.size() - kMarkerSuffix.size());
+    const std::size_t seqDot = call.stem.rfind('.');
+    const std::size_t pidDot =
+        seqDot == std::string::npos ? seqDot : call.stem.rfind('.', seqDot - 1);
+    if (pidDot == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string parties = call.stem.substr(0, pidDot + 1);
+    if (parties.size() <= reader.size() ||
+        parties.compare(parties.size() - reader.size(), reader.size(), reader) != 0) {
+        return std::nullopt;
+    }
+    call.writer = parties.substr(0, parties.size() - reader.size());
+    call.numbers = call.stem.substr(pidDot);
+    return call;
+}
+
+// Reads the call's text and removes it and its marker, as the navigator does; none when the
+// text cannot be read (the call is then left for a later look).
+std::optional<std::string> TakeCallText(const std::u16string& folder, const CallMarker& call,
+                                        const std::u16string& markerName) {
+    const std::u16string callText = folder + Cp1252ToUtf16(call.stem + ".message");
+    std::string text;
+    if (!ReadWholeFile(callText, text)) {
+        return std::nullopt;
+    }
+    Fs().Delete(callText);
+    Fs().Delete(folder + markerName);
+    return text;
+}
+
+void WriteAnswer(const std::u16string& folder, const CallMarker& call, const std::string& answer) {
+    const std::string stem = std::string(kNavigatorPartyName) + "." + call.writer + call.numbers;
+    WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".message"), answer);
+    WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".finished"), kCompletionMarker);
+}
+
+}  // namespace
+
+bool FileExchangeAnswerer::IsDue(const std::string& marker, std::uint32_t now) {
+    auto seen = firstSeen_.try_emplace(marker, now).first;
+    if (now - seen->second < navigator_.AnswerDelayMs()) {
+        return false;
+    }
+    firstSeen_.erase(seen);
+    return true;
+}
+
+int FileExchangeAnswerer::ServePending() {
     const std::u16string folder = FileCallsFolder();
     const std::uint32_t now = GetTickCount();
     int answered = 0;
     for (const FindData& entry : Fs().Find(folder + u"*.finished")) {
         const std::string marker = Utf16ToCp1252(entry.name);
-        // writer.TomTomNavigationServer.pid.seq.finished
-        std::string stem = marker.substr(0, marker.size() - kMarkerSuffix.size());
-        std::size_t seqDot = stem.rfind('.');
-        std::size_t pidDot = seqDot == std::string::npos ? seqDot : stem.rfind('.', seqDot - 1);
-        if (pidDot == std::string::npos) {
+        const std::optional<CallMarker> call = ParseCallMarker(marker);
+        if (!call || !IsDue(marker, now)) {
             continue;
         }
-        std::string parties = stem.substr(0, pidDot + 1);
-        if (parties.size() <= reader.size() ||
-            parties.compare(parties.size() - reader.size(), reader.size(), reader) != 0) {
+        const std::optional<std::string> text = TakeCallText(folder, *call, entry.name);
+        if (!text) {
             continue;
         }
-        std::string writer = parties.substr(0, parties.size() - reader.size());
-        std::string numbers = stem.substr(pidDot);  // ".pid.seq"
-
-        auto seen = firstSeen_.try_emplace(marker, now).first;
-        if (now - seen->second < navigator_.AnswerDelayMs()) {
-            continue;
-        }
-        firstSeen_.erase(seen);
-
-        const std::u16string callText = folder + Cp1252ToUtf16(stem + ".message");
-        std::string text;
-        if (!ReadWholeFile(callText, text)) {
-            continue;
-        }
-        Fs().Delete(callText);
-        Fs().Delete(folder + entry.name);
-
-        std::optional<std::string> answer = navigator_.Answer(SplitExchangeFields(text));
+        const std::optional<std::string> answer = navigator_.Answer(SplitExchangeFields(*text));
         if (!answer) {
             continue;
         }
-        const std::string answerStem = std::string(kNavigatorPartyName) + "." + writer + numbers;
-        WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".message"), *answer);
-        WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".finished"),
-                                 kCompletionMarker);
+        WriteAnswer(folder, *call, *answer);
         ++answered;
     }
     return answered;

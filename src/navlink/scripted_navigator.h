@@ -195,6 +195,9 @@ class FileExchangeAnswerer {
     void AttachTo(FakeClock& clock);
 
   private:
+    // Whether the call of this marker has waited out the navigator's answer delay.
+    bool IsDue(const std::string& marker, std::uint32_t now);
+
     ScriptedNavigator& navigator_;
     std::map<std::string, std::uint32_t> firstSeen_;  // call marker name -> tick
     FakeClock* clock_ = nullptr;
