@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -138,75 +139,98 @@ struct Raw {
     std::string deviceRoot;
 };
 
-bool Check(const Raw& r, const CLI::App& app, Options& o, std::string& error) {
-    auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
-    auto fail = [&](const char* message) {
-        error = message;
-        return false;
-    };
-    if (given("--straight") && !ParseStraight(r.straight, o)) {
-        return fail("--straight wants LON,LAT,HEADING,SPEED_KMH in degrees and km/h");
+bool Given(const CLI::App& app, const char* name) {
+    return app.get_option(name)->count() > 0;
+}
+
+// Each check below gives the message of the first bad value, or none.
+using Problem = std::optional<std::string>;
+
+Problem CheckSource(const Raw& r, const CLI::App& app, Options& o) {
+    if (Given(app, "--straight") && !ParseStraight(r.straight, o)) {
+        return "--straight wants LON,LAT,HEADING,SPEED_KMH in degrees and km/h";
     }
-    if (given("--gpx")) {
+    if (Given(app, "--gpx")) {
         o.trackFile = r.gpx;
         o.source = SourceKind::kGpx;
     }
-    if (given("--nmea")) {
+    if (Given(app, "--nmea")) {
         o.trackFile = r.nmea;
         o.source = SourceKind::kNmea;
     }
-    if (given("--gpsd")) {
+    if (Given(app, "--gpsd")) {
         ParseGpsd(r.gpsd, o);
     }
-    if (given("--speedup") && (!ToDouble(r.speedup, o.speedup) || o.speedup <= 0)) {
-        return fail("--speedup wants a factor above 0");
+    if (Given(app, "--speedup") && (!ToDouble(r.speedup, o.speedup) || o.speedup <= 0)) {
+        return "--speedup wants a factor above 0";
     }
-    if (given("--untimed-speed") &&
+    if (Given(app, "--untimed-speed") &&
         (!ToDouble(r.untimed, o.untimedSpeedKmh) || o.untimedSpeedKmh <= 0)) {
-        return fail("--untimed-speed wants km/h above 0");
+        return "--untimed-speed wants km/h above 0";
     }
-    if (given("--fault") && !ParseFault(r.fault, o.fault)) {
-        error = "unknown fault mode " + r.fault;
-        return false;
+    return std::nullopt;
+}
+
+Problem CheckFaults(const Raw& r, const CLI::App& app, Options& o) {
+    if (Given(app, "--fault") && !ParseFault(r.fault, o.fault)) {
+        return "unknown fault mode " + r.fault;
     }
     long ms = 0;
-    if (given("--slow-ms")) {
+    if (Given(app, "--slow-ms")) {
         if (!ToLong(r.slowMs, ms) || ms < 0 || ms > 600000) {
-            return fail("--slow-ms wants 0 to 600000");
+            return "--slow-ms wants 0 to 600000";
         }
         o.slowMs = static_cast<int>(ms);
     }
-    if (given("--quit-after") && (!ToLong(r.quitAfter, o.quitAfter) || o.quitAfter < 0)) {
-        return fail("--quit-after wants a count of calls");
+    if (Given(app, "--quit-after") && (!ToLong(r.quitAfter, o.quitAfter) || o.quitAfter < 0)) {
+        return "--quit-after wants a count of calls";
     }
-    if (given("--geometry") && !ParseGeometry(r.geometry, o.geometry)) {
-        return fail("--geometry wants WxH or WxH+X+Y");
-    }
-    if (given("--zoom") && (!ToDouble(r.zoom, o.metresPerPixel) || o.metresPerPixel <= 0)) {
-        return fail("--zoom wants metres per pixel above 0");
-    }
-    if (given("--app-version")) {
-        auto p = SplitCommas(r.appVersion);
-        if (p.size() > 2 || p[0].empty()) {
-            return fail("--app-version wants TEXT or TEXT,BUILD");
-        }
-        o.versionText = p[0];
-        if (p.size() == 2) {
-            o.build = p[1];
-        }
-    }
-    return true;
+    return std::nullopt;
 }
 
-bool CheckMap(Options& o, std::string& error) {
+Problem CheckWindow(const Raw& r, const CLI::App& app, Options& o) {
+    if (Given(app, "--geometry") && !ParseGeometry(r.geometry, o.geometry)) {
+        return "--geometry wants WxH or WxH+X+Y";
+    }
+    if (Given(app, "--zoom") && (!ToDouble(r.zoom, o.metresPerPixel) || o.metresPerPixel <= 0)) {
+        return "--zoom wants metres per pixel above 0";
+    }
+    return std::nullopt;
+}
+
+Problem CheckIdentity(const Raw& r, const CLI::App& app, Options& o) {
+    if (!Given(app, "--app-version")) {
+        return std::nullopt;
+    }
+    auto p = SplitCommas(r.appVersion);
+    if (p.size() > 2 || p[0].empty()) {
+        return "--app-version wants TEXT or TEXT,BUILD";
+    }
+    o.versionText = p[0];
+    if (p.size() == 2) {
+        o.build = p[1];
+    }
+    return std::nullopt;
+}
+
+Problem CheckMap(Options& o) {
     if (o.mapName.empty() && !o.mapFolder.empty()) {
-        error = "--map-folder needs --map NAME";
-        return false;
+        return "--map-folder needs --map NAME";
     }
     if (!o.mapName.empty() && o.mapFolder.empty()) {
         o.mapFolder = "\\Maps\\" + o.mapName + "\\";
     }
-    return true;
+    return std::nullopt;
+}
+
+// The values given as text, group by group; the first problem found is the one told.
+Problem Check(const Raw& r, const CLI::App& app, Options& o) {
+    for (auto check : {CheckSource, CheckFaults, CheckWindow, CheckIdentity}) {
+        if (Problem problem = check(r, app, o)) {
+            return problem;
+        }
+    }
+    return CheckMap(o);
 }
 
 constexpr char kDescription[] =
@@ -353,9 +377,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
     if (const int code = ParseCommandLine(app, argc, argv); code >= 0) {
         return code;
     }
-    std::string error;
-    if (!Check(r, app, o, error) || !CheckMap(o, error)) {
-        return UsageError(app, error);
+    if (const Problem problem = Check(r, app, o)) {
+        return UsageError(app, *problem);
     }
     return -1;
 }
