@@ -110,7 +110,10 @@ void BM_ExchangeWithBusyPolling(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         channel->BeginCall();
-        channel->AddField("GetCurrentPositionV01");
+        if (!channel->AddField(ks::kNavGetCurrentPosition)) {
+            state.SkipWithError("the call cannot be composed");
+            break;
+        }
         auto ticket = channel->Send();
         while (ticket && channel->IsReplyReady(*ticket) == 0) {
         }

@@ -18,6 +18,7 @@
 
 #include "navlink/call_channel.h"
 #include "navlink/exchange_folder.h"
+#include "navlink/exchange_protocol.h"
 #include "navlink/fixed_text.h"
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
@@ -96,24 +97,6 @@ void Put(const std::string& name, std::string_view bytes) {
     Check(file->Write(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size()));
 }
 
-// The answer's fields read plainly: the first line (line feed included), up to a NUL, cut into
-// the pieces before each separator.
-std::vector<std::string> PlainFields(std::string_view answer) {
-    std::size_t lf = answer.find('\n');
-    if (lf != std::string_view::npos) {
-        answer = answer.substr(0, lf + 1);
-    }
-    answer = answer.substr(0, answer.find('\0'));
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t sep = answer.find('|'); sep != std::string_view::npos;
-         sep = answer.find('|', start)) {
-        fields.emplace_back(answer.substr(start, sep - start));
-        start = sep + 1;
-    }
-    return fields;
-}
-
 std::int32_t PlainDecimal(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
@@ -158,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned mode = data[0] & 7u;
     const bool marker = (data[0] & 0xC0u) != 0xC0u;
     const std::string_view answer(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::vector<std::string> fields = PlainFields(answer);
+    // The plain reading of the answer's fields, not the channel's own.
+    const std::vector<std::string> fields = ks::SplitExchangeFields(answer);
 
     ks::ClearFileCalls();
     const std::uint32_t next = w.channel->SequenceCounter() + 1;
@@ -175,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         case 7: {
             w.channel->BeginCall();
-            w.channel->AddField("GetCurrentPositionV01");
+            Check(w.channel->AddField(ks::kNavGetCurrentPosition));
             const ks::ReplyStatus status = w.channel->ReceiveReply(w.channel->Send());
             const ks::Arguments& got = w.channel->Fields();
             if (!marker) {

@@ -205,8 +205,8 @@ void StartRunning() {
     g_window->AddTrayIcon();
 
     const CursorShape before = ShowWaitCursor();
-    EnsureNavigatorRunning();
-    NavBringToForeground();
+    (void)EnsureNavigatorRunning();
+    (void)NavBringToForeground();
     RestoreCursor(before);
     TraceStep("navigator");
 

@@ -13,7 +13,7 @@ class Arguments {
     virtual void Clear() = 0;
     // Appends text (up to its first NUL) and the separator. False when the buffer could not
     // grow; the list is then unchanged.
-    virtual bool Append(const char* text) = 0;
+    [[nodiscard]] virtual bool Append(const char* text) = 0;
     // The text: the heap buffer when there is one, else the inline buffer.
     virtual char* Data() = 0;
     virtual void Split() = 0;
@@ -21,7 +21,7 @@ class Arguments {
     // Field i of the last Split, NUL-terminated; "" for an index outside the fields.
     virtual const char* Field(int i) const = 0;
     // Replaces the text by an empty heap buffer of n bytes; 1 when it was obtained, else 0.
-    virtual int Reserve(std::size_t n) = 0;
+    [[nodiscard]] virtual int Reserve(std::size_t n) = 0;
     // Size in bytes of the buffer that Data() returns.
     virtual std::size_t DataCapacity() const = 0;
 };
@@ -46,12 +46,12 @@ class DelimitedArguments final : public Arguments, public ExchangeObject {
     DelimitedArguments& operator=(const DelimitedArguments&) = delete;
 
     void Clear() override;
-    bool Append(const char* text) override;
+    [[nodiscard]] bool Append(const char* text) override;
     char* Data() override { return heapText_ != nullptr ? heapText_ : inlineText_; }
     void Split() override;
     int NrReceiveFields() const override { return fieldCount_; }
     const char* Field(int i) const override;
-    int Reserve(std::size_t n) override;
+    [[nodiscard]] int Reserve(std::size_t n) override;
     std::size_t DataCapacity() const override {
         return heapText_ != nullptr ? heapCapacity_ : kInlineText;
     }

@@ -52,9 +52,67 @@ void DeleteExchangeFile(const std::string& name) {
 
 }  // namespace
 
+ComposingCallChannel::ComposingCallChannel(std::unique_ptr<Arguments> fields)
+    : fields_(std::move(fields)) {}
+
+void ComposingCallChannel::BeginCall() {
+    replying_ = false;
+    fields_->Clear();
+}
+
+void ComposingCallChannel::BeginReply(const CallTicket& incoming) {
+    replying_ = true;
+    fields_->Clear();
+    sequence_ = incoming.Sequence() - 1;
+}
+
+bool ComposingCallChannel::AddField(const char* text) {
+    return fields_->Append(text);
+}
+
+bool ComposingCallChannel::AwaitReply(const CallTicket& ticket) {
+    const std::uint32_t start = GetTickCount();
+    while (IsReplyReady(ticket) == 0) {
+        if (GetTickCount() - start >= replyLimitMs_) {
+            fields_->Clear();
+            return false;
+        }
+        SleepMs(kReplyPollMs);
+    }
+    return true;
+}
+
+std::size_t MakeAnswerRoom(Arguments& arguments, std::int64_t answerBytes) {
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(answerBytes, 0),
+                                                        FileCallChannel::kMaxAnswerBytes)) +
+        1;
+    std::size_t limit = DelimitedArguments::kInlineText;
+    if (size >= DelimitedArguments::kInlineText && arguments.Reserve(size) == 1) {
+        limit = size;
+    }
+    // Whatever happened above, never hand out more than the buffer we hold.
+    return std::min(limit, arguments.DataCapacity()) - 1;
+}
+
+void TakeAnswer(Arguments& arguments, std::size_t got) {
+    char* buffer = arguments.Data();
+    got = std::min(got, arguments.DataCapacity() - 1);
+    const void* lineFeed = std::memchr(buffer, '\n', got);
+    const std::size_t length =
+        lineFeed != nullptr
+            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer) + 1
+            : got;
+    buffer[length] = '\0';
+    arguments.Split();
+    if (arguments.NrReceiveFields() < 1) {
+        ShowMessageBox(0, u"iArguments->NrReceiveFields ()>0", u"SDK ERROR!", kMbIconError | kMbOk);
+    }
+}
+
 FileCallChannel::FileCallChannel(std::unique_ptr<Arguments> arguments, std::string_view ownName,
                                  std::string_view peerName, std::uint32_t processId)
-    : iArguments(std::move(arguments)), processId_(processId) {
+    : ComposingCallChannel(std::move(arguments)), processId_(processId) {
     CopyName(ownName_, ownName);
     CopyName(peerName_, peerName);
 }
@@ -90,29 +148,14 @@ std::string FileCallChannel::AnswerMarkerName(std::uint32_t sequence) const {
     return FormatName(peerName_, ownName_, processId_, sequence, "finished");
 }
 
-void FileCallChannel::BeginCall() {
-    replying_ = 0;
-    iArguments->Clear();
-}
-
-void FileCallChannel::BeginReply(const CallTicket& incoming) {
-    replying_ = 1;
-    iArguments->Clear();
-    sequence_ = incoming.Sequence() - 1;
-}
-
-bool FileCallChannel::AddField(const char* text) {
-    return iArguments->Append(text);
-}
-
 std::unique_ptr<CallTicket> FileCallChannel::Send() {
-    const std::uint32_t sequence = ++sequence_;
+    const std::uint32_t sequence = NextSequence();
 
     std::unique_ptr<File> text = CreateExchangeFile(CallTextName(sequence));
     if (!text) {
         return nullptr;
     }
-    const char* data = iArguments->Data();
+    const char* data = Fields().Data();
     // Unchecked, as is the marker: a call that is not written whole goes unanswered and times out.
     (void)text->Write(data, std::strlen(data) + 1);
     text.reset();
@@ -124,7 +167,7 @@ std::unique_ptr<CallTicket> FileCallChannel::Send() {
     (void)marker->Write(kCompletionMarker.data(), kCompletionMarker.size());
     marker.reset();
 
-    if (replying_ != 0) {
+    if (Replying()) {
         return nullptr;
     }
     return std::unique_ptr<CallTicket>(new (std::nothrow) CallTicket(sequence));
@@ -136,58 +179,31 @@ int FileCallChannel::IsReplyReady(const CallTicket& ticket) {
 
 ReplyStatus FileCallChannel::ReceiveReply(std::unique_ptr<CallTicket> ticket) {
     if (!ticket) {
-        iArguments->Clear();
+        Fields().Clear();
         return ReplyStatus::kNoTicket;
     }
-    const std::uint32_t sequence = ticket->Sequence();
-    const std::uint32_t start = GetTickCount();
-    while (IsReplyReady(*ticket) == 0) {
-        if (GetTickCount() - start >= replyLimitMs_) {
-            // Abandoned like a call whose bounded wait ran out: later answer files stay until
-            // the exchange folder is cleared, and the next call has its own number.
-            iArguments->Clear();
-            return ReplyStatus::kTimedOut;
-        }
-        SleepMs(kReplyPollMs);
+    // Abandoned when the wait runs out, like a call whose bounded wait ran out: later answer
+    // files stay until the exchange folder is cleared, and the next call has its own number.
+    if (!AwaitReply(*ticket)) {
+        return ReplyStatus::kTimedOut;
     }
-
+    const std::uint32_t sequence = ticket->Sequence();
     std::unique_ptr<File> file = OpenExchangeFile(AnswerTextName(sequence));
     if (!file) {
         return ReplyStatus::kUnreadable;
     }
-    std::int64_t fileSize = std::max<std::int64_t>(file->Size(), 0);
-    std::size_t size =
-        static_cast<std::size_t>(std::min<std::int64_t>(fileSize, kMaxAnswerBytes)) + 1;
-    std::size_t limit = DelimitedArguments::kInlineText;
-    if (size >= DelimitedArguments::kInlineText && iArguments->Reserve(size) == 1) {
-        limit = size;
-    }
-    // Whatever happened above, never read past the buffer we hold.
-    limit = std::min(limit, iArguments->DataCapacity());
-    char* buffer = iArguments->Data();
-
-    // Read one byte less than the buffer so that the terminator always fits.
+    const std::size_t room = MakeAnswerRoom(Fields(), file->Size());
+    char* buffer = Fields().Data();
     std::size_t got = 0;
-    while (got + 1 < limit) {
-        std::int64_t n = file->Read(buffer + got, limit - 1 - got);
+    while (got < room) {
+        std::int64_t n = file->Read(buffer + got, room - got);
         if (n <= 0) {
             break;
         }
         got += static_cast<std::size_t>(n);
     }
     file.reset();
-    const void* lineFeed = std::memchr(buffer, '\n', got);
-    std::size_t length =
-        lineFeed != nullptr
-            ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer) + 1
-            : got;
-    buffer[length] = '\0';
-    buffer[limit - 1] = '\0';
-
-    iArguments->Split();
-    if (iArguments->NrReceiveFields() < 1) {
-        ShowMessageBox(0, u"iArguments->NrReceiveFields ()>0", u"SDK ERROR!", kMbIconError | kMbOk);
-    }
+    TakeAnswer(Fields(), got);
     DeleteExchangeFile(AnswerMarkerName(sequence));
     DeleteExchangeFile(AnswerTextName(sequence));
     return ReplyStatus::kRead;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "navlink/arguments.h"
+#include "navlink/exchange_protocol.h"
 
 namespace ks {
 
@@ -45,7 +46,7 @@ class CallChannel {
     // Prepares an answer to an incoming call: the next Send reuses its sequence number.
     virtual void BeginReply(const CallTicket& incoming) = 0;
     // 8-bit text in the device's code page.
-    virtual bool AddField(const char* text) = 0;
+    [[nodiscard]] virtual bool AddField(const char* text) = 0;
     virtual std::unique_ptr<CallTicket> Send() = 0;
     // 1 when the answer's completion marker is there, else 0.
     virtual int IsReplyReady(const CallTicket& ticket) = 0;
@@ -56,15 +57,45 @@ class CallChannel {
     virtual Arguments& Fields() = 0;
 };
 
-// The channel over the exchange folder (FileCallsFolder).
-class FileCallChannel final : public CallChannel {
+// What the channels share: composing a call or reply in their field list, the call numbers
+// and the limit on waiting for an answer.
+class ComposingCallChannel : public CallChannel {
   public:
-    static constexpr std::size_t kPartyNameBytes = 256;
-    static constexpr std::uint32_t kReplyPollMs = 100;
     // ReceiveReply never waits longer than this for the navigator's marker. The navigator
     // answers within milliseconds when it runs; the limit only keeps a navigator that died
     // mid-call from freezing the program for good.
     static constexpr std::uint32_t kDefaultReplyLimitMs = 30000;
+    static constexpr std::uint32_t kReplyPollMs = 100;
+
+    void BeginCall() override;
+    void BeginReply(const CallTicket& incoming) override;
+    [[nodiscard]] bool AddField(const char* text) override;
+    Arguments& Fields() override { return *fields_; }
+
+    void SetReplyLimitMs(std::uint32_t ms) { replyLimitMs_ = ms; }
+    std::uint32_t ReplyLimitMs() const { return replyLimitMs_; }
+    std::uint32_t SequenceCounter() const { return sequence_; }
+
+  protected:
+    explicit ComposingCallChannel(std::unique_ptr<Arguments> fields);
+    // The number of the call being sent: every Send uses one, whether or not it goes out.
+    std::uint32_t NextSequence() { return ++sequence_; }
+    bool Replying() const { return replying_; }
+    // Polls IsReplyReady every kReplyPollMs within the reply limit; false, the fields
+    // cleared, when the limit ran out first.
+    [[nodiscard]] bool AwaitReply(const CallTicket& ticket);
+
+  private:
+    std::unique_ptr<Arguments> fields_;
+    std::uint32_t sequence_ = 0;
+    bool replying_ = false;
+    std::uint32_t replyLimitMs_ = kDefaultReplyLimitMs;
+};
+
+// The channel over the exchange folder (FileCallsFolder).
+class FileCallChannel final : public ComposingCallChannel {
+  public:
+    static constexpr std::size_t kPartyNameBytes = 256;
     // Answers larger than this are read only up to it: only their first line matters.
     static constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 
@@ -78,17 +109,10 @@ class FileCallChannel final : public CallChannel {
                                                    std::string_view peerName);
     ~FileCallChannel() override;
 
-    void BeginCall() override;
-    void BeginReply(const CallTicket& incoming) override;
-    bool AddField(const char* text) override;
     std::unique_ptr<CallTicket> Send() override;
     int IsReplyReady(const CallTicket& ticket) override;
     ReplyStatus ReceiveReply(std::unique_ptr<CallTicket> ticket) override;
-    Arguments& Fields() override { return *iArguments; }
 
-    void SetReplyLimitMs(std::uint32_t ms) { replyLimitMs_ = ms; }
-    std::uint32_t ReplyLimitMs() const { return replyLimitMs_; }
-    std::uint32_t SequenceCounter() const { return sequence_; }
     std::uint32_t ProcessId() const { return processId_; }
     const char* OwnName() const { return ownName_; }
     const char* PeerName() const { return peerName_; }
@@ -103,16 +127,17 @@ class FileCallChannel final : public CallChannel {
     FileCallChannel(std::unique_ptr<Arguments> arguments, std::string_view ownName,
                     std::string_view peerName, std::uint32_t processId);
 
-    std::unique_ptr<Arguments> iArguments;
     char ownName_[kPartyNameBytes];
     char peerName_[kPartyNameBytes];
-    std::uint32_t sequence_ = 0;
     std::uint32_t processId_;
-    std::int32_t replying_ = 0;
-    std::uint32_t replyLimitMs_ = kDefaultReplyLimitMs;
 };
 
-// The 8 bytes of every completion marker: "finish", a line feed and a NUL.
-inline constexpr std::string_view kCompletionMarker{"finish\n\0", 8};
+// How every channel reads an answer into its field list. First the room: the buffer grown for
+// an answer of answerBytes (up to FileCallChannel::kMaxAnswerBytes) when it must and can be;
+// returns how many bytes may be put at arguments.Data(), the terminator's place kept free.
+[[nodiscard]] std::size_t MakeAnswerRoom(Arguments& arguments, std::int64_t answerBytes);
+// Then, with the first `got` bytes of arguments.Data() holding the answer: keeps its first
+// line, splits it into fields and, when it has none, shows the "SDK ERROR!" message box.
+void TakeAnswer(Arguments& arguments, std::size_t got);
 
 }  // namespace ks

@@ -22,7 +22,7 @@ class FixedText final : public TextBuffer {
     FixedText() { buffer_[0] = '\0'; }
     // printf-style formatting into the buffer. False when the result did not fit (the text is
     // then cut and must not be used as a name).
-    [[gnu::format(printf, 2, 3)]] bool Format(const char* format, ...);
+    [[nodiscard, gnu::format(printf, 2, 3)]] bool Format(const char* format, ...);
 
     const char* Buffer() const override { return buffer_; }
     std::size_t Length() const override { return length_; }
@@ -49,7 +49,7 @@ class FixedTextRef final : public TextBuffer {
 
 // Leading spaces and tabs, an optional sign, then decimal digits up to the first other byte.
 // "12abc" gives 12, "abc" and "" give 0. Values beyond 32 bits wrap rather than fail.
-std::int32_t ParseDecimal(const char* text);
-std::int32_t ParseDecimal(const TextBuffer& text);
+[[nodiscard]] std::int32_t ParseDecimal(const char* text);
+[[nodiscard]] std::int32_t ParseDecimal(const TextBuffer& text);
 
 }  // namespace ks

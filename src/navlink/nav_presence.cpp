@@ -222,8 +222,8 @@ int EnsureNavigatorRunning() {
         return finish(-1);
     }
     channel->BeginCall();
-    channel->AddField("BringNavigatorToForegroundV01");
-    std::unique_ptr<CallTicket> ticket = channel->Send();
+    std::unique_ptr<CallTicket> ticket =
+        channel->AddField(kNavBringToForeground) ? channel->Send() : nullptr;
     if (!ticket) {
         return finish(-1);
     }

@@ -8,17 +8,15 @@
 #include <string_view>
 
 #include "navlink/call_channel.h"
+#include "navlink/exchange_protocol.h"
 #include "platform/window_system.h"
 
 namespace ks {
 
-inline constexpr char kOwnPartyName[] = "TTNKS";
-inline constexpr char kNavigatorPartyName[] = "TomTomNavigationServer";
 inline constexpr std::u16string_view kNavigatorWindowClass = u"MunichWinClass";
 inline constexpr std::u16string_view kNavigatorWindowTitle = u"TomTom Navigator";
 inline constexpr std::u16string_view kRegistrationFile = u"\\TomTom\\SdkRegistry\\Kerbsentry.cap";
 inline constexpr std::u16string_view kRegistrationBitmap = u"\\TomTom\\SdkRegistry\\Kerbsentry.bmp";
-inline constexpr std::u16string_view kFixedFileCallsFolder = u"\\TomTom\\SdkFileCalls\\";
 // EnsureNavigatorRunning's waits for the window and for the foreground answer.
 inline constexpr int kEnsureChecks = 5000;
 inline constexpr std::uint32_t kEnsurePollMs = 5;
@@ -31,7 +29,7 @@ std::unique_ptr<CallChannel> ReplaceNavChannel(std::unique_ptr<CallChannel> chan
 
 // Creates the channel ("TTNKS" to "TomTomNavigationServer") when there is none and writes the
 // registration. 1 when the channel exists afterwards.
-int ConnectNavigator();
+[[nodiscard]] int ConnectNavigator();
 // Destroys the channel, then clears the exchange folder.
 void DisconnectNavigator();
 // Deletes every file in "\TomTom\SdkFileCalls\".
@@ -45,17 +43,17 @@ int IsNavigatorPresent();
 // The title window found by IsNavigatorPresent while connected, else 0.
 WindowHandle NavigatorWindow();
 // 0 when a window of class "MunichWinClass" exists (it becomes NavigatorMainWindow()), else -5.
-int FindNavigatorMainWindow();
+[[nodiscard]] int FindNavigatorMainWindow();
 WindowHandle NavigatorMainWindow();
 // 0 when the navigator runs (starting it and bringing it to the front when it did not),
 // -1 when the foreground request could not be sent, -5 when it cannot be found or started.
-int EnsureNavigatorRunning();
+[[nodiscard]] int EnsureNavigatorRunning();
 // Depth-first search of the device for the navigator's program; 1 when at least one "*.exe"
 // file was seen. Sets NavigatorProgramPath() on a match.
-int FindNavigatorProgram();
+[[nodiscard]] int FindNavigatorProgram();
 const std::u16string& NavigatorProgramPath();
 // 1 when the program at NavigatorProgramPath() was started.
-int StartNavigatorProgram();
+[[nodiscard]] int StartNavigatorProgram();
 
 // Forgets the cached windows and program path (tests; the channel is left alone).
 void ResetNavigatorState();

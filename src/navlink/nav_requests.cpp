@@ -79,16 +79,22 @@ std::int32_t TimesTen(std::int32_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 10u);
 }
 
-int SimpleRequest(const std::vector<std::string>& fields) {
+// The channel of a request that first makes sure the navigator runs; none, with the result
+// to give, when the request cannot go out.
+CallChannel* EnsuredChannel(int& result) {
     CallChannel* channel = NavChannel();
     if (channel == nullptr) {
-        return NavErrNoLink;
+        result = NavErrNoLink;
+        return nullptr;
     }
-    int ensured = EnsureNavigatorRunning();
-    if (ensured != 0) {
-        return ensured;
-    }
-    return Request(*channel, fields, Wait::kUnbounded, {1}).result;
+    result = EnsureNavigatorRunning();
+    return result == 0 ? channel : nullptr;
+}
+
+int SimpleRequest(const std::vector<std::string>& fields) {
+    int result = 0;
+    CallChannel* channel = EnsuredChannel(result);
+    return channel != nullptr ? Request(*channel, fields, Wait::kUnbounded, {1}).result : result;
 }
 
 std::vector<std::string> PoiFields(const char* request, std::u16string_view overlayName,
@@ -112,15 +118,12 @@ int WaitForAnswer(const CallTicket& ticket) {
 }
 
 int NavGetApplicationVersion(NavVersion& version) {
-    CallChannel* channel = NavChannel();
+    int ensured = 0;
+    CallChannel* channel = EnsuredChannel(ensured);
     if (channel == nullptr) {
-        return NavErrNoLink;
-    }
-    int ensured = EnsureNavigatorRunning();
-    if (ensured != 0) {
         return ensured;
     }
-    Outcome out = Request(*channel, {"GetApplicationVersionV01"}, Wait::kUnbounded, {1, 3});
+    Outcome out = Request(*channel, {kNavGetApplicationVersion}, Wait::kUnbounded, {1, 3});
     if (out.answered && out.result == 0 && out.count == 3) {
         const Arguments& answer = channel->Fields();
         std::memset(version.text, 0, sizeof version.text);
@@ -135,7 +138,7 @@ int NavGetDataSetInfo(NavDataSet& dataSet) {
     if (channel == nullptr) {
         return NavErrNoLink;
     }
-    Outcome out = Request(*channel, {"GetDataSetInfoV01"}, Wait::kBounded, {1, 5});
+    Outcome out = Request(*channel, {kNavGetDataSetInfo}, Wait::kBounded, {1, 5});
     if (out.result == NavErrTimeout) {
         return out.result;
     }
@@ -158,7 +161,7 @@ int NavGetCurrentPosition(std::int32_t& status, NavPosition& position) {
     if (channel == nullptr) {
         return NavErrNoLink;
     }
-    Outcome out = Request(*channel, {"GetCurrentPositionV01"}, Wait::kBounded, {1, 6});
+    Outcome out = Request(*channel, {kNavGetCurrentPosition}, Wait::kBounded, {1, 6});
     if (out.answered && out.result == 0 && out.count == 6) {
         const Arguments& answer = channel->Fields();
         status = ParseDecimal(answer.Field(1));
@@ -171,14 +174,14 @@ int NavGetCurrentPosition(std::int32_t& status, NavPosition& position) {
 }
 
 int NavAddPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y) {
-    std::vector<std::string> fields = PoiFields("AddPoiV01", overlayName, x, y);
+    std::vector<std::string> fields = PoiFields(kNavAddPoi, overlayName, x, y);
     fields.emplace_back("(added manually)");
     fields.emplace_back("0");
     return SimpleRequest(fields);
 }
 
 int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y) {
-    const std::vector<std::string> fields = PoiFields("DeleteClosestPoiV01", overlayName, x, y);
+    const std::vector<std::string> fields = PoiFields(kNavDeleteClosestPoi, overlayName, x, y);
     int result = SimpleRequest(fields);
     if (result != 0) {
         result = SimpleRequest(fields);
@@ -187,7 +190,7 @@ int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x, std::in
 }
 
 int NavBringToForeground() {
-    return SimpleRequest({"BringNavigatorToForegroundV01"});
+    return SimpleRequest({kNavBringToForeground});
 }
 
 }  // namespace ks

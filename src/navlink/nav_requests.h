@@ -5,8 +5,9 @@
 // they held.
 
 #include <cstdint>
-#include <iterator>
 #include <string_view>
+
+#include "navlink/exchange_protocol.h"
 
 namespace ks {
 
@@ -22,43 +23,6 @@ inline constexpr int NavErrTimeout = -9999;
 // The bounded wait of the position and map requests.
 inline constexpr std::uint32_t kNavAnswerWaitMs = 1500;
 inline constexpr std::uint32_t kNavAnswerPollMs = 5;
-
-// Every request name the navigator's SDK knows; the program sends only the first six.
-inline constexpr const char* kNavRequestNames[] = {"GetApplicationVersionV01",
-                                                   "GetDataSetInfoV01",
-                                                   "GetCurrentPositionV01",
-                                                   "AddPoiV01",
-                                                   "DeleteClosestPoiV01",
-                                                   "BringNavigatorToForegroundV01",
-                                                   "GetRouteCoordinatesV01",
-                                                   "StopApplicationV01",
-                                                   "FlashMessageV01",
-                                                   "GetUniqueDeviceIdV01",
-                                                   "NavigateToCoordinatesV01",
-                                                   "NavigateToFavoriteV01",
-                                                   "NavigateToAddressV01",
-                                                   "ShowAddressOnMapV01",
-                                                   "ShowCoordinatesOnMapV01",
-                                                   "ShowRectangleOnMapV01",
-                                                   "GetLocationInfoV01",
-                                                   "GetLocationInfoExV01",
-                                                   "GetRouteInfoV01",
-                                                   "ChangeSettingV01",
-                                                   "SwitchMapV01",
-                                                   "SetNavigatorPropertyV01",
-                                                   "GeocodeV01",
-                                                   "GeocodeExtendedV01",
-                                                   "ClearFavoriteV01",
-                                                   "SetFavoriteV01",
-                                                   "GetFavoriteV01",
-                                                   "MakePoiVisibleV01",
-                                                   "DeleteAllPoiV01",
-                                                   "MakeUserPoiVisibleV01",
-                                                   "MoveClosestPoiV01",
-                                                   "SwitchToNavigatorViewV01",
-                                                   "EnableExternalGPSInputV01",
-                                                   "DisableExternalGPSInputV01"};
-static_assert(std::size(kNavRequestNames) == 34);
 
 // The navigator's position: micro-degrees, degrees clockwise from north, km/h.
 struct NavPosition {
@@ -81,21 +45,22 @@ struct NavDataSet {
 };
 
 // Accepts 1 or 3 answer fields; version filled on result 0 with 3 fields. Ensure step.
-int NavGetApplicationVersion(NavVersion& version);
+[[nodiscard]] int NavGetApplicationVersion(NavVersion& version);
 // Accepts 1 or 5 fields; bounded wait. Filled on result 0 with 5 fields; untouched on a missing
 // channel and on NavErrTimeout; otherwise name and path emptied and secondValue 0.
-int NavGetDataSetInfo(NavDataSet& dataSet);
+[[nodiscard]] int NavGetDataSetInfo(NavDataSet& dataSet);
 // Accepts 1 or 6 fields; bounded wait. status (answer field 1; the position is usable when it
 // is 0 or more) and position written only on result 0 with 6 fields.
-int NavGetCurrentPosition(std::int32_t& status, NavPosition& position);
+[[nodiscard]] int NavGetCurrentPosition(std::int32_t& status, NavPosition& position);
 // x, y in 1/100000 degree. Exactly 1 answer field. Ensure step.
-int NavAddPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y);
+[[nodiscard]] int NavAddPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y);
 // As NavAddPoi; a non-zero result sends the request once more and gives the second result.
-int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y);
-int NavBringToForeground();
+[[nodiscard]] int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x,
+                                      std::int32_t y);
+[[nodiscard]] int NavBringToForeground();
 
 // Polls for the ticket's answer marker every 5 ms for up to 1500 ms on the platform clock;
 // 1 when it appeared, else 0.
-int WaitForAnswer(const CallTicket& ticket);
+[[nodiscard]] int WaitForAnswer(const CallTicket& ticket);
 
 }  // namespace ks

@@ -15,46 +15,17 @@
 namespace ks {
 namespace {
 
-// The fields of a call text as the navigator sees them: the pieces before each separator, up
-// to the terminating NUL.
-std::vector<std::string> SplitCall(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t sep = text.find('|'); sep != std::string_view::npos;
-         sep = text.find('|', start)) {
-        fields.emplace_back(text.substr(start, sep - start));
-        start = sep + 1;
-    }
-    return fields;
-}
-
-std::string JoinAnswer(const std::vector<std::string>& fields) {
-    std::string text;
-    for (const std::string& f : fields) {
-        text += f;
-        text += '|';
-    }
-    text += '\n';
-    return text;
-}
-
-// Loads an answer's first line into arguments the way the file channel does.
+// Loads an answer into arguments the way the file channel reads an answer file.
 void LoadAnswer(Arguments& arguments, const std::string& answer) {
-    arguments.Clear();
-    std::string line = answer.substr(
-        0, answer.find('\n') == std::string::npos ? answer.size() : answer.find('\n') + 1);
-    line = line.substr(0, line.find('\0'));
-    if (line.size() + 1 >= DelimitedArguments::kInlineText) {
-        arguments.Reserve(line.size() + 1);
-    }
-    std::size_t n = std::min(line.size(), arguments.DataCapacity() - 1);
-    std::memcpy(arguments.Data(), line.data(), n);
-    arguments.Data()[n] = '\0';
-    arguments.Split();
-    if (arguments.NrReceiveFields() < 1) {
-        ShowMessageBox(0, u"iArguments->NrReceiveFields ()>0", u"SDK ERROR!", kMbIconError | kMbOk);
-    }
+    const std::size_t room = MakeAnswerRoom(arguments, static_cast<std::int64_t>(answer.size()));
+    const std::size_t n = std::min(answer.size(), room);
+    std::memcpy(arguments.Data(), answer.data(), n);
+    TakeAnswer(arguments, n);
+}
+
+ScriptedPoiRequest PoiRequest(const std::vector<std::string>& call) {
+    auto field = [&](std::size_t i) { return i < call.size() ? call[i] : std::string(); };
+    return {field(1), ParseDecimal(field(2).c_str()), ParseDecimal(field(3).c_str())};
 }
 
 }  // namespace
@@ -109,19 +80,83 @@ int ScriptedNavigator::CallCount(const std::string& request) const {
     return it == callCounts_.end() ? 0 : it->second;
 }
 
-std::optional<std::string> ScriptedNavigator::Answer(const std::vector<std::string>& fields) {
+const ScriptedNavigator::Handler* ScriptedNavigator::HandlerFor(std::string_view request) {
+    static constexpr Handler kHandlers[] = {
+        {kNavGetCurrentPosition, &ScriptedNavigator::AnswerPosition},
+        {kNavGetDataSetInfo, &ScriptedNavigator::AnswerDataSet},
+        {kNavGetApplicationVersion, &ScriptedNavigator::AnswerVersion},
+        {kNavAddPoi, &ScriptedNavigator::RecordAddedPoi},
+        {kNavDeleteClosestPoi, &ScriptedNavigator::RecordDeletedPoi},
+        {kNavBringToForeground, nullptr},
+    };
+    for (const Handler& handler : kHandlers) {
+        if (handler.request == request) {
+            return &handler;
+        }
+    }
+    return nullptr;
+}
+
+void ScriptedNavigator::AnswerPosition(const std::vector<std::string>&,
+                                       std::vector<std::string>& answer) {
+    if (positionHook_) {
+        positionHook_(model_, GetTickCount());
+    }
+    for (std::int32_t v :
+         {model_.positionStatus, model_.longitude, model_.latitude, model_.speed, model_.heading}) {
+        answer.push_back(std::to_string(v));
+    }
+}
+
+void ScriptedNavigator::AnswerDataSet(const std::vector<std::string>&,
+                                      std::vector<std::string>& answer) {
+    answer.push_back(model_.dataSetName);
+    answer.push_back(model_.dataSetPath);
+    answer.push_back(std::to_string(model_.dataSetFirst));
+    answer.push_back(std::to_string(model_.dataSetSecond));
+}
+
+void ScriptedNavigator::AnswerVersion(const std::vector<std::string>&,
+                                      std::vector<std::string>& answer) {
+    answer.push_back(model_.versionText);
+    answer.push_back(std::to_string(model_.build));
+}
+
+void ScriptedNavigator::RecordAddedPoi(const std::vector<std::string>& call,
+                                       std::vector<std::string>&) {
+    added_.push_back(PoiRequest(call));
+}
+
+void ScriptedNavigator::RecordDeletedPoi(const std::vector<std::string>& call,
+                                         std::vector<std::string>&) {
+    deleted_.push_back(PoiRequest(call));
+}
+
+void ScriptedNavigator::Record(const std::vector<std::string>& fields) {
     if (keepCalls_) {
         calls_.push_back(fields);
     }
-    const std::string request = fields.empty() ? std::string() : fields[0];
     if (!fields.empty()) {
-        ++callCounts_[request];
+        ++callCounts_[fields[0]];
     }
-    if (auto it = rules_.find(request); it != rules_.end() && it->second.rawTimes != 0) {
-        if (it->second.rawTimes > 0) {
-            --it->second.rawTimes;
-        }
-        return it->second.raw;
+}
+
+std::optional<std::string> ScriptedNavigator::TakeRawAnswer(const std::string& request) {
+    auto it = rules_.find(request);
+    if (it == rules_.end() || it->second.rawTimes == 0) {
+        return std::nullopt;
+    }
+    if (it->second.rawTimes > 0) {
+        --it->second.rawTimes;
+    }
+    return it->second.raw;
+}
+
+std::optional<std::string> ScriptedNavigator::Answer(const std::vector<std::string>& fields) {
+    Record(fields);
+    const std::string request = fields.empty() ? std::string() : fields[0];
+    if (std::optional<std::string> raw = TakeRawAnswer(request)) {
+        return raw;
     }
     const ScriptedFault fault = TakeFault(request);
     std::int32_t result = TakeResult(request);
@@ -131,47 +166,19 @@ std::optional<std::string> ScriptedNavigator::Answer(const std::vector<std::stri
     if (fault == ScriptedFault::kNoSeparator) {
         return std::string("no fields\n");
     }
-    static const char* const kKnown[] = {
-        "GetCurrentPositionV01",    "GetDataSetInfoV01",
-        "GetApplicationVersionV01", "AddPoiV01",
-        "DeleteClosestPoiV01",      "BringNavigatorToForegroundV01"};
-    const bool known = std::any_of(std::begin(kKnown), std::end(kKnown),
-                                   [&](const char* name) { return request == name; });
-    if (!known && rules_.count(request) == 0) {
+    const Handler* handler = HandlerFor(request);
+    if (handler == nullptr && rules_.count(request) == 0) {
         result = 1;
     }
-
     std::vector<std::string> out{std::to_string(result)};
-    if (result == 0 && fault != ScriptedFault::kBareResult) {
-        auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
-        if (request == "GetCurrentPositionV01") {
-            if (positionHook_) {
-                positionHook_(model_, GetTickCount());
-            }
-            for (std::int32_t v : {model_.positionStatus, model_.longitude, model_.latitude,
-                                   model_.speed, model_.heading}) {
-                out.push_back(std::to_string(v));
-            }
-        } else if (request == "GetDataSetInfoV01") {
-            out.push_back(model_.dataSetName);
-            out.push_back(model_.dataSetPath);
-            out.push_back(std::to_string(model_.dataSetFirst));
-            out.push_back(std::to_string(model_.dataSetSecond));
-        } else if (request == "GetApplicationVersionV01") {
-            out.push_back(model_.versionText);
-            out.push_back(std::to_string(model_.build));
-        } else if (request == "AddPoiV01") {
-            added_.push_back(
-                {field(1), ParseDecimal(field(2).c_str()), ParseDecimal(field(3).c_str())});
-        } else if (request == "DeleteClosestPoiV01") {
-            deleted_.push_back(
-                {field(1), ParseDecimal(field(2).c_str()), ParseDecimal(field(3).c_str())});
-        }
+    if (result == 0 && fault != ScriptedFault::kBareResult && handler != nullptr &&
+        handler->fill != nullptr) {
+        (this->*handler->fill)(fields, out);
     }
     if (fault == ScriptedFault::kWrongCount) {
         out.emplace_back("0");
     }
-    return JoinAnswer(out);
+    return FormatExchangeFields(out);
 }
 
 WindowHandle ScriptedNavigator::ShowWindows(FakeWindowSystem& windows, ScreenRect client) {
@@ -186,38 +193,23 @@ std::unique_ptr<CallChannel> ScriptedNavigator::MakeChannel() {
 // --- ScriptedCallChannel ---
 
 ScriptedCallChannel::ScriptedCallChannel(ScriptedNavigator& navigator)
-    : navigator_(navigator), arguments_(std::make_unique<DelimitedArguments>('|')) {}
+    : ComposingCallChannel(std::make_unique<DelimitedArguments>('|')), navigator_(navigator) {}
 
 ScriptedCallChannel::~ScriptedCallChannel() = default;
 
-void ScriptedCallChannel::BeginCall() {
-    replying_ = false;
-    arguments_->Clear();
-}
-
-void ScriptedCallChannel::BeginReply(const CallTicket& incoming) {
-    replying_ = true;
-    arguments_->Clear();
-    sequence_ = incoming.Sequence() - 1;
-}
-
-bool ScriptedCallChannel::AddField(const char* text) {
-    return arguments_->Append(text);
-}
-
 std::unique_ptr<CallTicket> ScriptedCallChannel::Send() {
-    const std::uint32_t sequence = ++sequence_;
+    const std::uint32_t sequence = NextSequence();
     if (failSends_ > 0) {
         --failSends_;
         return nullptr;
     }
-    if (replying_) {
+    if (Replying()) {
         return nullptr;
     }
     // Calls abandoned long ago will never be asked for again.
     std::erase_if(pending_, [&](const auto& p) { return p.first + 64 < sequence; });
     Pending pending;
-    pending.answer = navigator_.Answer(SplitCall(arguments_->Data()));
+    pending.answer = navigator_.Answer(SplitExchangeFields(Fields().Data()));
     pending.sentAt = GetTickCount();
     pending.delayMs = navigator_.AnswerDelayMs();
     pending_[sequence] = std::move(pending);
@@ -234,22 +226,17 @@ int ScriptedCallChannel::IsReplyReady(const CallTicket& ticket) {
 
 ReplyStatus ScriptedCallChannel::ReceiveReply(std::unique_ptr<CallTicket> ticket) {
     if (!ticket) {
-        arguments_->Clear();
+        Fields().Clear();
         return ReplyStatus::kNoTicket;
     }
-    const std::uint32_t start = GetTickCount();
-    while (IsReplyReady(*ticket) == 0) {
-        if (GetTickCount() - start >= replyLimitMs_) {
-            pending_.erase(ticket->Sequence());
-            arguments_->Clear();
-            return ReplyStatus::kTimedOut;
-        }
-        SleepMs(FileCallChannel::kReplyPollMs);
+    if (!AwaitReply(*ticket)) {
+        pending_.erase(ticket->Sequence());
+        return ReplyStatus::kTimedOut;
     }
     auto it = pending_.find(ticket->Sequence());
     std::string answer = std::move(*it->second.answer);
     pending_.erase(it);
-    LoadAnswer(*arguments_, answer);
+    LoadAnswer(Fields(), answer);
     return ReplyStatus::kRead;
 }
 
@@ -268,52 +255,87 @@ void FileExchangeAnswerer::AttachTo(FakeClock& clock) {
     clock.SetSleepHook([this](std::uint32_t) { ServePending(); });
 }
 
-int FileExchangeAnswerer::ServePending() {
+namespace {
+
+// A call marker "writer.TomTomNavigationServer.pid.seq.finished" taken apart.
+struct CallMarker {
+    std::string stem;     // the name without ".finished"
+    std::string writer;   // the caller's party
+    std::string numbers;  // ".pid.seq"
+};
+
+std::optional<CallMarker> ParseCallMarker(const std::string& marker) {
     static constexpr std::string_view kMarkerSuffix = ".finished";
     const std::string reader = std::string(".") + kNavigatorPartyName + ".";
+    CallMarker call;
+    call.stem = marker.substr(0, marker.size() - kMarkerSuffix.size());
+    const std::size_t seqDot = call.stem.rfind('.');
+    const std::size_t pidDot =
+        seqDot == std::string::npos ? seqDot : call.stem.rfind('.', seqDot - 1);
+    if (pidDot == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string parties = call.stem.substr(0, pidDot + 1);
+    if (parties.size() <= reader.size() ||
+        parties.compare(parties.size() - reader.size(), reader.size(), reader) != 0) {
+        return std::nullopt;
+    }
+    call.writer = parties.substr(0, parties.size() - reader.size());
+    call.numbers = call.stem.substr(pidDot);
+    return call;
+}
+
+// Reads the call's text and removes it and its marker, as the navigator does; none when the
+// text cannot be read (the call is then left for a later look).
+std::optional<std::string> TakeCallText(const std::u16string& folder, const CallMarker& call,
+                                        const std::u16string& markerName) {
+    const std::u16string callText = folder + Cp1252ToUtf16(call.stem + ".message");
+    std::string text;
+    if (!ReadWholeFile(callText, text)) {
+        return std::nullopt;
+    }
+    Fs().Delete(callText);
+    Fs().Delete(folder + markerName);
+    return text;
+}
+
+void WriteAnswer(const std::u16string& folder, const CallMarker& call, const std::string& answer) {
+    const std::string stem = std::string(kNavigatorPartyName) + "." + call.writer + call.numbers;
+    // An answer that cannot be written is one not given: the caller times out on it.
+    (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".message"), answer);
+    (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".finished"), kCompletionMarker);
+}
+
+}  // namespace
+
+bool FileExchangeAnswerer::IsDue(const std::string& marker, std::uint32_t now) {
+    auto seen = firstSeen_.try_emplace(marker, now).first;
+    if (now - seen->second < navigator_.AnswerDelayMs()) {
+        return false;
+    }
+    firstSeen_.erase(seen);
+    return true;
+}
+
+int FileExchangeAnswerer::ServePending() {
     const std::u16string folder = FileCallsFolder();
     const std::uint32_t now = GetTickCount();
     int answered = 0;
     for (const FindData& entry : Fs().Find(folder + u"*.finished")) {
         const std::string marker = Utf16ToCp1252(entry.name);
-        // writer.TomTomNavigationServer.pid.seq.finished
-        std::string stem = marker.substr(0, marker.size() - kMarkerSuffix.size());
-        std::size_t seqDot = stem.rfind('.');
-        std::size_t pidDot = seqDot == std::string::npos ? seqDot : stem.rfind('.', seqDot - 1);
-        if (pidDot == std::string::npos) {
+        const std::optional<CallMarker> call = ParseCallMarker(marker);
+        if (!call || !IsDue(marker, now)) {
             continue;
         }
-        std::string parties = stem.substr(0, pidDot + 1);
-        if (parties.size() <= reader.size() ||
-            parties.compare(parties.size() - reader.size(), reader.size(), reader) != 0) {
+        const std::optional<std::string> text = TakeCallText(folder, *call, entry.name);
+        if (!text) {
             continue;
         }
-        std::string writer = parties.substr(0, parties.size() - reader.size());
-        std::string numbers = stem.substr(pidDot);  // ".pid.seq"
-
-        auto seen = firstSeen_.try_emplace(marker, now).first;
-        if (now - seen->second < navigator_.AnswerDelayMs()) {
-            continue;
-        }
-        firstSeen_.erase(seen);
-
-        const std::u16string callText = folder + Cp1252ToUtf16(stem + ".message");
-        std::string text;
-        if (!ReadWholeFile(callText, text)) {
-            continue;
-        }
-        Fs().Delete(callText);
-        Fs().Delete(folder + entry.name);
-
-        std::optional<std::string> answer = navigator_.Answer(SplitCall(text));
+        const std::optional<std::string> answer = navigator_.Answer(SplitExchangeFields(*text));
         if (!answer) {
             continue;
         }
-        const std::string answerStem = std::string(kNavigatorPartyName) + "." + writer + numbers;
-        // An answer that cannot be written is one not given: the caller times out on it.
-        (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".message"), *answer);
-        (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(answerStem + ".finished"),
-                                       kCompletionMarker);
+        WriteAnswer(folder, *call, *answer);
         ++answered;
     }
     return answered;

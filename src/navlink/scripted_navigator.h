@@ -25,9 +25,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "navlink/call_channel.h"
+#include "navlink/exchange_protocol.h"
 #include "platform/window_system.h"
 
 namespace ks {
@@ -103,7 +105,7 @@ class ScriptedNavigator {
     int CallCount(const std::string& request) const;
     const std::vector<ScriptedPoiRequest>& AddedPois() const { return added_; }
     const std::vector<ScriptedPoiRequest>& DeletedPois() const { return deleted_; }
-    int ForegroundRequests() const { return CallCount("BringNavigatorToForegroundV01"); }
+    int ForegroundRequests() const { return CallCount(kNavBringToForeground); }
 
     // Adds the navigator's main window (class "MunichWinClass", title "TomTom Navigator") to
     // a fake desktop; returns its handle.
@@ -121,6 +123,24 @@ class ScriptedNavigator {
         std::string raw;
         int rawTimes = 0;
     };
+    // What follows the result field of a request's successful answer: fill adds those fields
+    // (or records what was asked); none when the result is all there is.
+    using Filler = void (ScriptedNavigator::*)(const std::vector<std::string>& call,
+                                               std::vector<std::string>& answer);
+    struct Handler {
+        std::string_view request;
+        Filler fill;
+    };
+    // The handler of a request the navigator knows; nullptr for any other.
+    static const Handler* HandlerFor(std::string_view request);
+    void AnswerPosition(const std::vector<std::string>& call, std::vector<std::string>& answer);
+    void AnswerDataSet(const std::vector<std::string>& call, std::vector<std::string>& answer);
+    void AnswerVersion(const std::vector<std::string>& call, std::vector<std::string>& answer);
+    void RecordAddedPoi(const std::vector<std::string>& call, std::vector<std::string>& answer);
+    void RecordDeletedPoi(const std::vector<std::string>& call, std::vector<std::string>& answer);
+
+    void Record(const std::vector<std::string>& fields);
+    std::optional<std::string> TakeRawAnswer(const std::string& request);
     std::int32_t TakeResult(const std::string& request);
     ScriptedFault TakeFault(const std::string& request);
 
@@ -136,23 +156,17 @@ class ScriptedNavigator {
 };
 
 // The in-process channel of ScriptedNavigator::MakeChannel.
-class ScriptedCallChannel final : public CallChannel {
+class ScriptedCallChannel final : public ComposingCallChannel {
   public:
     explicit ScriptedCallChannel(ScriptedNavigator& navigator);
     ~ScriptedCallChannel() override;
 
-    void BeginCall() override;
-    void BeginReply(const CallTicket& incoming) override;
-    bool AddField(const char* text) override;
     std::unique_ptr<CallTicket> Send() override;
     int IsReplyReady(const CallTicket& ticket) override;
     ReplyStatus ReceiveReply(std::unique_ptr<CallTicket> ticket) override;
-    Arguments& Fields() override { return *arguments_; }
 
     // Makes the next `count` Sends fail (no ticket), consuming their numbers.
     void FailNextSends(int count) { failSends_ = count; }
-    void SetReplyLimitMs(std::uint32_t ms) { replyLimitMs_ = ms; }
-    std::uint32_t SequenceCounter() const { return sequence_; }
 
   private:
     struct Pending {
@@ -161,13 +175,8 @@ class ScriptedCallChannel final : public CallChannel {
         std::uint32_t delayMs = 0;
     };
     ScriptedNavigator& navigator_;
-    std::unique_ptr<DelimitedArguments> arguments_;
-    std::vector<std::string> composing_;
     std::map<std::uint32_t, Pending> pending_;
-    std::uint32_t sequence_ = 0;
-    bool replying_ = false;
     int failSends_ = 0;
-    std::uint32_t replyLimitMs_ = FileCallChannel::kDefaultReplyLimitMs;
 };
 
 // Serves calls addressed to "TomTomNavigationServer" in FileCallsFolder() of the current file
@@ -186,6 +195,9 @@ class FileExchangeAnswerer {
     void AttachTo(FakeClock& clock);
 
   private:
+    // Whether the call of this marker has waited out the navigator's answer delay.
+    bool IsDue(const std::string& marker, std::uint32_t now);
+
     ScriptedNavigator& navigator_;
     std::map<std::string, std::uint32_t> firstSeen_;  // call marker name -> tick
     FakeClock* clock_ = nullptr;

@@ -35,6 +35,6 @@ struct GpxPoints {
 };
 
 // False with a reason when the text is not XML or not GPX; no points at all is not an error here.
-bool ReadGpxPoints(std::string_view xml, GpxPoints& points, std::string& error);
+[[nodiscard]] bool ReadGpxPoints(std::string_view xml, GpxPoints& points, std::string& error);
 
 }  // namespace ks

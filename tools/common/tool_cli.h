@@ -22,15 +22,15 @@ std::string DeviceRootOrDefault(const std::string& root);
 // Parses the command line. Returns -1 when the program is to go on; else the exit code to end
 // with, after the help or version text (standard output, 0) or the reason and the usage
 // (standard error, 2).
-int ParseCommandLine(CLI::App& app, int argc, char** argv);
+[[nodiscard]] int ParseCommandLine(CLI::App& app, int argc, char** argv);
 
 // The help without the description: what goes with a usage error.
 std::string UsageText(CLI::App& app);
 // "program: reason", then the usage, on standard error; returns kExitUsage.
-int UsageError(CLI::App& app, const std::string& reason);
+[[nodiscard]] int UsageError(CLI::App& app, const std::string& reason);
 
 // "program: subject: reason" on standard error (subject left out when empty); returns code.
-int Fail(const std::string& program, const std::string& subject, const std::string& reason,
-         int code = kExitFailed);
+[[nodiscard]] int Fail(const std::string& program, const std::string& subject,
+                       const std::string& reason, int code = kExitFailed);
 
 }  // namespace ks

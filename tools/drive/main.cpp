@@ -3,9 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "data/catalogue.h"
@@ -15,6 +13,7 @@
 #include "detect/drive_session.h"
 #include "drive_options.h"
 #include "gpx_track.h"
+#include "host_file.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/device_fs.h"
 #include "platform/registry_text.h"
@@ -26,15 +25,71 @@ namespace {
 
 constexpr char kProgram[] = "kerbsentry-drive";
 
-bool ReadHostFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+// Merges --registry into the (scratch) registry; the exit code on failure, else -1.
+int ImportRegistryFile(const ks::DriveOptions& options) {
+    if (options.registryFile.empty()) {
+        return -1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return static_cast<bool>(in) || in.eof();
+    std::string text;
+    std::string error;
+    if (!ks::ReadHostFile(options.registryFile, text)) {
+        return ks::Fail(kProgram, options.registryFile, "cannot read");
+    }
+    if (ks::ImportRegistryText(text, error) != 0) {
+        return ks::Fail(kProgram, options.registryFile, error);
+    }
+    return -1;
+}
+
+// The route of --straight or --gpx; none, with the exit code, when the GPX file is unusable.
+std::unique_ptr<ks::DriveRoute> MakeRoute(const ks::DriveOptions& options, int& code) {
+    if (options.straight) {
+        return std::make_unique<ks::StraightRoute>(options.longitude, options.latitude,
+                                                   options.heading, options.speedKmh,
+                                                   options.seconds);
+    }
+    std::string text;
+    std::string error;
+    std::vector<ks::TrackPoint> points;
+    if (!ks::ReadHostFile(options.gpxFile, text)) {
+        code = ks::Fail(kProgram, options.gpxFile, "cannot read");
+        return nullptr;
+    }
+    if (!ks::ParseGpxTrack(text, points, error)) {
+        code = ks::Fail(kProgram, options.gpxFile, error);
+        return nullptr;
+    }
+    return std::make_unique<ks::TrackRoute>(std::move(points));
+}
+
+ks::DriveSetup MakeSetup(const ks::DriveOptions& options) {
+    ks::DriveSetup setup;
+    setup.mapName = ks::Utf8ToUtf16(options.mapName);
+    setup.mapFolder = ks::Utf8ToUtf16(options.mapFolder);
+    // The navigator names its map folders with a final backslash; the catalogue relies on it.
+    if (setup.mapFolder.empty() || setup.mapFolder.back() != u'\\') {
+        setup.mapFolder += u'\\';
+    }
+    setup.intervalMs = options.intervalMs;
+    return setup;
+}
+
+void Drive(ks::DriveRoute& route, const ks::DriveOptions& options) {
+    ks::Settings settings;
+    std::memset(&settings, 0, sizeof settings);
+    ks::LoadSettings(settings);
+    ks::DriveSetup setup = MakeSetup(options);
+    ks::JsonLinesTrace trace(stdout, setup.startTick);
+    setup.trace = &trace;
+    {
+        ks::DriveSession drive(settings, route, setup);
+        // The trace is the record here; logs of every call would grow for as long as the drive.
+        drive.Navigator().KeepCalls(false);
+        drive.Windows().SetKeepEvents(false);
+        drive.LoadMap();
+        drive.Run();
+    }
+    ks::DestroyCatalogueLists(settings);
 }
 
 }  // namespace
@@ -50,56 +105,14 @@ int main(int argc, char** argv) {
     if (!options.writeRegistry && !scratch.Begin(error)) {
         return ks::Fail(kProgram, "", error);
     }
-
-    if (!options.registryFile.empty()) {
-        std::string text;
-        if (!ReadHostFile(options.registryFile, text)) {
-            return ks::Fail(kProgram, options.registryFile, "cannot read");
-        }
-        if (ks::ImportRegistryText(text, error) != 0) {
-            return ks::Fail(kProgram, options.registryFile, error);
-        }
+    if (const int code = ImportRegistryFile(options); code >= 0) {
+        return code;
     }
-
-    std::unique_ptr<ks::DriveRoute> route;
-    if (options.straight) {
-        route =
-            std::make_unique<ks::StraightRoute>(options.longitude, options.latitude,
-                                                options.heading, options.speedKmh, options.seconds);
-    } else {
-        std::string text;
-        std::vector<ks::TrackPoint> points;
-        if (!ReadHostFile(options.gpxFile, text)) {
-            return ks::Fail(kProgram, options.gpxFile, "cannot read");
-        }
-        if (!ks::ParseGpxTrack(text, points, error)) {
-            return ks::Fail(kProgram, options.gpxFile, error);
-        }
-        route = std::make_unique<ks::TrackRoute>(std::move(points));
+    int code = ks::kExitFailed;
+    std::unique_ptr<ks::DriveRoute> route = MakeRoute(options, code);
+    if (!route) {
+        return code;
     }
-
-    ks::Settings settings;
-    std::memset(&settings, 0, sizeof settings);
-    ks::LoadSettings(settings);
-
-    ks::DriveSetup setup;
-    setup.mapName = ks::Utf8ToUtf16(options.mapName);
-    setup.mapFolder = ks::Utf8ToUtf16(options.mapFolder);
-    // The navigator names its map folders with a final backslash; the catalogue relies on it.
-    if (setup.mapFolder.empty() || setup.mapFolder.back() != u'\\') {
-        setup.mapFolder += u'\\';
-    }
-    setup.intervalMs = options.intervalMs;
-    ks::JsonLinesTrace trace(stdout, setup.startTick);
-    setup.trace = &trace;
-    {
-        ks::DriveSession drive(settings, *route, setup);
-        // The trace is the record here; logs of every call would grow for as long as the drive.
-        drive.Navigator().KeepCalls(false);
-        drive.Windows().SetKeepEvents(false);
-        drive.LoadMap();
-        drive.Run();
-    }
-    ks::DestroyCatalogueLists(settings);
+    Drive(*route, options);
     return 0;
 }

@@ -84,32 +84,6 @@ std::optional<IncomingCall> ParseCallMarkerName(std::string_view name, std::stri
     return call;
 }
 
-std::vector<std::string> SplitFields(std::string_view text) {
-    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-        text = text.substr(0, nul);
-    }
-    if (std::size_t lf = text.find('\n'); lf != std::string_view::npos) {
-        text = text.substr(0, lf + 1);
-    }
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t sep = text.find('|'); sep != std::string_view::npos;
-         sep = text.find('|', start)) {
-        fields.emplace_back(text.substr(start, sep - start));
-        start = sep + 1;
-    }
-    return fields;
-}
-
-std::string FormatAnswerText(const std::vector<std::string>& fields) {
-    std::string text;
-    for (const std::string& f : fields) {
-        text.append(f).push_back('|');
-    }
-    text.push_back('\n');
-    return text;
-}
-
 ExchangeServer::ExchangeServer(std::string ownName) : own_(std::move(ownName)) {}
 
 std::optional<std::string> ExchangeServer::Prepare() {
@@ -168,7 +142,7 @@ bool ExchangeServer::Answer(const IncomingCall& call, std::string_view answerTex
     if (!WriteFile(PathOf(NameOf(own_, call.caller, call, kTextSuffix)), answerText)) {
         return false;
     }
-    return WriteFile(PathOf(NameOf(own_, call.caller, call, kMarkerSuffix)), kMarkerBytes);
+    return WriteFile(PathOf(NameOf(own_, call.caller, call, kMarkerSuffix)), kCompletionMarker);
 }
 
 }  // namespace ks::navsim

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "navlink/exchange_protocol.h"
+
 namespace ks::navsim {
 
-inline constexpr std::u16string_view kFileCallsFolder = u"\\TomTom\\SdkFileCalls\\";
-inline constexpr std::string_view kServerPartyName = "TomTomNavigationServer";
+inline constexpr std::u16string_view kFileCallsFolder = kFixedFileCallsFolder;
+inline constexpr std::string_view kServerPartyName = kNavigatorPartyName;
 
 struct IncomingCall {
     std::string caller;  // the caller's party name
@@ -25,14 +27,14 @@ struct IncomingCall {
 // reader; none for any other file.
 std::optional<IncomingCall> ParseCallMarkerName(std::string_view name, std::string_view reader);
 
-// The fields of a call or answer text: each ended by "|"; reading stops at a NUL or, for
-// answers, after the first line feed; what follows the last separator is not a field.
-std::vector<std::string> SplitFields(std::string_view text);
-
-// Fields each followed by "|", then a line feed.
-std::string FormatAnswerText(const std::vector<std::string>& fields);
-
-inline constexpr std::string_view kMarkerBytes{"finish\n\0", 8};
+// The fields of a call or answer text, and an answer's text of fields: as the program's side
+// writes and reads them.
+inline std::vector<std::string> SplitFields(std::string_view text) {
+    return SplitExchangeFields(text);
+}
+inline std::string FormatAnswerText(const std::vector<std::string>& fields) {
+    return FormatExchangeFields(fields);
+}
 
 class ExchangeServer {
   public:

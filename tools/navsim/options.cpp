@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <utility>
 
-#include <CLI/CLI.hpp>
+#include "tool_cli.h"
 
 namespace ks::navsim {
 namespace {
@@ -134,195 +135,252 @@ struct Raw {
     std::string straight, gpx, nmea, speedup, untimed, fault, slowMs, quitAfter, geometry, zoom,
         appVersion;
     std::vector<std::string> gpsd;
+    // Taken from the command line before the parse (TakeDeviceRootArgument): here for the help.
+    std::string deviceRoot;
 };
 
-bool Check(const Raw& r, const CLI::App& app, Options& o, std::string& error) {
-    auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
-    auto fail = [&](const char* message) {
-        error = message;
-        return false;
-    };
-    if (given("--straight") && !ParseStraight(r.straight, o)) {
-        return fail("--straight wants LON,LAT,HEADING,SPEED_KMH in degrees and km/h");
+bool Given(const CLI::App& app, const char* name) {
+    return app.get_option(name)->count() > 0;
+}
+
+// Each check below gives the message of the first bad value, or none.
+using Problem = std::optional<std::string>;
+
+Problem CheckSource(const Raw& r, const CLI::App& app, Options& o) {
+    if (Given(app, "--straight") && !ParseStraight(r.straight, o)) {
+        return "--straight wants LON,LAT,HEADING,SPEED_KMH in degrees and km/h";
     }
-    if (given("--gpx")) {
+    if (Given(app, "--gpx")) {
         o.trackFile = r.gpx;
         o.source = SourceKind::kGpx;
     }
-    if (given("--nmea")) {
+    if (Given(app, "--nmea")) {
         o.trackFile = r.nmea;
         o.source = SourceKind::kNmea;
     }
-    if (given("--gpsd")) {
+    if (Given(app, "--gpsd")) {
         ParseGpsd(r.gpsd, o);
     }
-    if (given("--speedup") && (!ToDouble(r.speedup, o.speedup) || o.speedup <= 0)) {
-        return fail("--speedup wants a factor above 0");
+    if (Given(app, "--speedup") && (!ToDouble(r.speedup, o.speedup) || o.speedup <= 0)) {
+        return "--speedup wants a factor above 0";
     }
-    if (given("--untimed-speed") &&
+    if (Given(app, "--untimed-speed") &&
         (!ToDouble(r.untimed, o.untimedSpeedKmh) || o.untimedSpeedKmh <= 0)) {
-        return fail("--untimed-speed wants km/h above 0");
+        return "--untimed-speed wants km/h above 0";
     }
-    if (given("--fault") && !ParseFault(r.fault, o.fault)) {
-        error = "unknown fault mode " + r.fault;
-        return false;
+    return std::nullopt;
+}
+
+Problem CheckFaults(const Raw& r, const CLI::App& app, Options& o) {
+    if (Given(app, "--fault") && !ParseFault(r.fault, o.fault)) {
+        return "unknown fault mode " + r.fault;
     }
     long ms = 0;
-    if (given("--slow-ms")) {
+    if (Given(app, "--slow-ms")) {
         if (!ToLong(r.slowMs, ms) || ms < 0 || ms > 600000) {
-            return fail("--slow-ms wants 0 to 600000");
+            return "--slow-ms wants 0 to 600000";
         }
         o.slowMs = static_cast<int>(ms);
     }
-    if (given("--quit-after") && (!ToLong(r.quitAfter, o.quitAfter) || o.quitAfter < 0)) {
-        return fail("--quit-after wants a count of calls");
+    if (Given(app, "--quit-after") && (!ToLong(r.quitAfter, o.quitAfter) || o.quitAfter < 0)) {
+        return "--quit-after wants a count of calls";
     }
-    if (given("--geometry") && !ParseGeometry(r.geometry, o.geometry)) {
-        return fail("--geometry wants WxH or WxH+X+Y");
-    }
-    if (given("--zoom") && (!ToDouble(r.zoom, o.metresPerPixel) || o.metresPerPixel <= 0)) {
-        return fail("--zoom wants metres per pixel above 0");
-    }
-    if (given("--app-version")) {
-        auto p = SplitCommas(r.appVersion);
-        if (p.size() > 2 || p[0].empty()) {
-            return fail("--app-version wants TEXT or TEXT,BUILD");
-        }
-        o.versionText = p[0];
-        if (p.size() == 2) {
-            o.build = p[1];
-        }
-    }
-    return true;
+    return std::nullopt;
 }
 
-}  // namespace
-
-bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
-    o = {};
-    for (int i = 1; i < argc; ++i) {
-        o.arguments.emplace_back(argv[i]);
+Problem CheckWindow(const Raw& r, const CLI::App& app, Options& o) {
+    if (Given(app, "--geometry") && !ParseGeometry(r.geometry, o.geometry)) {
+        return "--geometry wants WxH or WxH+X+Y";
     }
-    // The help is HelpText(); the parser only reads.
-    CLI::App app("navsim", "navsim");
-    app.set_help_flag();
-    app.add_flag("-h,--help", o.help);
-    app.add_flag("--version", o.version);
-    Raw r;
-    app.add_option("--straight", r.straight);
-    auto* gpx = app.add_option("--gpx", r.gpx);
-    auto* nmea = app.add_option("--nmea", r.nmea);
-    auto* straight = app.get_option("--straight");
+    if (Given(app, "--zoom") && (!ToDouble(r.zoom, o.metresPerPixel) || o.metresPerPixel <= 0)) {
+        return "--zoom wants metres per pixel above 0";
+    }
+    return std::nullopt;
+}
+
+Problem CheckIdentity(const Raw& r, const CLI::App& app, Options& o) {
+    if (!Given(app, "--app-version")) {
+        return std::nullopt;
+    }
+    auto p = SplitCommas(r.appVersion);
+    if (p.size() > 2 || p[0].empty()) {
+        return "--app-version wants TEXT or TEXT,BUILD";
+    }
+    o.versionText = p[0];
+    if (p.size() == 2) {
+        o.build = p[1];
+    }
+    return std::nullopt;
+}
+
+Problem CheckMap(Options& o) {
+    if (o.mapName.empty() && !o.mapFolder.empty()) {
+        return "--map-folder needs --map NAME";
+    }
+    if (!o.mapName.empty() && o.mapFolder.empty()) {
+        o.mapFolder = "\\Maps\\" + o.mapName + "\\";
+    }
+    return std::nullopt;
+}
+
+// The values given as text, group by group; the first problem found is the one told.
+Problem Check(const Raw& r, const CLI::App& app, Options& o) {
+    for (auto check : {CheckSource, CheckFaults, CheckWindow, CheckIdentity}) {
+        if (Problem problem = check(r, app, o)) {
+            return problem;
+        }
+    }
+    return CheckMap(o);
+}
+
+constexpr char kDescription[] =
+    "A stand-in for the car navigator: it serves the SDK file-call exchange in\n"
+    "\\TomTom\\SdkFileCalls\\ of the device root, answering the calls of the party\n"
+    "\"TomTomNavigationServer\", and shows a map window of class MunichWinClass\n"
+    "titled \"TomTom Navigator\" when an X display is available.\n";
+
+constexpr char kFooter[] =
+    "Options take their value as --opt VALUE or --opt=VALUE.\n"
+    "\n"
+    "Answers: result 0 on success; 1 unknown request, 2 bad arguments, 3 no map data\n"
+    "set, 4 no such POI, 5 overlay file cannot be read or written.\n"
+    "GetCurrentPositionV01 answers 0|STATUS|LON|LAT|SPEED|HEADING| with LON and LAT\n"
+    "in 1/100000 degree, SPEED in km/h and HEADING in degrees.\n\n";
+
+constexpr char kSourceGroup[] =
+    "Position source (one; without any, positions are answered "
+    "with status -1)";
+
+void AddSourceOptions(CLI::App& app, Options& o, Raw& r) {
+    auto* straight = app.add_option("--straight", r.straight,
+                                    "drive a straight line from LON,LAT (degrees) on HEADING\n"
+                                    "(degrees from north) at SPEED_KMH")
+                         ->type_name("LON,LAT,HEADING,SPEED_KMH");
+    auto* gpx = app.add_option("--gpx", r.gpx,
+                               "replay the track (else the route) of a GPX file, interpolated\n"
+                               "in time; speed and heading from <speed>/<course> or derived")
+                    ->type_name("FILE");
+    auto* nmea =
+        app.add_option("--nmea", r.nmea, "replay an NMEA 0183 log (RMC, GGA, VTG sentences)")
+            ->type_name("FILE");
     // HOST:PORT may be left out; an option after --gpsd is never taken for it.
-    auto* gpsd = app.add_option("--gpsd", r.gpsd)->expected(0, 1);
+    auto* gpsd =
+        app.add_option("--gpsd", r.gpsd, "live positions from gpsd (default localhost:2947)")
+            ->expected(0, 1)
+            ->type_name("[HOST:PORT]");
     for (CLI::Option* source : {straight, gpx, nmea, gpsd}) {
+        source->group(kSourceGroup);
         for (CLI::Option* other : {straight, gpx, nmea, gpsd}) {
             if (source != other) {
                 source->excludes(other);
             }
         }
     }
-    app.add_option("--speedup", r.speedup);
-    app.add_flag("--loop", o.loop);
-    app.add_option("--untimed-speed", r.untimed);
-    app.add_option("--map", o.mapName);
-    app.add_option("--map-folder", o.mapFolder);
-    app.add_option("--fault", r.fault);
-    app.add_option("--fault-request", o.faultRequest);
-    app.add_option("--slow-ms", r.slowMs);
-    app.add_option("--quit-after", r.quitAfter);
-    app.add_flag("--headless", o.headless);
-    app.add_option("--geometry", r.geometry);
-    app.add_option("--zoom", r.zoom);
-    app.add_option("--app-version", r.appVersion);
-    app.add_option("--install-launcher", o.installLauncher);
-    app.add_flag("-v,--verbose", o.verbose);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        error = std::string(e.what()) + " (see --help)";
-        return false;
-    }
-    if (o.help || o.version) {
-        return true;
-    }
-    if (!Check(r, app, o, error)) {
-        return false;
-    }
-    if (o.mapName.empty() && !o.mapFolder.empty()) {
-        error = "--map-folder needs --map NAME";
-        return false;
-    }
-    if (!o.mapName.empty() && o.mapFolder.empty()) {
-        o.mapFolder = "\\Maps\\" + o.mapName + "\\";
-    }
-    return true;
+    app.add_option("--speedup", r.speedup, "play recordings and the straight drive F times faster")
+        ->type_name("F")
+        ->group(kSourceGroup);
+    app.add_flag("--loop", o.loop, "start a recording again when it ends")->group(kSourceGroup);
+    app.add_option("--untimed-speed", r.untimed, "speed for GPX points without times (default 50)")
+        ->type_name("KMH")
+        ->group(kSourceGroup);
 }
 
-std::string HelpText() {
-    return R"(Usage: navsim [--device-root DIR] [OPTIONS]
+void AddMapOptions(CLI::App& app, Options& o) {
+    app.add_option("--map", o.mapName, "the map in use, reported by GetDataSetInfoV01")
+        ->type_name("NAME")
+        ->group("Map data set");
+    app.add_option("--map-folder", o.mapFolder,
+                   "its device folder of .ov2 overlays (default \\Maps\\NAME\\);\n"
+                   "AddPoiV01 appends a POI record to FOLDER\\OVERLAY.ov2,\n"
+                   "DeleteClosestPoiV01 removes the POI of that overlay nearest\n"
+                   "to the given position")
+        ->type_name("FOLDER")
+        ->group("Map data set");
+}
 
-A stand-in for the car navigator: it serves the SDK file-call exchange in
-\TomTom\SdkFileCalls\ of the device root, answering the calls of the party
-"TomTomNavigationServer", and shows a map window of class MunichWinClass
-titled "TomTom Navigator" when an X display is available.
+void AddFaultOptions(CLI::App& app, Options& o, Raw& r) {
+    constexpr char kGroup[] = "Faults for tests";
+    app.add_option("--fault", r.fault,
+                   "no-answer: calls are taken and never answered\n"
+                   "slow-answer: answers come after --slow-ms (default 2000)\n"
+                   "malformed: every answer carries one field too many\n"
+                   "garbled: answers are text without any field separator\n"
+                   "negative-status: positions come with status -1\n"
+                   "none: no fault (the default)")
+        ->type_name("MODE")
+        ->group(kGroup);
+    app.add_option("--fault-request", o.faultRequest, "apply the fault only to requests named NAME")
+        ->type_name("NAME")
+        ->group(kGroup);
+    app.add_option("--slow-ms", r.slowMs, "delay of slow answers")->type_name("MS")->group(kGroup);
+    app.add_option("--quit-after", r.quitAfter, "end after N calls")->type_name("N")->group(kGroup);
+}
 
-Device:
-  --device-root DIR        host folder of the device (default $KERBSENTRY_DEVICE_ROOT,
-                           else ~/.local/share/kerbsentry/device)
+void AddWindowOptions(CLI::App& app, Options& o, Raw& r) {
+    app.add_flag("--headless", o.headless, "no window, even when DISPLAY is set")->group("Window");
+    app.add_option("--geometry", r.geometry, "window size and place (default 480x640)")
+        ->type_name("WxH[+X+Y]")
+        ->group("Window");
+    app.add_option("--zoom", r.zoom, "metres per pixel of the map (default 2)")
+        ->type_name("M")
+        ->group("Window");
+}
 
-Position source (one; without any, positions are answered with status -1):
-  --straight LON,LAT,HEADING,SPEED_KMH
-                           drive a straight line from LON,LAT (degrees) on HEADING
-                           (degrees from north) at SPEED_KMH
-  --gpx FILE               replay the track (else the route) of a GPX file, interpolated
-                           in time; speed and heading from <speed>/<course> or derived
-  --nmea FILE              replay an NMEA 0183 log (RMC, GGA, VTG sentences)
-  --gpsd [HOST:PORT]       live positions from gpsd (default localhost:2947)
-  --speedup F              play recordings and the straight drive F times faster
-  --loop                   start a recording again when it ends
-  --untimed-speed KMH      speed for GPX points without times (default 50)
+void AddOtherOptions(CLI::App& app, Options& o, Raw& r) {
+    constexpr char kGroup[] = "Other";
+    app.add_option("--app-version", r.appVersion,
+                   "what GetApplicationVersionV01 reports (default 6.0,1000)")
+        ->type_name("TEXT[,BUILD]")
+        ->group(kGroup);
+    app.add_option("--install-launcher", o.installLauncher,
+                   "write \"TomTom Navigator.exe\" into device FOLDER: a script\n"
+                   "that starts navsim with this device root and the other\n"
+                   "options given here; then end")
+        ->type_name("FOLDER")
+        ->group(kGroup);
+    app.add_flag("-v,--verbose", o.verbose, "log every call on standard error")->group(kGroup);
+}
 
-Map data set:
-  --map NAME               the map in use, reported by GetDataSetInfoV01
-  --map-folder FOLDER      its device folder of .ov2 overlays (default \Maps\NAME\);
-                           AddPoiV01 appends a POI record to FOLDER\OVERLAY.ov2,
-                           DeleteClosestPoiV01 removes the POI of that overlay nearest
-                           to the given position
+// The help shows what navsim's options are, not how they depend on each other.
+class HelpFormatter final : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_type_size() != 0 ? " " + option->get_type_name() : std::string();
+    }
+};
 
-Faults for tests:
-  --fault MODE             no-answer: calls are taken and never answered
-                           slow-answer: answers come after --slow-ms (default 2000)
-                           malformed: every answer carries one field too many
-                           garbled: answers are text without any field separator
-                           negative-status: positions come with status -1
-                           none: no fault (the default)
-  --fault-request NAME     apply the fault only to requests named NAME
-  --slow-ms MS             delay of slow answers
-  --quit-after N           end after N calls
+void AddOptions(CLI::App& app, Options& o, Raw& r) {
+    app.formatter(std::make_shared<HelpFormatter>());
+    AddDeviceRootOption(app, r.deviceRoot)->group("Device");
+    AddSourceOptions(app, o, r);
+    AddMapOptions(app, o);
+    AddFaultOptions(app, o, r);
+    AddWindowOptions(app, o, r);
+    AddOtherOptions(app, o, r);
+    // Last, so that they close the list.
+    AddCommonOptions(app);
+    app.get_version_ptr()->group("Other");
+    app.set_help_flag("-h,--help", "this text")->group("Other");
+    app.footer(kFooter + app.get_footer());
+}
 
-Window:
-  --headless               no window, even when DISPLAY is set
-  --geometry WxH[+X+Y]     window size and place (default 480x640)
-  --zoom M                 metres per pixel of the map (default 2)
+}  // namespace
 
-Other:
-  --app-version TEXT[,BUILD]  what GetApplicationVersionV01 reports (default 6.0,1000)
-  --install-launcher FOLDER   write "TomTom Navigator.exe" into device FOLDER: a script
-                           that starts navsim with this device root and the other
-                           options given here; then end
-  --verbose, -v            log every call on standard error
-  --version                navsim's version
-  --help                   this text
-
-Options take their value as --opt VALUE or --opt=VALUE.
-Exit status: 0 done, 1 failed, 2 wrong usage.
-
-Answers: result 0 on success; 1 unknown request, 2 bad arguments, 3 no map data
-set, 4 no such POI, 5 overlay file cannot be read or written.
-GetCurrentPositionV01 answers 0|STATUS|LON|LAT|SPEED|HEADING| with LON and LAT
-in 1/100000 degree, SPEED in km/h and HEADING in degrees.
-)";
+int ParseOptions(int argc, char** argv, Options& o) {
+    o = {};
+    for (int i = 1; i < argc; ++i) {
+        o.arguments.emplace_back(argv[i]);
+    }
+    CLI::App app(kDescription, "navsim");
+    Raw r;
+    AddOptions(app, o, r);
+    if (const int code = ParseCommandLine(app, argc, argv); code >= 0) {
+        return code;
+    }
+    if (const Problem problem = Check(r, app, o)) {
+        return UsageError(app, *problem);
+    }
+    return -1;
 }
 
 }  // namespace ks::navsim

@@ -47,16 +47,15 @@ struct Options {
 
     std::string installLauncher;  // device folder
     bool verbose = false;
-    bool help = false;
-    bool version = false;
 
     // The arguments as given (device root excluded), for the launcher.
     std::vector<std::string> arguments;
 };
 
-// argv without the device root option (already taken). False with a message on bad usage.
-bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
-std::string HelpText();
+// argv without the device root option (already taken). -1 when navsim is to go on; else the
+// exit code, after the help or version (standard output) or the reason and the usage
+// (standard error).
+int ParseOptions(int argc, char** argv, Options& options);
 bool ParseGeometry(const std::string& text, Geometry& geometry);
 
 }  // namespace ks::navsim

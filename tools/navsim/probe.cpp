@@ -43,6 +43,40 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Round trips as the program makes them; the times go into ms, the count of failures back.
+int TimeRequests(int calls, std::vector<double>& ms) {
+    int failures = 0;
+    for (int i = 0; i < calls; ++i) {
+        std::int32_t status = 0;
+        ks::NavPosition position{};
+        const auto t0 = Clock::now();
+        const int result = ks::NavGetCurrentPosition(status, position);
+        ms.push_back(Ms(Clock::now() - t0));
+        failures += result != 0 ? 1 : 0;
+    }
+    return failures;
+}
+
+// Round trips with the answer marker polled without pause, within the bounded wait.
+int TimeUnpausedPolling(int calls, std::vector<double>& ms) {
+    int failures = 0;
+    ks::CallChannel* channel = ks::NavChannel();
+    for (int i = 0; i < calls; ++i) {
+        const auto t0 = Clock::now();
+        channel->BeginCall();
+        auto ticket = channel->AddField(ks::kNavGetCurrentPosition) ? channel->Send() : nullptr;
+        const auto limit = t0 + std::chrono::milliseconds(ks::kNavAnswerWaitMs);
+        while (ticket && channel->IsReplyReady(*ticket) == 0 && Clock::now() < limit) {
+        }
+        const bool ok = ticket && channel->IsReplyReady(*ticket) != 0 &&
+                        channel->ReceiveReply(std::move(ticket)) == ks::ReplyStatus::kRead &&
+                        channel->Fields().NrReceiveFields() == 6;
+        ms.push_back(Ms(Clock::now() - t0));
+        failures += ok ? 0 : 1;
+    }
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,35 +95,10 @@ int main(int argc, char** argv) {
     if (ks::ConnectNavigator() != 1) {
         return 1;
     }
-
     std::vector<double> request;
-    int requestFailures = 0;
-    for (int i = 0; i < calls; ++i) {
-        std::int32_t status = 0;
-        ks::NavPosition position{};
-        const auto t0 = Clock::now();
-        const int result = ks::NavGetCurrentPosition(status, position);
-        request.push_back(Ms(Clock::now() - t0));
-        requestFailures += result != 0 ? 1 : 0;
-    }
-
+    const int requestFailures = TimeRequests(calls, request);
     std::vector<double> spin;
-    int spinFailures = 0;
-    ks::CallChannel* channel = ks::NavChannel();
-    for (int i = 0; i < calls; ++i) {
-        const auto t0 = Clock::now();
-        channel->BeginCall();
-        channel->AddField("GetCurrentPositionV01");
-        auto ticket = channel->Send();
-        const auto limit = t0 + std::chrono::milliseconds(ks::kNavAnswerWaitMs);
-        while (ticket && channel->IsReplyReady(*ticket) == 0 && Clock::now() < limit) {
-        }
-        const bool ok = ticket && channel->IsReplyReady(*ticket) != 0 &&
-                        channel->ReceiveReply(std::move(ticket)) == ks::ReplyStatus::kRead &&
-                        channel->Fields().NrReceiveFields() == 6;
-        spin.push_back(Ms(Clock::now() - t0));
-        spinFailures += ok ? 0 : 1;
-    }
+    const int spinFailures = TimeUnpausedPolling(calls, spin);
     ks::DisconnectNavigator();
 
     std::printf("%d calls of GetCurrentPositionV01\n", calls);

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
+#include "navlink/exchange_protocol.h"
 #include "platform/text.h"
 
 namespace ks::navsim {
@@ -39,41 +42,57 @@ Fix Navigator::FixAt(double driveSeconds) {
 
 std::vector<std::string> Navigator::Handle(const std::vector<std::string>& fields,
                                            double driveSeconds) {
-    if (fields.empty()) {
-        return Result(kResultUnknownRequest);
-    }
-    const std::string& request = fields[0];
-    if (request == "GetApplicationVersionV01") {
-        return {Int(kResultOk), identity_.versionText, identity_.build};
-    }
-    if (request == "GetDataSetInfoV01") {
-        if (map_ == nullptr) {
-            return Result(kResultNoDataSet);
+    using Answerer =
+        std::vector<std::string> (Navigator::*)(const std::vector<std::string>&, double);
+    static constexpr std::pair<std::string_view, Answerer> kAnswerers[] = {
+        {kNavGetApplicationVersion, &Navigator::Version},
+        {kNavGetDataSetInfo, &Navigator::DataSet},
+        {kNavGetCurrentPosition, &Navigator::Position},
+        {kNavAddPoi, &Navigator::AddPoi},
+        {kNavDeleteClosestPoi, &Navigator::DeleteClosestPoi},
+        {kNavBringToForeground, &Navigator::BringToForeground},
+    };
+    if (!fields.empty()) {
+        for (const auto& [request, answer] : kAnswerers) {
+            if (fields[0] == request) {
+                return (this->*answer)(fields, driveSeconds);
+            }
         }
-        // The two trailing values are the map's own numbers; nobody reads them.
-        return {Int(kResultOk), Utf16ToCp1252(Utf8ToUtf16(map_->Name())),
-                Utf16ToCp1252(map_->Folder()), "0", "0"};
-    }
-    if (request == "GetCurrentPositionV01") {
-        return Position(driveSeconds);
-    }
-    if (request == "AddPoiV01") {
-        return PoiChange(fields, true);
-    }
-    if (request == "DeleteClosestPoiV01") {
-        return PoiChange(fields, false);
-    }
-    if (request == "BringNavigatorToForegroundV01") {
-        // Headless, there is nothing to raise; the request is still understood.
-        if (foreground_) {
-            foreground_();
-        }
-        return Result(kResultOk);
     }
     return Result(kResultUnknownRequest);
 }
 
-std::vector<std::string> Navigator::Position(double driveSeconds) {
+std::vector<std::string> Navigator::Version(const std::vector<std::string>&, double) {
+    return {Int(kResultOk), identity_.versionText, identity_.build};
+}
+
+std::vector<std::string> Navigator::DataSet(const std::vector<std::string>&, double) {
+    if (map_ == nullptr) {
+        return Result(kResultNoDataSet);
+    }
+    // The two trailing values are the map's own numbers; nobody reads them.
+    return {Int(kResultOk), Utf16ToCp1252(Utf8ToUtf16(map_->Name())), Utf16ToCp1252(map_->Folder()),
+            "0", "0"};
+}
+
+std::vector<std::string> Navigator::BringToForeground(const std::vector<std::string>&, double) {
+    // Headless, there is nothing to raise; the request is still understood.
+    if (foreground_) {
+        foreground_();
+    }
+    return Result(kResultOk);
+}
+
+std::vector<std::string> Navigator::AddPoi(const std::vector<std::string>& fields, double) {
+    return PoiChange(fields, true);
+}
+
+std::vector<std::string> Navigator::DeleteClosestPoi(const std::vector<std::string>& fields,
+                                                     double) {
+    return PoiChange(fields, false);
+}
+
+std::vector<std::string> Navigator::Position(const std::vector<std::string>&, double driveSeconds) {
     const Fix fix = FixAt(driveSeconds);
     const int status = !fix.valid || negativeStatus_ ? kStatusNoFix : kStatusFix;
     long heading = std::lround(fix.heading) % 360;

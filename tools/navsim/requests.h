@@ -36,7 +36,13 @@ class Navigator {
     unsigned MapChanges() const { return mapChanges_; }
 
   private:
-    std::vector<std::string> Position(double driveSeconds);
+    // One for each request it understands: the call's fields, the drive time.
+    std::vector<std::string> Version(const std::vector<std::string>&, double);
+    std::vector<std::string> DataSet(const std::vector<std::string>&, double);
+    std::vector<std::string> Position(const std::vector<std::string>&, double driveSeconds);
+    std::vector<std::string> AddPoi(const std::vector<std::string>& fields, double);
+    std::vector<std::string> DeleteClosestPoi(const std::vector<std::string>& fields, double);
+    std::vector<std::string> BringToForeground(const std::vector<std::string>&, double);
     std::vector<std::string> PoiChange(const std::vector<std::string>& fields, bool add);
 
     PositionSource* source_;

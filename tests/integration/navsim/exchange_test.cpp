@@ -107,8 +107,8 @@ TEST_F(NavsimExchange, AnswersEveryRequestOfTheProgram) {
     CallChannel* channel = NavChannel();
     ASSERT_NE(channel, nullptr);
     channel->BeginCall();
-    channel->AddField("FlashMessageV01");
-    channel->AddField("hello");
+    ASSERT_TRUE(channel->AddField("FlashMessageV01"));
+    ASSERT_TRUE(channel->AddField("hello"));
     auto ticket = channel->Send();
     ASSERT_NE(ticket, nullptr);
     ASSERT_EQ(channel->ReceiveReply(std::move(ticket)), ReplyStatus::kRead);

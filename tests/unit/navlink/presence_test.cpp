@@ -333,7 +333,7 @@ TEST_F(PresenceTest, ConnectAndDisconnect) {
     EXPECT_EQ(NavChannel(), channel) << "an existing channel is kept";
 
     channel->BeginCall();
-    channel->AddField("X");
+    ASSERT_TRUE(channel->AddField("X"));
     channel->Send();
     DisconnectNavigator();
     EXPECT_EQ(NavChannel(), nullptr);

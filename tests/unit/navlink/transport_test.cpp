@@ -43,7 +43,7 @@ class TransportTest : public ::testing::Test {
     std::unique_ptr<CallTicket> SendCall(std::initializer_list<const char*> fields) {
         channel->BeginCall();
         for (const char* f : fields) {
-            channel->AddField(f);
+            EXPECT_TRUE(channel->AddField(f));
         }
         return channel->Send();
     }
@@ -249,7 +249,7 @@ TEST_F(TransportTest, ReplyingChannelReusesTheIncomingNumberAndGivesNoTicket) {
     SendCall({"A"});
     SendCall({"B"});
     channel->BeginReply(CallTicket(7));
-    channel->AddField("0");
+    ASSERT_TRUE(channel->AddField("0"));
     EXPECT_EQ(channel->Send(), nullptr);
     EXPECT_TRUE(root.Exists(Path(channel->CallTextName(7))));
     EXPECT_EQ(channel->SequenceCounter(), 7u);
@@ -259,7 +259,7 @@ TEST_F(TransportTest, NamesTooLongForAFileNameSendNothing) {
     auto longChannel = FileCallChannel::Create(std::string(300, 'o'), std::string(255, 'p'), 1);
     EXPECT_EQ(std::string(longChannel->OwnName()).size(), 255u);
     longChannel->BeginCall();
-    longChannel->AddField("X");
+    ASSERT_TRUE(longChannel->AddField("X"));
     EXPECT_EQ(longChannel->Send(), nullptr);
     EXPECT_TRUE(root.Fs().Find(u"\\TomTom\\SdkFileCalls\\*.*").empty());
 }
@@ -294,13 +294,13 @@ TEST(DelimitedArgumentsTest, TextGrowsFromInlineToHeapInSteps) {
 
 TEST(DelimitedArgumentsTest, FieldsCannotCarryTheSeparatorOrLineBreaks) {
     DelimitedArguments args;
-    args.Append("a|b\nc\rd");
+    ASSERT_TRUE(args.Append("a|b\nc\rd"));
     EXPECT_STREQ(args.Data(), "a_b_c_d|");
 }
 
 TEST(DelimitedArgumentsTest, ReserveGivesAnEmptyHeapBuffer) {
     DelimitedArguments args;
-    args.Append("old");
+    ASSERT_TRUE(args.Append("old"));
     EXPECT_EQ(args.Reserve(4096), 1);
     EXPECT_EQ(args.HeapCapacity(), 4096u);
     EXPECT_EQ(args.DataCapacity(), 4096u);
@@ -396,7 +396,7 @@ TEST_F(ExchangeFolderTest, SmartphoneLooksForTheFirstRootFolderWithTomTom) {
     SetCurrentClock(&clock);
     auto channel = FileCallChannel::Create("TTNKS", "TomTomNavigationServer", 9);
     channel->BeginCall();
-    channel->AddField("X");
+    ASSERT_TRUE(channel->AddField("X"));
     EXPECT_NE(channel->Send(), nullptr);
     EXPECT_TRUE(root.Exists(
         u"\\Storage Card\\TomTom\\SdkFileCalls\\TTNKS.TomTomNavigationServer.9.1.finished"));
