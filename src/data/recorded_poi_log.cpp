@@ -6,6 +6,7 @@
 #include "data/buffered_reader.h"
 #include "data/overlay_files.h"
 #include "data/scrambler.h"
+#include "platform/byte_order.h"
 #include "platform/device_fs.h"
 
 namespace ks {
@@ -14,27 +15,6 @@ namespace {
 using Block = std::uint8_t[kRecordedPoiBytes];
 
 constexpr std::u16string_view kLogWriteSuffix = u".new";
-
-void PutU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutI32(std::uint8_t* p, std::int32_t value) {
-    auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-std::uint16_t GetU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(GetU32(p));
-}
 
 std::uint32_t ByteSum(const std::uint8_t* bytes, std::size_t n) {
     std::uint32_t sum = 0;
@@ -71,7 +51,7 @@ bool WriteLogBlocks(File& file, const ItemList<RecordedPoi>* list) {
         return true;
     }
     Block trailer{};
-    PutI32(trailer + kRecordedPoiChecksumOffset, static_cast<std::int32_t>(sum));
+    PutLe32(trailer + kRecordedPoiChecksumOffset, sum);
     return WriteBlock(file, trailer, static_cast<std::size_t>(count));
 }
 
@@ -82,25 +62,25 @@ void EncodeRecordedPoi(const RecordedPoi& entry, std::uint8_t (&bytes)[kRecorded
     const std::uint16_t fields[] = {t.year, t.month,  t.dayOfWeek, t.day,
                                     t.hour, t.minute, t.second,    t.milliseconds};
     for (std::size_t i = 0; i < std::size(fields); ++i) {
-        PutU16(bytes + 2 * i, fields[i]);
+        PutLe16(bytes + 2 * i, fields[i]);
     }
-    PutI32(bytes + 16, entry.action);
-    PutI32(bytes + 20, entry.typeID);
-    PutI32(bytes + 24, entry.typeIndex);
-    PutI32(bytes + 28, entry.longitude);
-    PutI32(bytes + 32, entry.latitude);
+    PutLe32(bytes + 16, static_cast<std::uint32_t>(entry.action));
+    PutLe32(bytes + 20, static_cast<std::uint32_t>(entry.typeID));
+    PutLe32(bytes + 24, static_cast<std::uint32_t>(entry.typeIndex));
+    PutLe32(bytes + 28, static_cast<std::uint32_t>(entry.longitude));
+    PutLe32(bytes + 32, static_cast<std::uint32_t>(entry.latitude));
 }
 
 RecordedPoi DecodeRecordedPoi(const std::uint8_t* bytes) {
     RecordedPoi entry{};
-    entry.time =
-        SystemTime{GetU16(bytes),     GetU16(bytes + 2),  GetU16(bytes + 4),  GetU16(bytes + 6),
-                   GetU16(bytes + 8), GetU16(bytes + 10), GetU16(bytes + 12), GetU16(bytes + 14)};
-    entry.action = GetI32(bytes + 16);
-    entry.typeID = GetI32(bytes + 20);
-    entry.typeIndex = GetI32(bytes + 24);
-    entry.longitude = GetI32(bytes + 28);
-    entry.latitude = GetI32(bytes + 32);
+    entry.time = SystemTime{GetLe16(bytes),      GetLe16(bytes + 2), GetLe16(bytes + 4),
+                            GetLe16(bytes + 6),  GetLe16(bytes + 8), GetLe16(bytes + 10),
+                            GetLe16(bytes + 12), GetLe16(bytes + 14)};
+    entry.action = GetLeInt32(bytes + 16);
+    entry.typeID = GetLeInt32(bytes + 20);
+    entry.typeIndex = GetLeInt32(bytes + 24);
+    entry.longitude = GetLeInt32(bytes + 28);
+    entry.latitude = GetLeInt32(bytes + 32);
     return entry;
 }
 
@@ -141,7 +121,7 @@ int ReadRecordedPois(std::u16string_view folder, std::u16string_view name,
     }
     // A list that ran out of memory cannot hold the log: reported like a damaged one, so that
     // nobody writes the shorter list back over it.
-    if (appendFailed || GetU32(held + kRecordedPoiChecksumOffset) != sumBeforeHeld) {
+    if (appendFailed || GetLe32(held + kRecordedPoiChecksumOffset) != sumBeforeHeld) {
         if (list != nullptr) {
             list->count = countBefore;
         }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "data/scrambler.h"
+#include "platform/byte_order.h"
 
 namespace ks {
 namespace {
@@ -85,7 +86,7 @@ char16_t* UnscrambleServiceText(ServiceText which, char16_t* destination, std::s
     std::size_t units = n / 2;
     std::size_t i = 0;
     for (; i + 1 < destChars && i < units; ++i) {
-        char16_t c = static_cast<char16_t>(plain[2 * i] | (plain[2 * i + 1] << 8));
+        char16_t c = GetUtf16Le(plain + 2 * i);
         if (c == 0)
             break;
         destination[i] = c;

@@ -70,6 +70,7 @@ class Process {
     Process& operator=(const Process&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit code once the process has ended within limit, else -1 (still running).
     int Wait(std::chrono::milliseconds limit) {
         if (pid_ <= 0) {
@@ -135,9 +136,15 @@ class Display {
                 std::vector<std::string>{XvfbPath(), name_, "-screen", "0", "480x640x24",
                                          "-nolisten", "tcp"},
                 logFolder + "/xvfb.log");
-            ready_ =
-                WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); }, 5000ms);
-            break;
+            const auto owned = [&] {
+                return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+                       OwnsDisplay(n, server_->Pid());
+            };
+            WaitFor([&] { return server_->Wait(0ms) != -1 || owned(); }, 5000ms);
+            ready_ = server_->Started() && owned();
+            if (ready_) {
+                break;
+            }
         }
     }
     bool Ready() const { return ready_; }

@@ -2,7 +2,10 @@
 // What every end-to-end test needs, whichever harness it drives the program with: waiting for
 // a condition and reading a log back.
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -28,6 +31,13 @@ inline std::string ReadAll(const std::string& file) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Whether the X server of display n is the one with process id server: two tests that pick
+// the same free number at once start two servers, and the loser's xdpyinfo reaches the winner's.
+inline bool OwnsDisplay(int n, pid_t server) {
+    const std::string lock = ReadAll("/tmp/.X" + std::to_string(n) + "-lock");
+    return !lock.empty() && std::atol(lock.c_str()) == static_cast<long>(server);
 }
 
 }  // namespace ks::e2e

@@ -258,19 +258,21 @@ inline void Child::Stop() {
 }
 
 inline PrivateDisplay::PrivateDisplay() {
-    int n = 100 + static_cast<int>(::getpid() % 400);
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-           fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        ++n;
+    for (int n = 100 + static_cast<int>(::getpid() % 400); n < 1000 && !ready_; ++n) {
+        if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+            fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+            continue;
+        }
+        name_ = ":" + std::to_string(n);
+        server_ =
+            Child({"Xvfb", name_, "-screen", "0", "480x640x24", "-nolisten", "tcp"}, "/dev/null");
+        const auto answers = [&] {
+            return std::system(("xdpyinfo -display " + name_ + " >/dev/null 2>&1").c_str()) == 0;
+        };
+        WaitFor([&] { return !server_.Running() || (answers() && OwnsDisplay(n, server_.Pid())); },
+                10s);
+        ready_ = server_.Running() && OwnsDisplay(n, server_.Pid());
     }
-    name_ = ":" + std::to_string(n);
-    server_ = Child({"Xvfb", name_, "-screen", "0", "480x640x24", "-nolisten", "tcp"}, "/dev/null");
-    ready_ = WaitFor(
-        [&] {
-            return server_.Running() &&
-                   std::system(("xdpyinfo -display " + name_ + " >/dev/null 2>&1").c_str()) == 0;
-        },
-        10s);
 }
 
 inline std::string XLook::Run(const std::string& tool) const {
