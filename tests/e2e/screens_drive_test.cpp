@@ -15,15 +15,6 @@
 namespace ks::e2e::screens {
 namespace {
 
-// The demo route twice as fast as real time, with a detection tick every 500 ms: the car moves
-// at most 25 m between two ticks, less than any warning zone is deep. Faster would outrun the
-// candidate list, which is refreshed every 30 s of real time within 2500 m.
-constexpr int kSpeedup = 2;
-const char* const kFastTicks =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
-    "\"DetectionInterval\"=dword:000001f4\r\n";
-
 std::vector<std::string> WithoutRepeats(std::vector<std::string> names) {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;

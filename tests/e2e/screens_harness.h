@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -97,12 +98,25 @@ class XLook {
     void Resize(unsigned long window, int width, int height) const;
     // A tap with the first button at a place on the screen.
     void Click(int x, int y) const;
+    // Taps a message box's only button, at its lower right. (A key sent to the box may be taken
+    // as held and repeat into the windows below.)
+    void TapMessageBoxButton(const std::string& box) const;
     void Screenshot(const std::string& pngFile) const;
 
   private:
     std::string Run(const std::string& tool) const;
     std::string display_;
 };
+
+// The demo route twice as fast as real time, with a detection tick every 500 ms: the car moves
+// at most 25 m between two ticks, less than any warning zone is deep. Faster would outrun the
+// candidate list, which is refreshed every 30 s of real time within 2500 m. The first camera
+// then warns from about 20 s to 31 s after navsim starts, the red light from 52 s to 63 s.
+inline constexpr int kSpeedup = 2;
+inline constexpr const char* kFastTicks =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
+    "\"DetectionInterval\"=dword:000001f4\r\n";
 
 // Paths of the built programs and the data folder.
 std::string BuiltProgram(const std::vector<std::string>& candidates);
@@ -356,6 +370,19 @@ inline void XLook::Resize(unsigned long window, int width, int height) const {
 
 inline void XLook::Click(int x, int y) const {
     Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+inline void XLook::TapMessageBoxButton(const std::string& box) const {
+    std::istringstream shape(Run("xdotool getwindowgeometry --shell " + box));
+    std::map<std::string, int> values;
+    std::string line;
+    while (std::getline(shape, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        }
+    }
+    Click(values["X"] + values["WIDTH"] - 66, values["Y"] + values["HEIGHT"] - 38);
 }
 
 inline void XLook::Screenshot(const std::string& pngFile) const {

@@ -8,13 +8,6 @@
 namespace ks::e2e::screens {
 namespace {
 
-// The demo route at twice real time; its first warning comes after about 20 s.
-constexpr int kSpeedup = 2;
-const char* const kFastTicks =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
-    "\"DetectionInterval\"=dword:000001f4\r\n";
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

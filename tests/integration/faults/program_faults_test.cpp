@@ -21,13 +21,6 @@
 namespace ks::e2e::screens {
 namespace {
 
-// The demo route at twice real time with a tick every 500 ms, as the screens drive it: the first
-// camera warns from about 20 s to 31 s after navsim starts, the red light from 52 s to 63 s.
-constexpr int kSpeedup = 2;
-const char* const kFastTicks =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
-    "\"DetectionInterval\"=dword:000001f4\r\n";
 const char* const kMapFolder = "TomTom/Maps/Demo";
 
 std::string ReadText(const std::string& path) {
@@ -160,22 +153,6 @@ class ProgramFaults : public ::testing::Test {
         return std::system(reach.c_str()) == 0;
     }
 
-    // Taps a message box's only button, at its lower right. (A key sent to the box may be
-    // taken as held and repeat into the windows below.)
-    void TapOk(const std::string& box) const {
-        std::istringstream shape(
-            Capture("DISPLAY=" + display_->Name() + " xdotool getwindowgeometry --shell " + box));
-        std::map<std::string, int> values;
-        std::string line;
-        while (std::getline(shape, line)) {
-            const auto equals = line.find('=');
-            if (equals != std::string::npos) {
-                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-            }
-        }
-        look_->Click(values["X"] + values["WIDTH"] - 66, values["Y"] + values["HEIGHT"] - 38);
-    }
-
     // The navigator's garbled answers are reported in a box, which the user closes.
     void CloseErrorBoxes() {
         std::istringstream ids(Capture("DISPLAY=" + display_->Name() +
@@ -184,7 +161,7 @@ class ProgramFaults : public ::testing::Test {
         std::string id;
         while (ids >> id) {
             ++shown;
-            TapOk(id);
+            look_->TapMessageBoxButton(id);
         }
         mostBoxesAtOnce_ = std::max(mostBoxesAtOnce_, shown);
         boxesClosed_ += shown;

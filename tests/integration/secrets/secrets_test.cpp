@@ -256,19 +256,9 @@ class ProgramOnADisplay {
         Tap(x, y);
         Tool("type --delay 20 " + e2e::screens::Quote(text));
     }
-    // Taps a message box's only button, at its lower right. (A key sent to the box may be
-    // taken as held and repeat into the dialog below.)
+    // Taps a message box's only button.
     void Confirm(const std::string& box) const {
-        std::istringstream shape(Tool("getwindowgeometry --shell " + box));
-        std::map<std::string, int> values;
-        std::string line;
-        while (std::getline(shape, line)) {
-            const auto equals = line.find('=');
-            if (equals != std::string::npos) {
-                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-            }
-        }
-        Tap(values["X"] + values["WIDTH"] - 66, values["Y"] + values["HEIGHT"] - 38);
+        e2e::screens::XLook(display_).TapMessageBoxButton(box);
     }
 
   private:
