@@ -27,25 +27,7 @@ using test::kScales;
 using test::Language;
 using test::Misfits;
 
-class LabelsFit : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const std::string data = KERBSENTRY_BUILD_DATA_DIR;
-        if (!std::filesystem::exists(data + "/Kerbsentry_D.lng")) {
-            GTEST_SKIP() << "the language modules are not gathered in " << data;
-        }
-        // The real pictures and language modules of the build.
-        root_.Fs().AddMount(kProgramFolder, data, true);
-        AppSettings() = Settings{};
-        RegisterPicButtonClass();
-    }
-    void TearDown() override {
-        UnregisterPicButtonClass();
-        ReleaseLanguageModule();
-        AppSettings() = Settings{};
-    }
-    test::TempDeviceRoot root_;
-};
+using LabelsFit = test::BuiltLanguagesTest;
 
 TEST_F(LabelsFit, EveryMenuButtonInEveryLanguage) {
     std::vector<std::string> misfits;

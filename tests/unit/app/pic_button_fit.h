@@ -1,14 +1,18 @@
 #pragma once
-// What the label-fit tests share: the five languages and the measure of a picture button's text
-// against the face it is drawn in.
+// What the label-fit tests share: the five languages, the build's language modules and pictures
+// on a device of their own, and the measure of a picture button's text against its face.
+#include <gtest/gtest.h>
 
 #include <QWidget>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/pic_button.h"
 #include "data/language_module.h"
 #include "platform/text.h"
+#include "support/temp_device_root.h"
 
 namespace ks::test {
 
@@ -22,6 +26,27 @@ inline constexpr Language kLanguages[] = {{"English", kLanguageEnglish},
                                           {"Italian", kLanguageItalian},
                                           {"Dutch", kLanguageDutch}};
 inline constexpr int kScales[] = {1, 2};
+
+// The real pictures and language modules of the build in the program's folder, default settings
+// and the picture-button class; skipped where the modules are not gathered.
+class BuiltLanguagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string data = KERBSENTRY_BUILD_DATA_DIR;
+        if (!std::filesystem::exists(data + "/Kerbsentry_D.lng")) {
+            GTEST_SKIP() << "the language modules are not gathered in " << data;
+        }
+        root_.Fs().AddMount(kProgramFolder, data, true);
+        AppSettings() = Settings{};
+        RegisterPicButtonClass();
+    }
+    void TearDown() override {
+        UnregisterPicButtonClass();
+        ReleaseLanguageModule();
+        AppSettings() = Settings{};
+    }
+    TempDeviceRoot root_;
+};
 
 // The failures of one button: its text outside the inner face, over its picture, or cut.
 inline std::vector<std::string> Misfits(QWidget* dialog, const std::string& where) {

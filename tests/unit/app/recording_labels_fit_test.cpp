@@ -29,23 +29,7 @@ using test::kScales;
 using test::Language;
 using test::Misfits;
 
-class RecordingLabelsFit : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const std::string data = KERBSENTRY_BUILD_DATA_DIR;
-        if (!std::filesystem::exists(data + "/Kerbsentry_D.lng")) {
-            GTEST_SKIP() << "the language modules are not gathered in " << data;
-        }
-        // The real pictures and language modules of the build.
-        root_.Fs().AddMount(kProgramFolder, data, true);
-        RegisterPicButtonClass();
-    }
-    void TearDown() override {
-        UnregisterPicButtonClass();
-        ReleaseLanguageModule();
-    }
-    test::TempDeviceRoot root_;
-};
+using RecordingLabelsFit = test::BuiltLanguagesTest;
 
 // The recording dialogs as the program runs them, with the module's texts put on after they
 // are built: every button of each, the browser at its root with the catalogue's categories.
