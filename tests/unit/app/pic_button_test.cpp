@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app_fixture.h"
+#include "support/pixel_box.h"
 
 namespace ks {
 namespace {
@@ -21,27 +22,8 @@ QColor Q(ColourRef c) {
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
-    bool Empty() const { return right < 0; }
-    int CentreX2() const { return left + right; }  // twice the centre, to stay in integers
-};
-
-template <typename Pred>
-Box BoxOf(const QImage& image, Pred pred) {
-    Box box;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (pred(image.pixelColor(x, y))) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
-        }
-    }
-    return box;
-}
+using test::Box;
+using test::BoxOf;
 
 bool IsIcon(const QColor& c) {
     return c == test::kIconColour;

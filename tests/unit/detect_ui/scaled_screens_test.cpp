@@ -11,31 +11,13 @@
 #include "detect/ui/warning_screens.h"
 #include "platform/ui/screen_scale.h"
 #include "qt_app.h"
+#include "support/pixel_box.h"
 
 namespace ks {
 namespace {
 
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    int Width() const { return right - left + 1; }
-    int Height() const { return bottom - top + 1; }
-};
-
-template <typename Pred>
-Box BoxOf(const QImage& image, Pred pred) {
-    Box box;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (pred(image.pixelColor(x, y))) {
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
-        }
-    }
-    return box;
-}
+using test::Box;
+using test::BoxOf;
 
 TEST(ScaledWarningPlace, FiguresGrowAndTheClientAreaIsFollowed) {
     struct Case {
