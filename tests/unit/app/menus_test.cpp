@@ -14,6 +14,7 @@
 #include "data/language_module.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
 
 namespace ks {
@@ -32,18 +33,7 @@ std::u16string TextOf(QWidget* dialog, int id) {
     return b != nullptr ? b->Text() : u"<missing>";
 }
 
-// A tap on a picture button: down and up inside it.
-void Tap(QWidget* dialog, int id) {
-    PicButton* b = Button(dialog, id);
-    ASSERT_NE(b, nullptr) << id;
-    const QPointF at(b->width() / 2.0, b->height() / 2.0);
-    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(b, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(b, &up);
-}
+using test::Tap;
 
 QColor IconColourOf(QWidget* dialog, int id) {
     const PicButtonData* d = Button(dialog, id)->Data();

@@ -32,6 +32,7 @@
 #include "platform/ui/screen_scale.h"
 #include "record/ui/poi_properties_dialog.h"
 #include "record/ui/recorded_pois_dialog.h"
+#include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
 #include "sync/ui/synchronize_dialog.h"
 #include "unit/data_ui/text_fit.h"
@@ -118,17 +119,7 @@ QString ShownText(QWidget* w) {
     return QString();
 }
 
-void Tap(QWidget* dialog, int id) {
-    auto* b = dialog->findChild<PicButton*>(QString::number(id));
-    ASSERT_NE(b, nullptr) << id;
-    const QPointF at(b->width() / 2.0, b->height() / 2.0);
-    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(b, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(b, &up);
-}
+using test::Tap;
 
 class SettingsLanguagesTest : public ::testing::Test {
   protected:

@@ -22,6 +22,7 @@
 #include "record/ui/overlay_browser_dialog.h"
 #include "record/ui/poi_type_dialog.h"
 #include "record/ui/speed_limit_dialog.h"
+#include "support/pic_button_tap.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -31,17 +32,7 @@ PicButton* Button(QWidget* dialog, int id) {
     return dialog->findChild<PicButton*>(QString::number(id));
 }
 
-void Tap(QWidget* dialog, int id) {
-    PicButton* b = Button(dialog, id);
-    ASSERT_NE(b, nullptr) << id;
-    const QPointF at(b->width() / 2.0, b->height() / 2.0);
-    QMouseEvent down(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(b, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, b->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(b, &up);
-}
+using test::Tap;
 
 class RecordingDialogsTest : public ::testing::Test {
   protected:
