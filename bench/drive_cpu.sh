@@ -26,8 +26,7 @@ ks_demo_device "$root" "$data/demo"
 
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  ks_stop_pids
   rm -rf "$work"
 }
 trap cleanup EXIT

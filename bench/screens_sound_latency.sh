@@ -25,8 +25,7 @@ ks_demo_device "$root" "$data/demo"
 
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  ks_stop_pids
 }
 trap cleanup EXIT
 ks_start_xvfb $((500 + $$ % 300)) /dev/null || { echo "screens_sound_latency: Xvfb did not start" >&2; exit 1; }

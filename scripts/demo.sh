@@ -88,17 +88,11 @@ navsim_args=(--device-root "$root" --map "$map_name" --map-folder "$map_folder"
 pids=()
 ks_pid=""
 cleanup() {
-  local pid
   # A navigator that kerbsentry started through the launcher is its child.
   if [ -n "$ks_pid" ]; then
     pids+=($(pgrep -P "$ks_pid" 2>/dev/null || true))
   fi
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
+  ks_stop_pids
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

@@ -63,9 +63,7 @@ work=$(mktemp -d)
 root="$work/device"
 pids=()
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  ks_stop_pids
   cp "$work"/trace.jsonl "$work"/navsim.log "$work"/spotbank.log "$out/" 2>/dev/null || true
   rm -rf "$work"
 }

@@ -44,3 +44,10 @@ ks_start_xvfb() {
   unset WAYLAND_DISPLAY
   ks_wait_display
 }
+
+# ks_stop_pids: ends every process of "pids" and waits for each.
+ks_stop_pids() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
