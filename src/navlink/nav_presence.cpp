@@ -92,6 +92,60 @@ std::string RegistrationText(const std::string& programFolder) {
     return text;
 }
 
+// Polls for the navigator's main window; true when it appeared within the checks.
+bool WaitForMainWindow() {
+    int checks = 0;
+    while (FindNavigatorMainWindow() != 0 && checks < kEnsureChecks) {
+        SleepMs(kEnsurePollMs);
+        ++checks;
+    }
+    return g_mainWindow != 0;
+}
+
+// The answer is not examined; one that has not come within the checks is abandoned rather
+// than waited for, so starting the navigator is bounded by the two series of checks.
+void TakeReplyIfItComes(CallChannel& channel, std::unique_ptr<CallTicket> ticket) {
+    int ready = channel.IsReplyReady(*ticket);
+    for (int checks = 0; ready == 0 && checks < kEnsureChecks; ++checks) {
+        SleepMs(kEnsurePollMs);
+        ready = channel.IsReplyReady(*ticket);
+    }
+    if (ready != 0) {
+        channel.ReceiveReply(std::move(ticket));
+    }
+}
+
+// False when the request could not be sent.
+bool AskNavigatorToFront() {
+    CallChannel* channel = NavChannel();
+    if (channel == nullptr) {
+        return false;
+    }
+    channel->BeginCall();
+    std::unique_ptr<CallTicket> ticket =
+        channel->AddField(kNavBringToForeground) ? channel->Send() : nullptr;
+    if (!ticket) {
+        return false;
+    }
+    TakeReplyIfItComes(*channel, std::move(ticket));
+    return true;
+}
+
+// Starts the navigator and asks it to the front, then gives the front back to the window that
+// had it before.
+int StartNavigatorAndGiveBackFront(WindowSystem& ws, WindowHandle foreground) {
+    if (FindNavigatorProgram() == 0 || StartNavigatorProgram() == 0 || !WaitForMainWindow()) {
+        return -5;
+    }
+    if (!AskNavigatorToFront()) {
+        return -1;
+    }
+    if (foreground != 0) {
+        ws.SetForegroundWindow(foreground, true);
+    }
+    return g_mainWindow != 0 ? 0 : -5;
+}
+
 }  // namespace
 
 CallChannel* NavChannel() {
@@ -200,48 +254,9 @@ int EnsureNavigatorRunning() {
         return 0;
     }
     const CursorShape previous = ws.SetCursor(CursorShape::kWait);
-    auto finish = [&](int result) {
-        ws.SetCursor(previous);
-        return result;
-    };
-
-    if (FindNavigatorProgram() == 0 || StartNavigatorProgram() == 0) {
-        return finish(-5);
-    }
-    int checks = 0;
-    while (FindNavigatorMainWindow() != 0 && checks < kEnsureChecks) {
-        SleepMs(kEnsurePollMs);
-        ++checks;
-    }
-    if (g_mainWindow == 0) {
-        return finish(-5);
-    }
-
-    CallChannel* channel = NavChannel();
-    if (channel == nullptr) {
-        return finish(-1);
-    }
-    channel->BeginCall();
-    std::unique_ptr<CallTicket> ticket =
-        channel->AddField(kNavBringToForeground) ? channel->Send() : nullptr;
-    if (!ticket) {
-        return finish(-1);
-    }
-    int ready = channel->IsReplyReady(*ticket);
-    for (checks = 0; ready == 0 && checks < kEnsureChecks; ++checks) {
-        SleepMs(kEnsurePollMs);
-        ready = channel->IsReplyReady(*ticket);
-    }
-    // The answer is not examined; one that has not come within the checks is abandoned rather
-    // than waited for, so starting the navigator is bounded by the two series of checks.
-    if (ready != 0) {
-        channel->ReceiveReply(std::move(ticket));
-    }
-
-    if (foreground != 0) {
-        ws.SetForegroundWindow(foreground, true);
-    }
-    return finish(g_mainWindow != 0 ? 0 : -5);
+    const int result = StartNavigatorAndGiveBackFront(ws, foreground);
+    ws.SetCursor(previous);
+    return result;
 }
 
 void ResetNavigatorState() {

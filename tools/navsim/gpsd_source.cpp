@@ -14,6 +14,29 @@ constexpr double kKmhPerMetrePerSecond = 3.6;
 // A receiver reports every second or so; a fix not renewed for this long is lost.
 constexpr auto kFixLifetime = std::chrono::seconds(5);
 
+// What one read that set the mode says about the car.
+LiveReport ReportFrom(const gps_data_t& gps) {
+    const gps_fix_t& f = gps.fix;
+    LiveReport report;
+    // A simulated or time-only fix is not where the car is.
+    const bool statusVoid =
+        (gps.set & STATUS_SET) != 0 && (f.status == STATUS_SIM || f.status == STATUS_TIME);
+    report.fix =
+        f.mode >= MODE_2D && !statusVoid && std::isfinite(f.latitude) && std::isfinite(f.longitude);
+    if ((gps.set & TIME_SET) != 0) {
+        report.time =
+            static_cast<double>(f.time.tv_sec) + static_cast<double>(f.time.tv_nsec) / 1e9;
+    }
+    report.where = {f.longitude, f.latitude};
+    if (std::isfinite(f.speed)) {
+        report.speedKmh = f.speed * kKmhPerMetrePerSecond;
+    }
+    if (std::isfinite(f.track)) {
+        report.heading = f.track;
+    }
+    return report;
+}
+
 }  // namespace
 
 struct GpsdSource::Data {
@@ -65,12 +88,14 @@ int GpsdSource::MsUntilRetry() const {
 }
 
 void GpsdSource::Service() {
-    if (!connected_) {
-        if (MsUntilRetry() == 0) {
-            Connect();
-        }
-        return;
+    if (connected_) {
+        ReadWaiting();
+    } else if (MsUntilRetry() == 0) {
+        Connect();
     }
+}
+
+void GpsdSource::ReadWaiting() {
     while (gps_waiting(&data_->gps, 0)) {
         // What this read brought, and nothing older, decides.
         data_->gps.set = 0;
@@ -79,46 +104,35 @@ void GpsdSource::Service() {
             break;
         }
         if (got < 0) {
-            std::fprintf(stderr, "navsim: gpsd connection lost\n");
-            Disconnect();
-            fix_.valid = false;
-            fixes_ = LiveFixes{};
-            nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
+            LoseConnection();
             return;
         }
-        const gps_fix_t& f = data_->gps.fix;
-        if (!(data_->gps.set & MODE_SET)) {
-            continue;
+        if ((data_->gps.set & MODE_SET) != 0) {
+            Take(ReportFrom(data_->gps));
         }
-        LiveReport report;
-        // A simulated or time-only fix is not where the car is.
-        const bool statusVoid = (data_->gps.set & STATUS_SET) != 0 &&
-                                (f.status == STATUS_SIM || f.status == STATUS_TIME);
-        report.fix = f.mode >= MODE_2D && !statusVoid && std::isfinite(f.latitude) &&
-                     std::isfinite(f.longitude);
-        if ((data_->gps.set & TIME_SET) != 0) {
-            report.time =
-                static_cast<double>(f.time.tv_sec) + static_cast<double>(f.time.tv_nsec) / 1e9;
-        }
-        report.where = {f.longitude, f.latitude};
-        if (std::isfinite(f.speed)) {
-            report.speedKmh = f.speed * kKmhPerMetrePerSecond;
-        }
-        if (std::isfinite(f.track)) {
-            report.heading = f.track;
-        }
-        if (!fixes_.Take(report)) {
-            continue;
-        }
-        fix_ = fixes_.Current();
-        if (!fix_.valid) {
-            continue;
-        }
-        fixTime_ = std::chrono::steady_clock::now();
-        trail_.push_back(fix_.where);
-        if (trail_.size() > kTrailPoints) {
-            trail_.pop_front();
-        }
+    }
+}
+
+void GpsdSource::LoseConnection() {
+    std::fprintf(stderr, "navsim: gpsd connection lost\n");
+    Disconnect();
+    fix_.valid = false;
+    fixes_ = LiveFixes{};
+    nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
+}
+
+void GpsdSource::Take(const LiveReport& report) {
+    if (!fixes_.Take(report)) {
+        return;
+    }
+    fix_ = fixes_.Current();
+    if (!fix_.valid) {
+        return;
+    }
+    fixTime_ = std::chrono::steady_clock::now();
+    trail_.push_back(fix_.where);
+    if (trail_.size() > kTrailPoints) {
+        trail_.pop_front();
     }
 }
 

@@ -29,6 +29,11 @@ class GpsdSource final : public PositionSource {
   private:
     void Connect();
     void Disconnect();
+    void ReadWaiting();
+    // Forgets the fix and the half-built reports and waits a while before trying again.
+    void LoseConnection();
+    // A new fix, once the reports make one, becomes the current one and extends the trail.
+    void Take(const LiveReport& report);
 
     struct Data;
     std::unique_ptr<Data> data_;

@@ -48,6 +48,49 @@ LonLat ToLonLat(std::int32_t x, std::int32_t y) {
     return {x / kOverlayUnitsPerDegree, y / kOverlayUnitsPerDegree};
 }
 
+// The POI record nearest to target; the first of equals. nullptr when there is no POI.
+const Ov2Record* ClosestPoi(const std::vector<Ov2Record>& records, LonLat target) {
+    const Ov2Record* closest = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    for (const Ov2Record& r : records) {
+        if (r.type != 2 && r.type != 3) {
+            continue;
+        }
+        const double d = DistanceMetres(target, ToLonLat(r.x, r.y));
+        if (d < best) {
+            best = d;
+            closest = &r;
+        }
+    }
+    return closest;
+}
+
+// A skipper record gives the length of the block it heads, itself included, so that a reader
+// can pass over an area it does not need: the blocks around a removed record shrink with it.
+void ShrinkSkippersAround(const std::string& bytes, const std::vector<Ov2Record>& records,
+                          const Ov2Record& gone, std::string& rewritten) {
+    for (const Ov2Record& r : records) {
+        if (r.type != 1 || r.offset >= gone.offset) {
+            continue;
+        }
+        const std::uint32_t block = ReadU32(bytes, r.offset + 1);
+        if (block >= kSkipperBytes && r.offset + block >= gone.offset + gone.size) {
+            std::string patched;
+            PutU32(patched, block - static_cast<std::uint32_t>(gone.size));
+            rewritten.replace(r.offset + 1, 4, patched);
+        }
+    }
+}
+
+// The overlay's bytes with one of its records taken out.
+std::string WithoutRecord(const std::string& bytes, const std::vector<Ov2Record>& records,
+                          const Ov2Record& gone) {
+    std::string rewritten = bytes.substr(0, gone.offset);
+    rewritten.append(bytes, gone.offset + gone.size);
+    ShrinkSkippersAround(bytes, records, gone, rewritten);
+    return rewritten;
+}
+
 }  // namespace
 
 Ov2Contents ParseOv2(std::string_view bytes) {
@@ -162,39 +205,14 @@ int MapDataSet::DeleteClosestPoi(std::u16string_view overlay, std::int32_t x, st
     if (contents.damaged) {
         return kResultFileError;
     }
-    const Ov2Record* closest = nullptr;
-    double best = std::numeric_limits<double>::infinity();
-    const LonLat target = ToLonLat(x, y);
-    for (const Ov2Record& r : contents.records) {
-        if (r.type != 2 && r.type != 3) {
-            continue;
-        }
-        const double d = DistanceMetres(target, ToLonLat(r.x, r.y));
-        if (d < best) {
-            best = d;
-            closest = &r;
-        }
-    }
+    const Ov2Record* closest = ClosestPoi(contents.records, ToLonLat(x, y));
     if (closest == nullptr) {
         return kResultNoSuchPoi;
     }
-    std::string rewritten = bytes.substr(0, closest->offset);
-    rewritten.append(bytes, closest->offset + closest->size);
-    // A skipper record gives the length of the block it heads, itself included, so that a
-    // reader can pass over an area it does not need: the blocks around the POI shrink with it.
-    for (const Ov2Record& r : contents.records) {
-        if (r.type != 1 || r.offset >= closest->offset) {
-            continue;
-        }
-        const std::uint32_t block = ReadU32(bytes, r.offset + 1);
-        if (block >= kSkipperBytes && r.offset + block >= closest->offset + closest->size) {
-            std::string patched;
-            PutU32(patched, block - static_cast<std::uint32_t>(closest->size));
-            rewritten.replace(r.offset + 1, 4, patched);
-        }
-    }
     // A crash between the two steps leaves the old file whole: the rename replaces it at once.
-    return WriteWholeFileAtomically(path, rewritten) ? kResultOk : kResultFileError;
+    return WriteWholeFileAtomically(path, WithoutRecord(bytes, contents.records, *closest))
+               ? kResultOk
+               : kResultFileError;
 }
 
 std::vector<OverlayPois> MapDataSet::ReadAll() const {
