@@ -10,26 +10,16 @@ source scripts/lib/device.sh
 build=${1:-build}
 seconds=${2:-120}
 settle=5
-kerbsentry=$build/tools/kerbsentry/kerbsentry
-navsim=$build/tools/navsim/navsim
-reg=$build/tools/reg/kerbsentry-reg
-data=$(pwd)/$build/share/kerbsentry
-for p in "$kerbsentry" "$navsim" "$reg"; do
-  [ -x "$p" ] || { echo "drive_cpu: build $p first" >&2; exit 1; }
-done
 command -v Xvfb >/dev/null || { echo "drive_cpu: Xvfb is needed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/ks-drive-cpu.XXXXXX)
-root=$work/device
-ks_demo_device "$root" "$data/demo"
-"$reg" --device-root "$root" import "$data/demo/registry.reg"
-
 pids=()
 cleanup() {
   ks_stop_pids
   rm -rf "$work"
 }
 trap cleanup EXIT
+ks_built_demo drive_cpu "$build" "$work" || exit 1
 ks_start_xvfb $((600 + $$ % 300)) /dev/null || { echo "drive_cpu: Xvfb did not start" >&2; exit 1; }
 
 "$navsim" --device-root "$root" --map Demo --map-folder '\TomTom\Maps\Demo\' \

@@ -10,24 +10,10 @@ cd "$(dirname "$0")/.."
 source scripts/lib/device.sh
 seconds=${1:-230}
 build=build
-kerbsentry=$build/tools/kerbsentry/kerbsentry
-navsim=$build/tools/navsim/navsim
-reg=$build/tools/reg/kerbsentry-reg
-data=$(pwd)/$build/share/kerbsentry
-for p in "$kerbsentry" "$navsim" "$reg"; do
-  [ -x "$p" ] || { echo "screens_sound_latency: build $p first" >&2; exit 1; }
-done
-
 work=$(mktemp -d /tmp/ks-sound-latency.XXXXXX)
-root=$work/device
-ks_demo_device "$root" "$data/demo"
-"$reg" --device-root "$root" import "$data/demo/registry.reg"
-
 pids=()
-cleanup() {
-  ks_stop_pids
-}
-trap cleanup EXIT
+trap ks_stop_pids EXIT  # the logs stay in $work, named at the end
+ks_built_demo screens_sound_latency "$build" "$work" || exit 1
 ks_start_xvfb $((500 + $$ % 300)) /dev/null || { echo "screens_sound_latency: Xvfb did not start" >&2; exit 1; }
 
 # One clock for both streams: each line is stamped (microseconds) when it arrives.
@@ -40,7 +26,7 @@ KERBSENTRY_DATA_DIR="$data" "$kerbsentry" --device-root "$root" --trace --accept
   --navigate 2> >(stamp >"$work/kerbsentry.log") &
 pids+=($!)
 sleep "$seconds"
-cleanup
+ks_stop_pids
 sleep 0.5
 
 # Position answers and sounds, merged in time order.

@@ -51,3 +51,20 @@ ks_stop_pids() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
+
+# ks_built_demo NAME BUILD WORK: the built kerbsentry, navsim and kerbsentry-reg of BUILD (in
+# $kerbsentry, $navsim, $reg, the data folder in $data) and a demo device in $root = WORK/device
+# with the demo settings. NAME heads the message when a program is not built.
+ks_built_demo() {
+  local name=$1 build=$2 work=$3 p
+  kerbsentry=$build/tools/kerbsentry/kerbsentry
+  navsim=$build/tools/navsim/navsim
+  reg=$build/tools/reg/kerbsentry-reg
+  data=$(pwd)/$build/share/kerbsentry
+  for p in "$kerbsentry" "$navsim" "$reg"; do
+    [ -x "$p" ] || { echo "$name: build $p first" >&2; return 1; }
+  done
+  root=$work/device
+  ks_demo_device "$root" "$data/demo"
+  "$reg" --device-root "$root" import "$data/demo/registry.reg"
+}
