@@ -205,8 +205,10 @@ void StartRunning() {
     g_window->AddTrayIcon();
 
     const CursorShape before = ShowWaitCursor();
-    (void)EnsureNavigatorRunning();
-    (void)NavBringToForeground();
+    // Without the navigator in front the program still runs: each detection tick asks again and
+    // stands down while it does not answer.
+    static_cast<void>(EnsureNavigatorRunning());
+    static_cast<void>(NavBringToForeground());
     RestoreCursor(before);
     TraceStep("navigator");
 
@@ -320,7 +322,7 @@ void ShutDown() {
         g_parts.setEndProgramHandler({});
     }
     // The widget goes with the next turn of the loop; forget it here without deleting.
-    (void)g_window.release();
+    static_cast<void>(g_window.release());
     TraceStep("done");
 }
 

@@ -238,7 +238,7 @@ int AppendPoiRecord(std::u16string_view folder, std::u16string_view name, std::i
         return 0;
     }
     if (WritePoiRecord(*overlay, longitude, latitude) != 1) {
-        (void)overlay->Truncate(end);  // the append is reported failed either way
+        static_cast<void>(overlay->Truncate(end));  // the append is reported failed either way
         return 0;
     }
     return 1;

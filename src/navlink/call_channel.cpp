@@ -157,14 +157,14 @@ std::unique_ptr<CallTicket> FileCallChannel::Send() {
     }
     const char* data = Fields().Data();
     // Unchecked, as is the marker: a call that is not written whole goes unanswered and times out.
-    (void)text->Write(data, std::strlen(data) + 1);
+    static_cast<void>(text->Write(data, std::strlen(data) + 1));
     text.reset();
 
     std::unique_ptr<File> marker = CreateExchangeFile(CallMarkerName(sequence));
     if (!marker) {
         return nullptr;
     }
-    (void)marker->Write(kCompletionMarker.data(), kCompletionMarker.size());
+    static_cast<void>(marker->Write(kCompletionMarker.data(), kCompletionMarker.size()));
     marker.reset();
 
     if (Replying()) {

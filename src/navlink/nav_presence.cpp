@@ -189,8 +189,9 @@ void RegisterWithNavigator() {
     Fs().CreateDirectory(u"\\TomTom\\SdkRegistry");
     // Replaced in one step, so the navigator never reads half a registration. Unchecked, as is
     // the icon: the connection does not depend on them.
-    (void)WriteWholeFileAtomically(kRegistrationFile, RegistrationText(Utf16ToCp1252(folder)));
-    (void)Fs().Copy(folder + u"Kerbsentry.bmp", kRegistrationBitmap, false);
+    static_cast<void>(
+        WriteWholeFileAtomically(kRegistrationFile, RegistrationText(Utf16ToCp1252(folder))));
+    static_cast<void>(Fs().Copy(folder + u"Kerbsentry.bmp", kRegistrationBitmap, false));
 }
 
 int FindNavigatorMainWindow() {

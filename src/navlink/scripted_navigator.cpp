@@ -302,8 +302,9 @@ std::optional<std::string> TakeCallText(const std::u16string& folder, const Call
 void WriteAnswer(const std::u16string& folder, const CallMarker& call, const std::string& answer) {
     const std::string stem = std::string(kNavigatorPartyName) + "." + call.writer + call.numbers;
     // An answer that cannot be written is one not given: the caller times out on it.
-    (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".message"), answer);
-    (void)WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".finished"), kCompletionMarker);
+    static_cast<void>(WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".message"), answer));
+    static_cast<void>(
+        WriteWholeFileAtomically(folder + Cp1252ToUtf16(stem + ".finished"), kCompletionMarker));
 }
 
 }  // namespace

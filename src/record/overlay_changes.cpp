@@ -34,7 +34,7 @@ void AddPoiToOverlay(const OverlayType& type, std::int32_t longitude, std::int32
     }
     if (imageSize == 0) {
         // Unchecked: the POI is stored with or without its image.
-        (void)Fs().Copy(JoinPath(OwnFilesFolder(), imageName), imagePath, false);
+        static_cast<void>(Fs().Copy(JoinPath(OwnFilesFolder(), imageName), imagePath, false));
     }
 }
 

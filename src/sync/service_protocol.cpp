@@ -169,7 +169,7 @@ void SaveErrorInfo() {
     std::unique_ptr<File> file = Fs().Open(ErrorInfoPath(), OpenMode::kCreateTruncate);
     if (file == nullptr)
         return;
-    (void)file->Write(bytes.data(), bytes.size());  // a copy for diagnosis only
+    static_cast<void>(file->Write(bytes.data(), bytes.size()));  // a copy for diagnosis only
 }
 
 int ShowServiceMessage(int code, WindowHandle owner, std::u16string_view caption) {
