@@ -40,7 +40,7 @@ measure_idle "${pids[-1]}" "headless, straight drive"
 
 if command -v Xvfb >/dev/null; then
   display=":$((300 + $$ % 500))"
-  Xvfb "$display" -screen 0 480x640x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 480x640x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   pids+=($!)
   sleep 1
   kill "${pids[0]}" 2>/dev/null || true

@@ -53,7 +53,7 @@ env_display=()
 if command -v Xvfb >/dev/null; then
   n=$(( 300 + $$ % 400 ))
   while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   env_display=(env "DISPLAY=:$n")

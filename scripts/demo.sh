@@ -101,19 +101,20 @@ screen_kind="Xvfb"
 if [ "$headless" = 0 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   screen_kind="Xephyr"
 fi
-n=$(ks_free_display $((40 + $$ % 40)))
 if [ "$screen_kind" = Xephyr ]; then
+  n=$(ks_free_display $((40 + $$ % 40)))
   Xephyr ":$n" -screen 480x640 -title "Kerbsentry demo (device screen)" -no-host-grab \
     >"$out/screen.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$n"
+  ks_wait_display || { echo "demo.sh: the Xephyr display did not start" >&2; exit 1; }
+  unset WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
 else
   headless=1
-  Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >"$out/screen.log" 2>&1 &
+  ks_start_xvfb $((40 + $$ % 40)) "$out/screen.log" ||
+    { echo "demo.sh: the Xvfb display did not start" >&2; exit 1; }
 fi
-pids+=($!)
-export DISPLAY=":$n"
-ks_wait_display || { echo "demo.sh: the $screen_kind display did not start" >&2; exit 1; }
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
 
 # --- Printing what happens --------------------------------------------------------------------
 start=$(date +%s)

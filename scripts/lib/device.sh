@@ -35,14 +35,25 @@ ks_wait_display() {
 
 # ks_start_xvfb FIRST LOG: a 480 x 640 Xvfb on a free display from FIRST up, its output in LOG;
 # exports DISPLAY and QT_QPA_PLATFORM=xcb, and fails when the server does not answer.
+# No reset when the last client leaves: a client connecting just then is dropped. Two scripts
+# may pick the same free number at once; the one whose server holds the lock keeps it.
 ks_start_xvfb() {
-  local n
-  n=$(ks_free_display "$1")
-  Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp >"$2" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
-  unset WAYLAND_DISPLAY
-  ks_wait_display
+  local n=$1 pid _
+  for _ in 1 2 3 4 5; do
+    n=$(ks_free_display "$n")
+    Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp -noreset >"$2" 2>&1 &
+    pid=$!
+    export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+    if ks_wait_display && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+      pids+=("$pid")
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    n=$((n + 1))
+  done
+  return 1
 }
 
 # ks_stop_pids: ends every process of "pids" and waits for each.

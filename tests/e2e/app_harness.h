@@ -132,9 +132,10 @@ class Display {
                 continue;
             }
             name_ = ":" + std::to_string(n);
+            // No reset when the last client leaves: a program connecting just then is dropped.
             server_ = std::make_unique<Process>(
                 std::vector<std::string>{XvfbPath(), name_, "-screen", "0", "480x640x24",
-                                         "-nolisten", "tcp"},
+                                         "-nolisten", "tcp", "-noreset"},
                 logFolder + "/xvfb.log");
             const auto owned = [&] {
                 return fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&

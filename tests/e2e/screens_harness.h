@@ -278,14 +278,16 @@ inline PrivateDisplay::PrivateDisplay() {
             continue;
         }
         name_ = ":" + std::to_string(n);
+        // No reset when the last client leaves: a program connecting just then would be dropped.
         server_ =
-            Child({"Xvfb", name_, "-screen", "0", "480x640x24", "-nolisten", "tcp"}, "/dev/null");
+            Child({"Xvfb", name_, "-screen", "0", "480x640x24", "-nolisten", "tcp", "-noreset"},
+                  "/dev/null");
         const auto answers = [&] {
             return std::system(("xdpyinfo -display " + name_ + " >/dev/null 2>&1").c_str()) == 0;
         };
         WaitFor([&] { return !server_.Running() || (answers() && OwnsDisplay(n, server_.Pid())); },
                 10s);
-        ready_ = server_.Running() && OwnsDisplay(n, server_.Pid());
+        ready_ = server_.Running() && answers() && OwnsDisplay(n, server_.Pid());
     }
 }
 
