@@ -47,7 +47,7 @@ int Occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-class ProgramFaults : public ::testing::Test {
+class ProgramFaults : public DemoRootOnDisplay {
   protected:
     void SetUp() override {
         kerbsentry_ = BuiltProgram({"tools/kerbsentry/kerbsentry"});
@@ -56,14 +56,10 @@ class ProgramFaults : public ::testing::Test {
         if (kerbsentry_.empty() || navsim_.empty() || reg_.empty()) {
             GTEST_SKIP() << "kerbsentry, navsim or kerbsentry-reg is not built";
         }
-        if (std::system("command -v Xvfb xdotool xwininfo xprop >/dev/null 2>&1") != 0) {
-            GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
+        StartDisplayAndRoot(kFastTicks);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        display_ = std::make_unique<PrivateDisplay>();
-        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
-        look_ = std::make_unique<XLook>(display_->Name());
-        root_ = MakeDemoDeviceRoot(kFastTicks);
-        ASSERT_FALSE(root_.empty());
         log_ = root_ + "/processes.log";
         trace_ = root_ + "/trace.jsonl";
         mapBefore_ = FolderFiles(fs::path(root_) / kMapFolder);
@@ -73,22 +69,11 @@ class ProgramFaults : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (navigator_.Pid() > 0) {
-            ::kill(navigator_.Pid(), SIGCONT);
+        // A navigator left stopped would hold its end, and the program's, for good.
+        if (navsimProcess_.Pid() > 0) {
+            ::kill(navsimProcess_.Pid(), SIGCONT);
         }
-        program_.Stop();
-        navigator_.Stop();
-        if (HasFailure() && look_ != nullptr) {
-            look_->Screenshot(root_ + "/failure.png");
-            std::cerr << "device root and logs kept in " << root_ << "\n";
-        } else if (!root_.empty()) {
-            fs::remove_all(root_);
-        }
-    }
-
-    std::vector<std::string> Env() const {
-        return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb",
-                "KERBSENTRY_DATA_DIR=" + DataDir(), "KERBSENTRY_DEVICE_ROOT=" + root_};
+        DemoRootOnDisplay::TearDown();
     }
 
     bool StartNavigator(const std::vector<std::string>& fault) {
@@ -106,7 +91,7 @@ class ProgramFaults : public ::testing::Test {
                                       "--geometry",
                                       "480x640+0+0"};
         argv.insert(argv.end(), fault.begin(), fault.end());
-        navigator_ = Child(argv, log_, Env());
+        navsimProcess_ = Child(argv, log_, Env());
         return WaitFor([&] { return look_->WindowOfClass("MunichWinClass") != 0; }, 10s);
     }
 
@@ -115,7 +100,7 @@ class ProgramFaults : public ::testing::Test {
         std::vector<std::string> argv = asUser_;
         argv.insert(argv.end(), {kerbsentry_, "--device-root", root_, "--accept-disclaimer",
                                  "--navigate", "--trace", trace_});
-        program_ = Child(argv, log_, Env());
+        kerbsentryProcess_ = Child(argv, log_, Env());
         // A navigator that never answers holds start-up for the whole reply limit (30 s).
         const bool running = WaitFor(
             [&] {
@@ -174,16 +159,16 @@ class ProgramFaults : public ::testing::Test {
         return !WaitFor(
             [&] {
                 CloseErrorBoxes();
-                return !program_.Running();
+                return !kerbsentryProcess_.Running();
             },
             left);
     }
 
     // The navigator goes: the program ends as it always does then, with nothing lost.
     void ExpectEndWithEverythingKept() {
-        navigator_.Stop();
+        navsimProcess_.Stop();
         // A request waiting for its answer holds the end for at most the reply limit.
-        EXPECT_TRUE(WaitFor([&] { return !program_.Running(); }, 45s)) << "still running";
+        EXPECT_TRUE(WaitFor([&] { return !kerbsentryProcess_.Running(); }, 45s)) << "still running";
         const std::string trace = Trace();
         EXPECT_NE(trace.find("\"step\":\"shutdown\""), std::string::npos) << trace;
         EXPECT_NE(trace.find("\"step\":\"done\""), std::string::npos) << trace;
@@ -202,12 +187,9 @@ class ProgramFaults : public ::testing::Test {
 
     using Clock = std::chrono::steady_clock;
     std::string kerbsentry_, navsim_, reg_;
-    std::unique_ptr<PrivateDisplay> display_;
-    std::unique_ptr<XLook> look_;
-    std::string root_, log_, trace_;
+    std::string log_, trace_;
     std::map<std::string, std::string> mapBefore_;
     std::string registryBefore_, registryRunning_;
-    Child navigator_, program_;
     Clock::time_point navStart_;
     std::vector<std::string> asUser_;  // a command prefix; empty for the test's own user
     int mostBoxesAtOnce_ = 0;
@@ -279,15 +261,16 @@ TEST_F(ProgramFaults, NavigatorHangingWhileWarningThenRecovering) {
     ASSERT_TRUE(Traced("\"event\":\"show\",\"window\":\"info\"")) << Trace();
     const int soundsBefore = Occurrences(Trace(), "\"event\":\"sound\"");
 
-    ASSERT_EQ(::kill(navigator_.Pid(), SIGSTOP), 0);
+    ASSERT_EQ(::kill(navsimProcess_.Pid(), SIGSTOP), 0);
     EXPECT_TRUE(WaitFor([&] { return Traced("\"event\":\"hide\",\"window\":\"info\""); }, 5s))
         << "the warning screen stayed without positions: " << Trace();
-    EXPECT_FALSE(WaitFor([&] { return !program_.Running(); }, 10s)) << "the program ended";
+    EXPECT_FALSE(WaitFor([&] { return !kerbsentryProcess_.Running(); }, 10s))
+        << "the program ended";
     EXPECT_EQ(Occurrences(Trace(), "\"event\":\"sound\""), soundsBefore) << Trace();
     EXPECT_FALSE(FolderFiles(fs::path(root_) / "TomTom" / "SdkFileCalls").empty())
         << "the unanswered calls wait in the exchange folder";
 
-    ASSERT_EQ(::kill(navigator_.Pid(), SIGCONT), 0);
+    ASSERT_EQ(::kill(navsimProcess_.Pid(), SIGCONT), 0);
     EXPECT_TRUE(WaitFor([&] { return Traced("redlight_first.wav"); }, 50s))
         << "no warning after the navigator came back: " << Trace();
     ExpectEndWithEverythingKept();
@@ -302,7 +285,8 @@ TEST_F(ProgramFaults, MapFolderUnreadableWhileDriving) {
     navStart_ = Clock::now();
     ASSERT_TRUE(StartNavigator({})) << "no navigator window";
     ASSERT_TRUE(StartProgram()) << ReadText(log_);
-    ASSERT_NE(ReadText("/proc/" + std::to_string(program_.Pid()) + "/status").find("Uid:\t65534"),
+    ASSERT_NE(ReadText("/proc/" + std::to_string(kerbsentryProcess_.Pid()) + "/status")
+                  .find("Uid:\t65534"),
               std::string::npos);
     ASSERT_TRUE(WaitFor([&] { return Traced("first_warning.wav"); }, 45s)) << Trace();
     const fs::path folder = fs::path(root_) / kMapFolder;
@@ -315,9 +299,10 @@ TEST_F(ProgramFaults, MapFolderUnreadableWhileDriving) {
     const std::string infoShown = "\"event\":\"show\",\"window\":\"info\"";
     const int shown = Occurrences(Trace(), infoShown);
 
-    EXPECT_TRUE(WaitFor([&] { return Traced("redlight_last.wav") || !program_.Running(); }, 50s))
+    EXPECT_TRUE(
+        WaitFor([&] { return Traced("redlight_last.wav") || !kerbsentryProcess_.Running(); }, 50s))
         << Trace();
-    EXPECT_TRUE(program_.Running()) << ReadText(log_);
+    EXPECT_TRUE(kerbsentryProcess_.Running()) << ReadText(log_);
     EXPECT_TRUE(Traced("redlight_first.wav")) << Trace();
     EXPECT_GT(Occurrences(Trace(), infoShown), shown) << "no info screen for the red light";
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

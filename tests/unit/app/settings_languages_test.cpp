@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/app_state.h"
@@ -239,6 +240,18 @@ class SettingsLanguagesTest : public ::testing::Test {
         }
     }
 
+    // body for every language at each screen scale, traced with both.
+    static void ForEachLanguageAndScale(
+        const std::function<void(const Language&, const Expected&)>& body) {
+        for (int scale : {1, 2}) {
+            SetScreenScale(scale);
+            for (const Language& language : kLanguages) {
+                SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
+                body(language, Expected(language));
+            }
+        }
+    }
+
     test::AppFixture files_;
     FakeWindowSystem windows_;
     test::RecordingMessageBoxes boxes_;
@@ -246,19 +259,14 @@ class SettingsLanguagesTest : public ::testing::Test {
 };
 
 TEST_F(SettingsLanguagesTest, EveryLanguageReachesBothMenusAndEveryDialogUncut) {
-    for (int scale : {1, 2}) {
-        SetScreenScale(scale);
-        for (const Language& language : kLanguages) {
-            SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
-            const Expected expected(language);
-            QString mainText, settingsText;
-            SwitchThroughTheMenus(language, mainText, settingsText);
-            EXPECT_EQ(AppSettings().Language, language.id);
-            EXPECT_EQ(mainText, expected.Text(198)) << "main menu reloaded";
-            EXPECT_EQ(settingsText, expected.Text(199)) << "settings menu reloaded";
-            CheckDialogs(expected);
-        }
-    }
+    ForEachLanguageAndScale([&](const Language& language, const Expected& expected) {
+        QString mainText, settingsText;
+        SwitchThroughTheMenus(language, mainText, settingsText);
+        EXPECT_EQ(AppSettings().Language, language.id);
+        EXPECT_EQ(mainText, expected.Text(198)) << "main menu reloaded";
+        EXPECT_EQ(settingsText, expected.Text(199)) << "settings menu reloaded";
+        CheckDialogs(expected);
+    });
 }
 
 // The Synchronize dialog with a country and a category of overlays, in each language: the
@@ -267,56 +275,45 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
     Settings& s = AppSettings();
     ItemListAppend(s.Countries, Country{1, u"Deutschland"});
     s.MapCountryID = 1;
-    for (int scale : {1, 2}) {
-        SetScreenScale(scale);
-        for (const Language& language : kLanguages) {
-            SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
-            const Expected expected(language);
-            ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
-            ScriptedDialogRunner runner;
-            runner.Then([&](QDialog& d) {
-                QCoreApplication::sendPostedEvents(&d);
-                EXPECT_EQ(d.windowTitle(),
-                          expected.DialogItem(kSynchronizeTemplate, kDialogCaption));
-                QWidget* strip = d.findChild<QWidget*>("title strip");
-                ASSERT_NE(strip, nullptr);
-                EXPECT_EQ(strip->findChild<QLabel*>()->text(), d.windowTitle()) << "the strip too";
-                auto& sync = static_cast<SynchronizeDialog&>(d);
-                EXPECT_EQ(sync.Countries()->currentText(), "Deutschland") << "filled";
-                CheckTexts(&d, kSynchronizeTemplate, expected);
-                sync.SendCommand(kIdOkCommand, 0);
-            });
-            RunSynchronizeDialog(nullptr, s, false, u"0.1.0");
-            EXPECT_EQ(runner.Pending(), 0);
-        }
-    }
+    ForEachLanguageAndScale([&](const Language& language, const Expected& expected) {
+        ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
+        ScriptedDialogRunner runner;
+        runner.Then([&](QDialog& d) {
+            QCoreApplication::sendPostedEvents(&d);
+            EXPECT_EQ(d.windowTitle(), expected.DialogItem(kSynchronizeTemplate, kDialogCaption));
+            QWidget* strip = d.findChild<QWidget*>("title strip");
+            ASSERT_NE(strip, nullptr);
+            EXPECT_EQ(strip->findChild<QLabel*>()->text(), d.windowTitle()) << "the strip too";
+            auto& sync = static_cast<SynchronizeDialog&>(d);
+            EXPECT_EQ(sync.Countries()->currentText(), "Deutschland") << "filled";
+            CheckTexts(&d, kSynchronizeTemplate, expected);
+            sync.SendCommand(kIdOkCommand, 0);
+        });
+        RunSynchronizeDialog(nullptr, s, false, u"0.1.0");
+        EXPECT_EQ(runner.Pending(), 0);
+    });
 }
 
 // The list of recorded POI's and a POI's properties, in each language: the labels beside the
 // fields are the long ones ("Breedtegraad", "Breitengrad").
 TEST_F(SettingsLanguagesTest, RecordedPoisAndPropertiesInEveryLanguageUncut) {
     Settings& s = AppSettings();
-    for (int scale : {1, 2}) {
-        SetScreenScale(scale);
-        for (const Language& language : kLanguages) {
-            SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
-            const Expected expected(language);
-            ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
-            ScriptedDialogRunner runner;
-            for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
-                runner.Then([&, templateId](QDialog& d) {
-                    EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
-                    CheckTexts(&d, templateId, expected);
-                });
-            }
-            LanguageDialog(kRecordedPoisTemplate, nullptr,
-                           [&](QWidget* parent) -> std::unique_ptr<QDialog> {
-                               return std::make_unique<RecordedPoisDialog>(parent, s, false);
-                           });
-            RunPoiPropertiesDialog(nullptr, s);
-            EXPECT_EQ(runner.Pending(), 0);
+    ForEachLanguageAndScale([&](const Language& language, const Expected& expected) {
+        ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
+        ScriptedDialogRunner runner;
+        for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
+            runner.Then([&, templateId](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
+                CheckTexts(&d, templateId, expected);
+            });
         }
-    }
+        LanguageDialog(kRecordedPoisTemplate, nullptr,
+                       [&](QWidget* parent) -> std::unique_ptr<QDialog> {
+                           return std::make_unique<RecordedPoisDialog>(parent, s, false);
+                       });
+        RunPoiPropertiesDialog(nullptr, s);
+        EXPECT_EQ(runner.Pending(), 0);
+    });
 }
 
 }  // namespace
