@@ -11,6 +11,7 @@ navsim="$build/tools/navsim/navsim"
 probe="$build/tools/navsim/navsim-probe"
 [ -x "$navsim" ] && [ -x "$probe" ] || { echo "build navsim and navsim-probe first" >&2; exit 1; }
 
+source "$(dirname "$0")/../scripts/lib/device.sh"
 root=$(mktemp -d)
 pids=()
 cleanup() {
@@ -38,17 +39,13 @@ sleep 0.3
 "$probe" --device-root "$root" --calls "$calls"
 measure_idle "${pids[-1]}" "headless, straight drive"
 
-if command -v Xvfb >/dev/null; then
-  display=":$((300 + $$ % 500))"
-  Xvfb "$display" -screen 0 480x640x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1
+if command -v Xvfb >/dev/null && ks_start_xvfb $((300 + $$ % 500)) /dev/null; then
   kill "${pids[0]}" 2>/dev/null || true
-  DISPLAY="$display" "$navsim" --device-root "$root" --straight 11.5,48.1,90,72 2>/dev/null &
+  "$navsim" --device-root "$root" --straight 11.5,48.1,90,72 2>/dev/null &
   pids+=($!)
   measure_idle "${pids[-1]}" "with its window, car moving (5 redraws a second)"
   kill "${pids[-1]}" 2>/dev/null || true
-  DISPLAY="$display" "$navsim" --device-root "$root" --straight 11.5,48.1,90,0 2>/dev/null &
+  "$navsim" --device-root "$root" --straight 11.5,48.1,90,0 2>/dev/null &
   pids+=($!)
   measure_idle "${pids[-1]}" "with its window, car standing"
 fi

@@ -11,10 +11,11 @@ program="$build/tools/kerbsentry/kerbsentry"
 reg="$build/tools/reg/kerbsentry-reg"
 [ -x "$program" ] && [ -x "$reg" ] || { echo "build kerbsentry and kerbsentry-reg first" >&2; exit 2; }
 
+source "$(dirname "$0")/../scripts/lib/device.sh"
 work=$(mktemp -d)
-xvfb_pid=""
+pids=()
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  ks_stop_pids
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,14 +51,9 @@ printf '%s\r\n' "Windows Registry Editor Version 5.00" "" \
 "$reg" --device-root "$root" import "$work/settings.reg"
 
 env_display=()
-if command -v Xvfb >/dev/null; then
-  n=$(( 300 + $$ % 400 ))
-  while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  env_display=(env "DISPLAY=:$n")
-  echo "display :$n (Xvfb)"
+if command -v Xvfb >/dev/null && ks_start_xvfb $((300 + $$ % 400)) /dev/null; then
+  env_display=(env "DISPLAY=$DISPLAY")
+  echo "display $DISPLAY (Xvfb)"
 else
   env_display=(env QT_QPA_PLATFORM=offscreen)
   echo "offscreen platform"

@@ -1,4 +1,5 @@
-# Sourced by the demo, the screenshots and the benchmarks: the demo device and a private screen.
+# Sourced by the demo, the screenshots, the benchmarks and the gpsd drive test: the demo device
+# and a private screen.
 # Callers keep their pids in the array "pids", which their cleanup kills.
 
 # ks_demo_device ROOT DEMO [beside]: the demo map folder \TomTom\Maps\Demo\ with its overlays,

@@ -27,17 +27,10 @@ fail() {
 }
 unset KERBSENTRY_DATA_DIR KERBSENTRY_DEVICE_ROOT QT_QPA_PLATFORM
 
-free_display() {
-  local n
-  for n in $(seq $((300 + $$ % 400)) 7 999); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; return; }
-  done
-}
-n=$(free_display)
-Xvfb ":$n" -screen 0 480x640x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export DISPLAY=":$n"
+source "$source_dir/scripts/lib/device.sh"
+ks_start_xvfb $((300 + $$ % 400)) "$work/xvfb.log" || fail "Xvfb did not start"
+# As a user runs it: the platform is Qt's own choice.
+unset QT_QPA_PLATFORM
 
 port=$((20000 + $$ % 20000))
 # Two sentences a second of the recording, one every 0.25 s: twice real time. gpsfake holds
