@@ -505,8 +505,8 @@ inline HeadlessDemo RunHeadlessDemo(const std::string& folderPrefix, const std::
         return demo;
     }
     demo.out = pattern;
-    // This file is tests/e2e/ of the source tree.
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    // Not __FILE__: a compiler cache or a prefix map makes it relative to wherever it likes.
+    const fs::path source = KERBSENTRY_SOURCE_DIR;
     const std::string script = (source / "scripts" / "demo.sh").string();
     const std::string command =
         "env -u DISPLAY timeout 800 bash " + Quote(script) + " --headless --no-build --build-dir " +
