@@ -177,6 +177,12 @@ int ShowServiceMessage(int code, WindowHandle owner, std::u16string_view caption
         unsigned icon = code == kServiceOkWithInfo ? kMbIconInformation : kMbIconError;
         return ShowMessageBox(owner, g_infoText, caption, kMbOk | icon);
     }
+    if (code == kServiceNoConnection && !TransportFailureReason().empty()) {
+        std::u16string text(LoadText(ServiceMessageText(code)));
+        text += u"\n\n";
+        text += TransportFailureReason();
+        return ShowMessageBox(owner, text, caption, kMbOk | kMbIconError);
+    }
     return ShowMessageBox(owner, LoadText(ServiceMessageText(code)), caption, kMbOk | kMbIconError);
 }
 

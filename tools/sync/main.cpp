@@ -130,10 +130,8 @@ int Validate(ks::Settings& settings, const std::string& email, std::string& code
 }
 
 int Refresh(ks::Settings& settings, ks::TerminalProgress& progress, const std::u16string& version) {
-    int result = ks::RefreshWork(settings, progress, 0, version);
-    if (result == ks::kServiceOk)
-        ks::SaveCatalogue(settings);
-    return Finish(result, &progress);
+    // The work stores the catalogue it took.
+    return Finish(ks::RefreshWork(settings, progress, 0, version), &progress);
 }
 
 // The country and the ticked types asked for, stored; false (a message printed) when the
