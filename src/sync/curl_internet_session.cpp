@@ -66,8 +66,10 @@ std::string CertificateRefusal(CURL* curl, const char* detail) {
             reason = "the website's certificate comes from an unknown authority";
             break;
         case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED:
         case X509_V_ERR_HOSTNAME_MISMATCH:
-            // The chain held; what libcurl refused then is the name.
+            // The chain held (libcurl marks a failure of its own name check as unspecified);
+            // what it refused then is the name.
             reason = "the website's certificate is for another host";
             break;
         default:
