@@ -12,8 +12,10 @@
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "data_folder.h"
 #include "platform/device_fs.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "sync/dump_guard.h"
 #include "sync/http_client.h"
@@ -179,16 +181,23 @@ int Refresh(ks::Settings& settings, ks::TerminalProgress& progress, const std::u
     return Finish(ks::RefreshWork(settings, progress, 0, version), &progress);
 }
 
-// The country and the ticked types asked for, stored; false (a message printed) when the
-// catalogue does not offer one of them.
+// The country and the ticked types asked for; false (a message printed) when the catalogue
+// does not offer one of them.
 bool ApplyChoices(ks::Settings& settings, ks::OverlayTree& tree, int country,
                   const std::vector<int>& checks) {
     bool chosen = country == 0 || ChooseCountry(settings, country);
     for (int typeID : checks)
         chosen = chosen && CheckType(settings, tree, typeID);
-    if (chosen && (country != 0 || !checks.empty()))
-        ks::SaveCatalogue(settings);
     return chosen;
+}
+
+// Choices a timer's later runs rely on: not kept, they are a failure now.
+bool StoreChoices(const ks::Settings& settings) {
+    if (ks::SaveCatalogue(settings) == ks::kRegOk)
+        return true;
+    ks::ShowMessageBox(0, ks::LoadText(ks::kTextNotStored), ks::LoadShortText(ks::kTextError),
+                       ks::kMbOk | ks::kMbIconError);
+    return false;
 }
 
 int Synchronize(ks::Settings& settings, ks::TerminalProgress& progress, int country,
@@ -203,6 +212,8 @@ int Synchronize(ks::Settings& settings, ks::TerminalProgress& progress, int coun
     ks::UpdateCategoryChecks(tree, ks::kNoTreeItem, ks::TreeRelation::kRoot);
     if (!ApplyChoices(settings, tree, country, checks))
         return kExitUsage;
+    if ((country != 0 || !checks.empty()) && !StoreChoices(settings))
+        return Finish(ks::kServiceUnexpectedReply);
     if (settings.MapCountryID < 1) {
         ks::ShowMessageBox(0, ks::LoadText(ks::kTextSelectCountry),
                            ks::LoadShortText(ks::kTextSynchronization),

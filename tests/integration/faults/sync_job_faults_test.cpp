@@ -90,7 +90,7 @@ class SyncJobDiskFault : public SyncJobFault {
 };
 
 // The whole device root is a small disk; it fills up before the work stores what it got.
-TEST_F(SyncJobDiskFault, AFullDeviceFailsTheRefreshAndTheValidation) {
+TEST_F(SyncJobDiskFault, AFullDeviceFailsTheRefreshTheValidationAndTheChoices) {
     SmallDisk disk;
     ASSERT_TRUE(disk.MountAt(root, 4096));
     Prepare();
@@ -106,6 +106,8 @@ TEST_F(SyncJobDiskFault, AFullDeviceFailsTheRefreshAndTheValidation) {
 
     ExpectFailure(Sync({"refresh"}), "result=-2", "could not store the new data");
     ExpectFailure(Validate("other@example.org", "5555"), "result=-2",
+                  "could not store the new data");
+    ExpectFailure(Sync({"synchronize", "--country", "1", "--check", "101"}), "result=-2",
                   "could not store the new data");
     disk.Free();
     EXPECT_EQ(Registry(), stored) << "the old catalogue and account stay";
