@@ -297,7 +297,7 @@ std::u16string_view TransportFailureReason() {
 }
 
 bool SessionTimeRanOut() {
-    return g_session != nullptr ? JobTimeLeft() == 0 : g_jobTime.ranOut;
+    return g_jobTime.ranOut;
 }
 
 std::u16string ServiceBaseAddressText() {

@@ -60,7 +60,8 @@ bool InternetSessionIsOpen();
 // Why the last FetchServicePath gave -3 ("the certificate has expired", the job's time ran
 // out); empty when nothing more is known, or it did not.
 [[nodiscard]] std::u16string_view TransportFailureReason();
-// True once the session's time for the whole job ran out: every later request is refused.
+// True once a request of the session was cut or refused because the time for the whole job
+// ran out; every later one is refused too.
 [[nodiscard]] bool SessionTimeRanOut();
 
 // Reads the whole body in 1024-byte chunks into ReplyBuffer; its data, or nullptr.

@@ -123,9 +123,6 @@ int InLoggedOnSession(Settings& settings, SyncProgress& progress, WindowHandle o
         return result;
     if (LoggedOn(result)) {
         result = work(result);
-        // Work that ran out of time ends as a failure, whatever its last request gave.
-        if (SessionTimeRanOut() && result != kStoreFailed)
-            result = kServiceNoConnection;
         LogOff();
     }
     CloseInternetSession();
@@ -162,6 +159,7 @@ int RefreshCatalogue(Settings& settings, SyncProgress& progress) {
         progress.SetPosition(kRefreshTypesDone);
         Status(progress, kTextReceivingImages);
         DownloadMissingImages(types, progress);
+        // Images that fail are left out, but not a catalogue the job's time cut short.
         if (SessionTimeRanOut())
             result = kServiceNoConnection;
     }

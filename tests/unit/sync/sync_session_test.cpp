@@ -108,8 +108,8 @@ TEST_F(SyncSessionTest, AValidationThatCannotBeStoredKeepsTheOldAccount) {
     EXPECT_FALSE(InternetSessionIsOpen());
 }
 
-// Each image takes 6 minutes: the third is given only the job's 3 minutes left, and the
-// refresh then ends as a failure that says why, with the catalogue as it was.
+// Each image takes 6 minutes: the third is given only the job's 3 minutes left and cut there,
+// and the refresh then ends as a failure that says why, with the catalogue as it was.
 TEST_F(SyncSessionTest, ASlowServiceIsStoppedAtTheJobsTimeLimit) {
     FakeClock clock(1000);
     SetCurrentClock(&clock);
@@ -119,7 +119,13 @@ TEST_F(SyncSessionTest, ASlowServiceIsStoppedAtTheJobsTimeLimit) {
     net.SetHandler([&](const FakeRequestSeen& seen) {
         const std::string path = seen.url.substr(std::string(test::kTestBase).size() + 1);
         if (path.rfind("Overlays/", 0) == 0) {
-            limitsOfImages.push_back(net.timeLimits.back());
+            // The transport cuts a request at the time it was given.
+            const long limit = net.timeLimits.back();
+            limitsOfImages.push_back(limit);
+            if (limit < static_cast<long>(kSixMinutes)) {
+                clock.Advance(static_cast<std::uint32_t>(limit));
+                return FakeReply{0, "", true};
+            }
             clock.Advance(kSixMinutes);
             return Ok("BM");
         }
