@@ -120,7 +120,7 @@ TEST_F(SyncSessionTest, ASlowServiceIsStoppedAtTheJobsTimeLimit) {
         const std::string path = seen.url.substr(std::string(test::kTestBase).size() + 1);
         if (path.rfind("Overlays/", 0) == 0) {
             // The transport cuts a request at the time it was given.
-            const long limit = net.timeLimits.back();
+            const long limit = net.timeLimits.empty() ? 0 : net.timeLimits.back();
             limitsOfImages.push_back(limit);
             if (limit < static_cast<long>(kSixMinutes)) {
                 clock.Advance(static_cast<std::uint32_t>(limit));
