@@ -5,9 +5,11 @@
 
 #include "app/app_state.h"
 #include "data/language_module.h"
+#include "data/store_failures.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/window_system.h"
 
@@ -107,9 +109,14 @@ void SyncSettingsDialog::Validate() {
     if (result == kServiceInformation && service.showMessage) {
         service.showMessage(this, result, LoadShortText(kCaptionSynchronization));
     }
+    // Accepted but not kept (a full device) is not validated: the stored account stays.
+    if (SaveCredentials(eMail.c_str(), securityCode.c_str()) != kRegOk) {
+        Box(this, kTextNotStored, kMbOk | kMbIconError);
+        close();
+        return;
+    }
     CopyCut(settings.EMailAddress, eMail);
     CopyCut(settings.SecurityCode, securityCode);
-    SaveCredentials(settings.EMailAddress, settings.SecurityCode);
     Box(this, kTextValidated, kMbOk);
     SendCommand(kIdOkCommand);
     close();

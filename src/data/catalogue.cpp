@@ -81,7 +81,7 @@ class Batch {
     }
     // A large catalogue takes a moment to store: the user sees the wait cursor meanwhile. A
     // save that fails leaves the stored catalogue as it was and the one in memory in use.
-    void Apply() {
+    long Apply() {
         WindowSystem& windows = CurrentWindowSystem();
         CursorShape previous = windows.SetCursor(CursorShape::kWait);
         const long result = RegApplyChanges(changes_);
@@ -89,6 +89,7 @@ class Batch {
         if (result != kRegOk) {
             ReportStoreFailure("catalogue", result);
         }
+        return result;
     }
 
   private:
@@ -439,14 +440,14 @@ void LoadCatalogue(Settings& settings, int ask) {
         Batch batch;
         AddCatalogue(settings, batch);
         batch.Dword(ListKeyPath(kTypes.key), u"NonSyncableTypeID", counter);
-        batch.Apply();
+        static_cast<void>(batch.Apply());  // reported; the catalogue loaded stays in use
     }
 }
 
-void SaveCatalogue(const Settings& settings) {
+long SaveCatalogue(const Settings& settings) {
     Batch batch;
     AddCatalogue(settings, batch);
-    batch.Apply();
+    return batch.Apply();
 }
 
 void ResetOverlayType(OverlayType& type, int full) {

@@ -77,8 +77,9 @@ enum CatalogueMapSource : int {
 // files and the own overlay, and saves when anything was added or renumbered. A save that fails
 // is reported (store_failures.h) and the catalogue loaded stays in use.
 void LoadCatalogue(Settings& settings, int ask);
-// Writes the countries (with the current map's country), categories and types.
-void SaveCatalogue(const Settings& settings);
+// Writes the countries (with the current map's country), categories and types in one
+// transaction: kRegOk, or the registry's failure (reported, and nothing of it stored).
+long SaveCatalogue(const Settings& settings);
 
 // ResetOverlayType's full.
 enum OverlayTypeReset : int {

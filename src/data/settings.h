@@ -74,6 +74,7 @@ void SaveSettings(const Settings& settings);
 // Both destinations are emptied first and stay empty when nothing valid is stored.
 void LoadCredentials(char16_t (&eMailAddress)[kEMailAddressChars],
                      char16_t (&securityCode)[kSecurityCodeChars]);
-void SaveCredentials(const char16_t* eMailAddress, const char16_t* securityCode);
+// kRegOk when both were stored, else the registry's failure (nothing of them stored).
+long SaveCredentials(const char16_t* eMailAddress, const char16_t* securityCode);
 
 }  // namespace ks

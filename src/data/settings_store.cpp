@@ -125,28 +125,36 @@ void LoadCredentials(char16_t (&eMailAddress)[kEMailAddressChars],
     }
 }
 
-void SaveCredentials(const char16_t* eMailAddress, const char16_t* securityCode) {
+long SaveCredentials(const char16_t* eMailAddress, const char16_t* securityCode) {
     ScopedRegKey handle;
     {
         Unscrambled<kCredentialsPathBytes> path(kScrambledCredentialsPath, kCredentialsPathRow);
-        if (handle.Create(kHkeyLocalMachine, path.View()) != kRegOk) {
-            return;
+        if (const long created = handle.Create(kHkeyLocalMachine, path.View()); created != kRegOk) {
+            return created;
         }
     }
+    long result = kRegOk;
     {
         char16_t field[kEMailAddressChars];
         CopyCut(field, eMailAddress != nullptr ? eMailAddress : u"");
         Unscrambled<kCredentialsNameBytes> name(kScrambledEMailName, kEMailNameRow);
-        WriteProtectedValue(handle.Key(), name.View(), kEMailValueRow, FieldView(field));
+        result = WriteProtectedValue(handle.Key(), name.View(), kEMailValueRow, FieldView(field));
         explicit_bzero(field, sizeof field);
     }
     {
         char16_t field[kSecurityCodeChars];
         CopyCut(field, securityCode != nullptr ? securityCode : u"");
         Unscrambled<kCredentialsNameBytes> name(kScrambledSecurityCodeName, kSecurityCodeNameRow);
-        WriteProtectedValue(handle.Key(), name.View(), kSecurityCodeValueRow, FieldView(field));
+        const long written =
+            WriteProtectedValue(handle.Key(), name.View(), kSecurityCodeValueRow, FieldView(field));
+        if (result == kRegOk) {
+            result = written;
+        }
         explicit_bzero(field, sizeof field);
     }
+    // Both values are committed together when the key closes: that is where a full disk shows.
+    const long closed = handle.Close();
+    return result != kRegOk ? result : closed;
 }
 
 }  // namespace ks

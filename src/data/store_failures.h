@@ -7,6 +7,9 @@
 
 namespace ks {
 
+// The message when what the user asked for could not be stored (a full device, most often).
+inline constexpr int kTextNotStored = 240;
+
 // what names the write ("catalogue", "last used map"); result is the registry's.
 using StoreFailureSink = void (*)(std::string_view what, long result);
 

@@ -106,6 +106,10 @@ constexpr StringTableEntry kEnglish[] = {
     {204,
      u"Before you can synchronize, the map used by TomTom Navigator has to be known to "
      u"Kerbsentry.\n\nPlease press the Navigate button first to make that happen."},
+    {240,
+     u"Kerbsentry could not store the new data on the device; it may be full. Nothing was "
+     u"changed."},
+    {241, u"The Spotbank website answered too slowly: the work was stopped after %d seconds."},
 };
 
 // Sorted by template, then control.

@@ -1,5 +1,8 @@
 #include <curl/curl.h>
 
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,9 +46,53 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// What the certificate check said, in the words a user knows; libcurl's own text follows.
+std::string CertificateRefusal(CURL* curl, const char* detail) {
+    long verify = X509_V_OK;
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify);
+    std::string reason;
+    switch (verify) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            reason = "the website's certificate has expired";
+            break;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            reason = "the website's certificate is not valid yet";
+            break;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            reason = "the website's certificate comes from an unknown authority";
+            break;
+        case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED:
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+            // The chain held (libcurl marks a failure of its own name check as unspecified);
+            // what it refused then is the name.
+            reason = "the website's certificate is for another host";
+            break;
+        default:
+            reason = "the website's certificate was refused";
+            break;
+    }
+    if (detail != nullptr && *detail != 0)
+        reason = reason + " (" + detail + ")";
+    return reason;
+}
+
+std::string FailureText(CURL* curl, CURLcode code, const char* detail) {
+    if (code == CURLE_PEER_FAILED_VERIFICATION)
+        return CertificateRefusal(curl, detail);
+    if (detail != nullptr && *detail != 0)
+        return detail;
+    return curl_easy_strerror(code);
+}
+
 class CurlRequest final : public InternetRequest {
   public:
-    CurlRequest(CURL* curl, std::string url) : curl_(curl), url_(std::move(url)) {}
+    CurlRequest(CURL* curl, std::string url, long timeLimitMs, std::string& failure)
+        : curl_(curl), url_(std::move(url)), timeLimitMs_(timeLimitMs), failure_(failure) {}
 
     bool Perform(std::string_view headers) {
         std::string server, proxy;
@@ -60,7 +107,15 @@ class CurlRequest final : public InternetRequest {
         curl_easy_setopt(curl_, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, CollectBody);
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+        long timeout = g_limits.totalTimeoutMs;
+        if (timeLimitMs_ > 0)
+            timeout = timeout > 0 ? std::min(timeout, timeLimitMs_) : timeLimitMs_;
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, timeout);
+        char detail[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, detail);
         CURLcode code = curl_easy_perform(curl_);
+        curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
+        failure_.clear();
         long connectCode = 0;
         curl_easy_getinfo(curl_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
         long responseCode = 0;
@@ -83,8 +138,10 @@ class CurlRequest final : public InternetRequest {
             body_.bytes.clear();
             return true;
         }
-        if (code != CURLE_OK)
+        if (code != CURLE_OK) {
+            failure_ = FailureText(curl_, code, detail);
             return false;
+        }
         status_ = refusedByProxy(responseCode) ? kStatusProxyAuthRequired
                                                : static_cast<int>(responseCode);
         return true;
@@ -107,6 +164,8 @@ class CurlRequest final : public InternetRequest {
   private:
     CURL* curl_;
     std::string url_;
+    long timeLimitMs_;
+    std::string& failure_;  // the session's
     Body body_;
     std::size_t read_ = 0;
     int status_ = 0;
@@ -119,14 +178,19 @@ class CurlSession final : public InternetSession {
 
     std::unique_ptr<InternetRequest> OpenUrl(std::string_view url,
                                              std::string_view headers) override {
-        auto request = std::make_unique<CurlRequest>(curl_, std::string(url));
+        auto request =
+            std::make_unique<CurlRequest>(curl_, std::string(url), timeLimitMs_, failure_);
         if (!request->Perform(headers))
             return nullptr;
         return request;
     }
+    void LimitRequestTime(long ms) override { timeLimitMs_ = ms; }
+    std::string FailureReason() const override { return failure_; }
 
   private:
     CURL* curl_;
+    long timeLimitMs_ = 0;
+    std::string failure_;
 };
 
 class CurlBackend final : public InternetBackend {
@@ -144,7 +208,6 @@ class CurlBackend final : public InternetBackend {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, g_limits.connectTimeoutMs);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_limits.stallSeconds);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, g_limits.totalTimeoutMs);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -45,13 +45,17 @@ class FakeSession final : public InternetSession {
         FakeRequestSeen seen{std::string(url), std::string(headers), false};
         net_.requests.push_back(seen);
         FakeReply reply = net_.Answer(seen);
+        failure_ = reply.unreachable ? net_.failure : std::string();
         if (reply.unreachable)
             return nullptr;
         return std::make_unique<FakeRequest>(net_, std::move(seen), std::move(reply));
     }
+    void LimitRequestTime(long ms) override { net_.timeLimits.push_back(ms); }
+    std::string FailureReason() const override { return failure_; }
 
   private:
     FakeInternet& net_;
+    std::string failure_;
 };
 
 }  // namespace

@@ -38,11 +38,13 @@ class FakeInternet final : public InternetBackend {
     // Answers every request; the default answers 404 with an empty body.
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
     bool failOpen = false;  // Open gives no session
+    std::string failure;    // the reason a session gives for an unreachable reply
 
     std::vector<FakeOpening> openings;
     std::vector<FakeRequestSeen> requests;
     int openSessions = 0;
     std::vector<int> reads;  // the size of every body read, in order
+    std::vector<long> timeLimits;  // LimitRequestTime before each request, in order
 
     std::unique_ptr<InternetSession> Open(std::string_view agent, int accessType,
                                           std::string_view proxy) override;

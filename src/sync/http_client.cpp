@@ -4,10 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "data/language_module.h"
 #include "data/overlay_files.h"
 #include "data/registry_values.h"
 #include "data/scoped_reg_key.h"
 #include "data/settings.h"
+#include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "sync/base64_coder.h"
@@ -26,6 +28,14 @@ char16_t g_errorInfoPath[kErrorInfoPathChars];
 std::u16string g_addressOverride;
 std::u16string g_settingAddress;
 ProxyAuthPrompt g_prompt;
+std::u16string g_failureReason;
+
+// The whole job's time, from the session's opening.
+struct JobTime {
+    std::uint32_t openedAt = 0;
+    std::uint32_t limitMs = 0;
+    bool ranOut = false;
+} g_jobTime;
 
 // What the proxy header is built from; kept for the session so that the credentials a user
 // gives for one request serve the later ones too.
@@ -74,6 +84,31 @@ std::u16string ReadServiceAddressSetting() {
     char16_t value[kServiceAddressChars / 4] = {};
     ReadStringValue(key.Key(), kServiceAddressValue, u"", value);
     return std::u16string(FieldView(value));
+}
+
+std::uint32_t ReadSyncTimeLimitMs() {
+    ScopedRegKey key(kHkeyCurrentUser, kSettingsKeyPath);
+    const auto seconds = static_cast<std::uint32_t>(ReadDwordValue(
+        key.Key(), kSyncTimeLimitValue, static_cast<std::int32_t>(kDefaultSyncTimeLimitSeconds)));
+    constexpr std::uint32_t kMsPerSecond = 1000;
+    constexpr std::uint32_t kLongestSeconds = 24 * 60 * 60;
+    if (seconds == 0 || seconds > kLongestSeconds)
+        return kDefaultSyncTimeLimitSeconds * kMsPerSecond;
+    return seconds * kMsPerSecond;
+}
+
+// The job's time left in ms; 0 (and the reason noted) once it ran out.
+std::uint32_t JobTimeLeft() {
+    // A request that the limit cut may end a tick before the clock shows it.
+    constexpr std::uint32_t kSlackMs = 20;
+    const std::uint32_t spent = GetTickCount() - g_jobTime.openedAt;
+    if (!g_jobTime.ranOut && spent + kSlackMs < g_jobTime.limitMs)
+        return g_jobTime.limitMs - spent;
+    g_jobTime.ranOut = true;
+    constexpr std::uint32_t kMsPerSecond = 1000;
+    g_failureReason = FormatText(LoadText(kTextSyncTookTooLong),
+                                 {static_cast<int>(g_jobTime.limitMs / kMsPerSecond)});
+    return 0;
 }
 
 std::u16string WithoutTrailingSlashes(std::u16string text) {
@@ -141,6 +176,13 @@ ProxyOutcome AnswerProxyDemands(WindowHandle owner, InternetRequest& request) {
     return ProxyOutcome::kMet;
 }
 
+// -3, with the session's reason; a request cut by the job's time says that instead.
+int NoteFailure() {
+    if (JobTimeLeft() > 0)
+        g_failureReason = Cp1252ToUtf16(g_session->FailureReason());
+    return kFetchNoConnection;
+}
+
 }  // namespace
 
 void SetProxyAuthPrompt(ProxyAuthPrompt prompt) {
@@ -151,6 +193,8 @@ int OpenInternetSession(const Settings& settings) {
     OwnFilesFolder(g_errorInfoPath, kErrorInfoPathChars);
     CopyCut(g_errorInfoPath, JoinPath(FieldView(g_errorInfoPath), kErrorInfoFileName));
     ClearInfoText();
+    g_failureReason.clear();
+    g_jobTime = JobTime{GetTickCount(), ReadSyncTimeLimitMs(), false};
     g_settingAddress = WithoutTrailingSlashes(ReadServiceAddressSetting());
     std::u16string agent = UserAgentText();
 
@@ -190,17 +234,22 @@ int FetchServicePath(WindowHandle owner, std::u16string_view path) {
     std::u16string address = ServiceBaseAddressText();
     address += u'/';
     address += path;
+    g_failureReason.clear();
     if (address.size() >= static_cast<std::size_t>(kServiceAddressChars))
         return kFetchNoConnection;
+    const std::uint32_t timeLeft = JobTimeLeft();
+    if (timeLeft == 0)
+        return kFetchNoConnection;
+    g_session->LimitRequestTime(static_cast<long>(timeLeft));
 
     std::string headers = HeaderBytes();
     std::unique_ptr<InternetRequest> request = g_session->OpenUrl(AddressBytes(address), headers);
     std::fill(headers.begin(), headers.end(), '\0');
     if (request == nullptr)
-        return kFetchNoConnection;
+        return NoteFailure();
     const ProxyOutcome outcome = AnswerProxyDemands(owner, *request);
     if (outcome == ProxyOutcome::kResendFailed)
-        return kFetchNoConnection;
+        return NoteFailure();
     ReadReply(*request);
     return outcome == ProxyOutcome::kRefused ? kFetchProxyAuthFailed : 0;
 }
@@ -241,6 +290,14 @@ const char16_t* ExtraHeaders() {
 }
 const char16_t* ErrorInfoPath() {
     return g_errorInfoPath;
+}
+
+std::u16string_view TransportFailureReason() {
+    return g_failureReason;
+}
+
+bool SessionTimeRanOut() {
+    return g_jobTime.ranOut;
 }
 
 std::u16string ServiceBaseAddressText() {

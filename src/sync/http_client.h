@@ -24,6 +24,13 @@ inline constexpr int kMaxProxyResends = 3;
 inline constexpr char16_t kErrorInfoFileName[] = u"Error info.htm";
 // Under the settings key: replaces the built-in base address when not empty.
 inline constexpr char16_t kServiceAddressValue[] = u"ServiceAddress";
+// Under the settings key: the seconds one validation, refresh or synchronisation may take with
+// all its requests together; missing or 0 gives the default. Each request has its own bounds
+// besides (InternetLimits).
+inline constexpr char16_t kSyncTimeLimitValue[] = u"SyncTimeLimit";
+inline constexpr std::uint32_t kDefaultSyncTimeLimitSeconds = 15 * 60;
+// The reason given when the job's time ran out: "%d" its seconds.
+inline constexpr int kTextSyncTookTooLong = 241;
 
 // Results of FetchServicePath (the same numbers as the service requests').
 inline constexpr int kFetchNoConnection = -3;
@@ -50,6 +57,13 @@ bool InternetSessionIsOpen();
 // 0 when a reply was read (whatever its status), -3 no session or the address failed to open,
 // -22 the proxy's demand for authentication was not met.
 [[nodiscard]] int FetchServicePath(WindowHandle owner, std::u16string_view path);
+// Why the last FetchServicePath gave -3 ("the certificate has expired", the job's time ran
+// out); empty when nothing more is known, or it did not.
+[[nodiscard]] std::u16string_view TransportFailureReason();
+// True once a request of the session was cut or refused because the time for the whole job
+// ran out; every later one is refused too.
+[[nodiscard]] bool SessionTimeRanOut();
+
 // Reads the whole body in 1024-byte chunks into ReplyBuffer; its data, or nullptr.
 std::uint8_t* ReadReply(InternetRequest& request);
 void ReleaseReply();

@@ -43,6 +43,11 @@ class InternetSession {
     // only. No request when the address cannot be reached or the transfer fails.
     virtual std::unique_ptr<InternetRequest> OpenUrl(std::string_view url,
                                                      std::string_view headers) = 0;
+    // The requests opened from now on, resends included, give up after ms at the latest (the
+    // rest of the whole job's time); 0 lifts it.
+    virtual void LimitRequestTime(long ms) { static_cast<void>(ms); }
+    // Why the last OpenUrl or Resend failed; empty when it did not, or nothing is known.
+    virtual std::string FailureReason() const { return {}; }
 };
 
 class InternetBackend {

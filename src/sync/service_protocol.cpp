@@ -11,6 +11,7 @@
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "sync/http_client.h"
+#include "sync/secret_mask.h"
 
 namespace ks {
 
@@ -57,13 +58,8 @@ bool EqualsNoCaseAscii(const char* a, const char* b) {
 char g_emptyField[1] = {0};
 
 void MaskSecrets(std::string& bytes) {
-    for (const std::string& secret : g_secrets) {
-        if (secret.empty())
-            continue;
-        for (std::size_t at = bytes.find(secret); at != std::string::npos;
-             at = bytes.find(secret, at + secret.size()))
-            bytes.replace(at, secret.size(), secret.size(), '*');
-    }
+    for (const std::string& secret : g_secrets)
+        MaskSecret(bytes, secret);
 }
 
 }  // namespace
@@ -166,16 +162,19 @@ void SaveErrorInfo() {
     std::string bytes(reinterpret_cast<const char*>(ReplyBuffer.cursor),
                       static_cast<std::size_t>(ReplyBuffer.length));
     MaskSecrets(bytes);
-    std::unique_ptr<File> file = Fs().Open(ErrorInfoPath(), OpenMode::kCreateTruncate);
-    if (file == nullptr)
-        return;
-    static_cast<void>(file->Write(bytes.data(), bytes.size()));  // a copy for diagnosis only
+    static_cast<void>(WriteOwnerOnlyFile(ErrorInfoPath(), bytes));  // a copy for diagnosis only
 }
 
 int ShowServiceMessage(int code, WindowHandle owner, std::u16string_view caption) {
     if ((code == kServiceOkWithInfo || code == kServiceErrorWithInfo) && g_infoText[0] != 0) {
         unsigned icon = code == kServiceOkWithInfo ? kMbIconInformation : kMbIconError;
         return ShowMessageBox(owner, g_infoText, caption, kMbOk | icon);
+    }
+    if (code == kServiceNoConnection && !TransportFailureReason().empty()) {
+        std::u16string text(LoadText(ServiceMessageText(code)));
+        text += u"\n\n";
+        text += TransportFailureReason();
+        return ShowMessageBox(owner, text, caption, kMbOk | kMbIconError);
     }
     return ShowMessageBox(owner, LoadText(ServiceMessageText(code)), caption, kMbOk | kMbIconError);
 }

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/overlay_files.h"
 #include "data/recorded_poi_log.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "platform/device_fs.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "sync/http_client.h"
 #include "sync/merge_catalogue.h"
@@ -20,6 +23,9 @@ constexpr int kRefreshCategoriesDone = 20;
 constexpr int kRefreshTypesDone = 30;
 constexpr int kRefreshImagesSpan = 40;
 constexpr std::u16string_view kCopySuffix = u".part";
+// Inside the work only: what the service sent could not be stored. Reported as -2, the
+// service's code for a download not written completely, with a message of its own.
+constexpr int kStoreFailed = -1000;
 
 void Status(SyncProgress& progress, int text) {
     progress.SetStatusText(LoadText(text));
@@ -120,13 +126,19 @@ int InLoggedOnSession(Settings& settings, SyncProgress& progress, WindowHandle o
         LogOff();
     }
     CloseInternetSession();
+    if (result == kStoreFailed) {
+        ShowMessageBox(owner, LoadText(kTextNotStored), ShortText(kTextError),
+                       kMbOk | kMbIconError);
+        return kServiceUnexpectedReply;
+    }
     if (result != kServiceOk)
         ShowServiceMessage(result, owner, ShortText(kTextError));
     return result;
 }
 
 // Countries, categories and types from the service, the missing images, and the user's
-// settings merged in; the catalogue is replaced only when everything came.
+// settings merged in; the catalogue is replaced, and stored, only when everything came. One
+// that cannot be stored is not taken either: memory and registry keep agreeing.
 int RefreshCatalogue(Settings& settings, SyncProgress& progress) {
     auto* countries = ItemListCreate<Country>(kCountriesShape);
     auto* categories = ItemListCreate<TypeCategory>(kTypeCategoriesShape);
@@ -147,11 +159,22 @@ int RefreshCatalogue(Settings& settings, SyncProgress& progress) {
         progress.SetPosition(kRefreshTypesDone);
         Status(progress, kTextReceivingImages);
         DownloadMissingImages(types, progress);
+        // Images that fail are left out, but not a catalogue the job's time cut short.
+        if (SessionTimeRanOut())
+            result = kServiceNoConnection;
+    }
+    if (result == kServiceOk) {
         Status(progress, kTextMerging);
         MergeCatalogue(settings.Types, types, &progress);
         std::swap(settings.Countries, countries);
         std::swap(settings.TypeCategories, categories);
         std::swap(settings.Types, types);
+        if (SaveCatalogue(settings) != kRegOk) {
+            std::swap(settings.Countries, countries);
+            std::swap(settings.TypeCategories, categories);
+            std::swap(settings.Types, types);
+            result = kStoreFailed;
+        }
     }
     ItemListDestroy(countries);
     ItemListDestroy(categories);

@@ -1,9 +1,13 @@
 #include "sync/validate_account.h"
 
+#include <string.h>
+
 #include <string_view>
 
 #include "data/language_module.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "sync/http_client.h"
 #include "sync/service_protocol.h"
@@ -48,9 +52,24 @@ int ValidateAccount(Settings& settings, WindowHandle owner, const char16_t* eMai
     LogOff();
     if (result == kServiceOkWithInfo)
         ShowServiceMessage(result, owner, caption);
-    CopyCut(settings.EMailAddress, address);
-    CopyCut(settings.SecurityCode, code);
-    SaveCredentials(settings.EMailAddress, settings.SecurityCode);
+    // An account the service accepted but the device could not keep is not validated: the
+    // stored one stays, in memory as in the registry.
+    char16_t storedAddress[kEMailAddressChars];
+    char16_t storedCode[kSecurityCodeChars];
+    CopyCut(storedAddress, address);
+    CopyCut(storedCode, code);
+    const long stored = SaveCredentials(storedAddress, storedCode);
+    if (stored == kRegOk) {
+        CopyCut(settings.EMailAddress, FieldView(storedAddress));
+        CopyCut(settings.SecurityCode, FieldView(storedCode));
+    }
+    explicit_bzero(storedCode, sizeof storedCode);
+    if (stored != kRegOk) {
+        result = kServiceUnexpectedReply;
+        ShowMessageBox(owner, LoadText(kTextNotStored), caption, kMbOk | kMbIconError);
+        CloseInternetSession();
+        return kValidateRefused;
+    }
     ShowMessageBox(owner, LoadText(kTextValidated), caption, kMbOk);
     CloseInternetSession();
     return kValidateAccepted;

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "code_input.h"
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "data_folder.h"
 #include "platform/device_fs.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "sync/dump_guard.h"
 #include "sync/http_client.h"
@@ -33,8 +36,13 @@ constexpr int kNoAccountResult = -10;
 
 constexpr const char* kFooter =
     "Commands:\n"
-    "  validate EMAIL CODE   log on and off; on success the address and code are stored\n"
-    "                        (a failure leaves the stored ones)\n"
+    "  validate EMAIL        log on and off; on success the address and code are stored\n"
+    "                        (a failure leaves the stored ones). The security code is asked\n"
+    "                        for at the terminal (not shown as it is typed), or read from\n"
+    "    --code-file FILE    the first line of FILE, or with\n"
+    "    --code -            the first line of standard input.\n"
+    "  validate EMAIL CODE   the same with the code as an argument: avoid it, as every user\n"
+    "                        of the machine can read a program's arguments (ps, /proc)\n"
     "  refresh               countries, categories and overlay types from the service, with\n"
     "                        missing images; the catalogue keeps the user's warning settings\n"
     "  synchronize           upload the map's recorded POIs and download its checked overlays\n"
@@ -119,6 +127,45 @@ bool AccountFitsItsFields(const std::string& email, const std::string& code) {
     return false;
 }
 
+// Where the code comes from: the argument, a file, standard input, or the terminal. false
+// (the reason printed) when none gives one.
+constexpr std::size_t kLongestCodeRead = 256;  // longer is refused as too long to store
+
+bool TakeCode(CLI::App& app, bool fromArgument, const std::string& codeFile,
+              const std::string& codeSource, std::string& code) {
+    const int sources =
+        (fromArgument ? 1 : 0) + (codeFile.empty() ? 0 : 1) + (codeSource.empty() ? 0 : 1);
+    if (sources > 1) {
+        static_cast<void>(ks::UsageError(app, "validate: give the security code one way only"));
+        return false;
+    }
+    if (!codeSource.empty() && codeSource != "-") {
+        static_cast<void>(ks::UsageError(
+            app, "validate: --code takes only - (standard input); use --code-file FILE"));
+        return false;
+    }
+    if (fromArgument)
+        return true;
+    if (!codeFile.empty()) {
+        if (ks::ReadCodeFile(codeFile, code, kLongestCodeRead))
+            return true;
+        static_cast<void>(
+            ks::UsageError(app, "validate: --code-file " + codeFile + ": cannot be read"));
+        return false;
+    }
+    if (!codeSource.empty()) {
+        ks::ReadCodeLine(stdin, code, kLongestCodeRead);
+        return true;
+    }
+    if (ks::AskCodeAtTerminal("Security code: ", code, kLongestCodeRead))
+        return true;
+    static_cast<void>(ks::UsageError(
+        app,
+        "validate: no security code (type it at a terminal, or give --code-file FILE or "
+        "--code -)"));
+    return false;
+}
+
 int Validate(ks::Settings& settings, const std::string& email, std::string& code,
              const std::u16string& version) {
     int result = 0;
@@ -130,22 +177,27 @@ int Validate(ks::Settings& settings, const std::string& email, std::string& code
 }
 
 int Refresh(ks::Settings& settings, ks::TerminalProgress& progress, const std::u16string& version) {
-    int result = ks::RefreshWork(settings, progress, 0, version);
-    if (result == ks::kServiceOk)
-        ks::SaveCatalogue(settings);
-    return Finish(result, &progress);
+    // The work stores the catalogue it took.
+    return Finish(ks::RefreshWork(settings, progress, 0, version), &progress);
 }
 
-// The country and the ticked types asked for, stored; false (a message printed) when the
-// catalogue does not offer one of them.
+// The country and the ticked types asked for; false (a message printed) when the catalogue
+// does not offer one of them.
 bool ApplyChoices(ks::Settings& settings, ks::OverlayTree& tree, int country,
                   const std::vector<int>& checks) {
     bool chosen = country == 0 || ChooseCountry(settings, country);
     for (int typeID : checks)
         chosen = chosen && CheckType(settings, tree, typeID);
-    if (chosen && (country != 0 || !checks.empty()))
-        ks::SaveCatalogue(settings);
     return chosen;
+}
+
+// Choices a timer's later runs rely on: not kept, they are a failure now.
+bool StoreChoices(const ks::Settings& settings) {
+    if (ks::SaveCatalogue(settings) == ks::kRegOk)
+        return true;
+    ks::ShowMessageBox(0, ks::LoadText(ks::kTextNotStored), ks::LoadShortText(ks::kTextError),
+                       ks::kMbOk | ks::kMbIconError);
+    return false;
 }
 
 int Synchronize(ks::Settings& settings, ks::TerminalProgress& progress, int country,
@@ -160,6 +212,8 @@ int Synchronize(ks::Settings& settings, ks::TerminalProgress& progress, int coun
     ks::UpdateCategoryChecks(tree, ks::kNoTreeItem, ks::TreeRelation::kRoot);
     if (!ApplyChoices(settings, tree, country, checks))
         return kExitUsage;
+    if ((country != 0 || !checks.empty()) && !StoreChoices(settings))
+        return Finish(ks::kServiceUnexpectedReply);
     if (settings.MapCountryID < 1) {
         ks::ShowMessageBox(0, ks::LoadText(ks::kTextSelectCountry),
                            ks::LoadShortText(ks::kTextSynchronization),
@@ -198,9 +252,12 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     auto* validate = app.add_subcommand("validate", "log on and off; store the account");
-    std::string email, code;
+    std::string email, code, codeFile, codeSource;
     validate->add_option("EMAIL", email, "the e-mail address")->required();
-    validate->add_option("CODE", code, "the security code")->required();
+    auto* codeArgument = validate->add_option(
+        "CODE", code, "the security code: avoid, any user can read it (ps); see below");
+    validate->add_option("--code-file", codeFile, "read the security code from FILE's first line");
+    validate->add_option("--code", codeSource, "- : read the security code from standard input");
     app.add_subcommand("refresh", "refresh the catalogue with the stored account");
     auto* synchronize = app.add_subcommand("synchronize", "synchronise the map in use");
     int country = 0;
@@ -212,7 +269,9 @@ int main(int argc, char** argv) {
     if (const int usage = ks::ParseCommandLine(app, argc, argv); usage >= 0) {
         return usage;
     }
-    if (validate->parsed() && !AccountFitsItsFields(email, code)) {
+    if (validate->parsed() &&
+        (!TakeCode(app, codeArgument->count() > 0, codeFile, codeSource, code) ||
+         !AccountFitsItsFields(email, code))) {
         std::fill(code.begin(), code.end(), '\0');
         return kExitUsage;
     }

@@ -196,6 +196,9 @@ TEST_F(SecretsTest, SecretsStayInTheRegistryScrambledAndInTheLogOnOnly) {
     EXPECT_EQ(Sync({"validate", kEmail, kCode}).exitCode, 1);
     const std::string errorInfo = root + "/My Documents/Kerbsentry Files/Error info.htm";
     ASSERT_TRUE(fs::exists(errorInfo));
+    EXPECT_EQ(fs::status(errorInfo).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none)
+        << "the page is the user's alone";
 
     Outcome validated = Sync({"validate", kEmail, kCode});
     ASSERT_EQ(validated.exitCode, 0) << validated.out << validated.err;

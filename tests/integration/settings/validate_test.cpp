@@ -78,12 +78,27 @@ TEST_F(ValidateTest, AcceptedAccountIsStored) {
 }
 
 TEST_F(ValidateTest, RefusedAccountLeavesTheOldOne) {
-    SaveCredentials(u"old@example.org", u"9999");
+    static_cast<void>(SaveCredentials(u"old@example.org", u"9999"));
     boxes_.Expect();
     EXPECT_EQ(Validate("driver@example.org", "wrong"), ScriptedDialogRunner::kUnfinished);
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(boxes_.Boxes()[0].text, u"The e-mail address and/or security code were invalid");
     EXPECT_EQ(StoredEMail(), u"old@example.org/9999");
+}
+
+// Accepted by the service but not kept by the device (full): not validated, the old one stays.
+TEST_F(ValidateTest, AnAccountTheDeviceCannotKeepIsNotValidated) {
+    static_cast<void>(SaveCredentials(u"old@example.org", u"9999"));
+    SetRegistryDatabase(root_.HostRoot() + "/gone/registry.db");
+    boxes_.Expect();
+    EXPECT_EQ(Validate("driver@example.org", "4711-0815"), ScriptedDialogRunner::kUnfinished);
+    SetRegistryDatabase("");
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              u"Kerbsentry could not store the new data on the device; it may be full. Nothing "
+              u"was changed.");
+    EXPECT_EQ(StoredEMail(), u"old@example.org/9999");
+    EXPECT_EQ(std::u16string(FieldView(AppSettings().EMailAddress)), u"");
 }
 
 }  // namespace

@@ -99,13 +99,50 @@ TEST_F(SyncToolTest, ValidateRefreshAndSynchronizeInTurn) {
     EXPECT_TRUE(std::filesystem::exists(root + "/Maps/Germany/Fixed_Camera.ov2"));
 }
 
+// The code from a file, from standard input, or typed at a terminal that does not show it;
+// never more than one of them.
+TEST_F(SyncToolTest, TheSecurityCodeNeedNotStandOnTheCommandLine) {
+    const std::string file = service.Folder() + "/code.txt";
+    std::ofstream(file) << "4711-0815\r\n";
+    ToolRun fromFile = Tool("validate driver@example.org --code-file '" + file + "'");
+    EXPECT_EQ(fromFile.status, 0) << fromFile.out;
+    EXPECT_EQ(LastLine(fromFile.out), "result=0");
+
+    ToolRun fromInput =
+        Shell("printf 'wrong\\n' | " + std::string(KERBSENTRY_SYNC_TOOL) + " --device-root '" +
+              root + "' --service " + service.Url() + " validate driver@example.org --code -");
+    EXPECT_EQ(LastLine(fromInput.out), "result=-12") << "the code read is the one sent";
+
+    // script(1) gives the tool a terminal; what the terminal echoes is in its output. The code
+    // is typed once the question stands, as a user would.
+    ToolRun typed =
+        Shell("(sleep 1; printf '4711-0815\\n') | script -qec \"" +
+              std::string(KERBSENTRY_SYNC_TOOL) + " --device-root '" + root + "' --service " +
+              service.Url() + " validate driver@example.org\" /dev/null");
+    EXPECT_EQ(typed.status, 0) << typed.out;
+    EXPECT_NE(typed.out.find("Security code: "), std::string::npos) << typed.out;
+    EXPECT_NE(typed.out.find("validated!"), std::string::npos) << typed.out;
+    EXPECT_EQ(typed.out.find("4711"), std::string::npos) << "the typed code was shown";
+
+    ToolRun none = Shell(std::string(KERBSENTRY_SYNC_TOOL) + " --device-root '" + root +
+                         "' validate driver@example.org < /dev/null");
+    EXPECT_EQ(none.status, 2) << "no terminal and no code: " << none.out;
+    EXPECT_NE(none.out.find("no security code"), std::string::npos) << none.out;
+    EXPECT_EQ(Tool("validate a@b.c CODE --code-file '" + file + "'").status, 2);
+    EXPECT_EQ(Tool("validate a@b.c --code secret").status, 2) << "--code takes - only";
+    EXPECT_EQ(Tool("validate a@b.c --code-file '" + file + ".missing'").status, 2);
+}
+
 TEST_F(SyncToolTest, WrongUsageAndHelp) {
     EXPECT_EQ(Tool("").status, 2);
-    EXPECT_EQ(Tool("validate only-one").status, 2);
+    EXPECT_EQ(Tool("validate").status, 2);
+    EXPECT_EQ(Tool("validate a@b.c d e").status, 2);
     EXPECT_EQ(Tool("frobnicate").status, 2);
     ToolRun help = Shell(std::string(KERBSENTRY_SYNC_TOOL) + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("1/100000 degree"), std::string::npos);
+    EXPECT_NE(help.out.find("--code-file"), std::string::npos);
+    EXPECT_NE(help.out.find("every user"), std::string::npos) << "the argument's warning";
     EXPECT_EQ(Shell(std::string(KERBSENTRY_SYNC_TOOL) + " --version").status, 0);
 }
 
