@@ -103,9 +103,15 @@ class RefreshDrive : public DemoRootOnDisplay {
         const auto begin = name + 8;
         return out.substr(begin, out.find('"', begin) - begin);
     }
-    bool ServiceSaw(const std::string& path) const {
-        return Capture("curl -s " + Quote(url_ + "/sim/requests")).find("\"" + path + "\"") !=
-               std::string::npos;
+    // How many requests for path the service has answered.
+    int ServiceSaw(const std::string& path) const {
+        const std::string seen = Capture("curl -s " + Quote(url_ + "/sim/requests"));
+        int n = 0;
+        const std::string field = "\"path\":\"" + path + "\"";
+        for (auto at = seen.find(field); at != std::string::npos; at = seen.find(field, at + 1)) {
+            ++n;
+        }
+        return n;
     }
     std::string Trace() const { return root_ + "/kerbsentry.log"; }
     bool Traced(const std::string& text) const {
@@ -135,11 +141,12 @@ TEST_F(RefreshDrive, TheCameraWarnsWithItsOwnSoundsAfterARefreshThatReordersTheT
     std::this_thread::sleep_for(2000ms);
     Shot("2-synchronize");
     look_->Click(kRefreshX, kRefreshY);
-    // The validation before logged on and off, but asked for no types.
-    ASSERT_TRUE(WaitFor([&] { return ServiceSaw("/types"); }, 30s))
+    // The validation logged on and off once before; the refresh ends with the second log-off.
+    ASSERT_TRUE(
+        WaitFor([&] { return ServiceSaw("/types") == 1 && ServiceSaw("/logoff") == 2; }, 30s))
         << "no refresh reached the service\n"
         << Capture("curl -s " + Quote(url_ + "/sim/requests"));
-    std::this_thread::sleep_for(2000ms);  // the dialog fills again
+    std::this_thread::sleep_for(1500ms);  // the dialog fills again
     Shot("3-refreshed");
     look_->Click(kDoneX, kDoneY);
     ASSERT_TRUE(WaitFor([&] { return FirstTypeStored() == "Red light camera"; }, 10s))

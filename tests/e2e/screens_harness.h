@@ -505,8 +505,8 @@ inline HeadlessDemo RunHeadlessDemo(const std::string& folderPrefix, const std::
         return demo;
     }
     demo.out = pattern;
-    // This file is tests/e2e/ of the source tree.
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    // Not from __FILE__: a compiler cache may have made that path relative to the build.
+    const fs::path source = KERBSENTRY_SOURCE_DIR;
     const std::string script = (source / "scripts" / "demo.sh").string();
     const std::string command =
         "env -u DISPLAY timeout 800 bash " + Quote(script) + " --headless --no-build --build-dir " +
