@@ -24,6 +24,13 @@ Settings& AppSettings() {
     return g_settings;
 }
 
+void SaveShownSettings(void (*copy)(const Settings& from, Settings& to)) {
+    Settings stored{};
+    LoadSettings(stored);
+    copy(g_settings, stored);
+    SaveSettings(stored);
+}
+
 void FormatVersionText(std::string_view version, char16_t* buffer, std::size_t chars) {
     if (buffer == nullptr || chars == 0) {
         return;

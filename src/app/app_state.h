@@ -11,6 +11,12 @@ namespace ks {
 
 Settings& AppSettings();
 
+// Stores what one settings page shows, and nothing else: copy moves the page's fields from the
+// program's record into another. The other values are read back from the registry first, so a
+// change that another program stored meanwhile (kerbsentry-reg import) is kept, not overwritten
+// with what this program read at its start.
+void SaveShownSettings(void (*copy)(const Settings& from, Settings& to));
+
 inline constexpr std::size_t kVersionTextChars = 32;
 
 // "%d.%d.%d.%d" of the product version: the four 16-bit parts of a version such as "5.0.2" or

@@ -91,7 +91,8 @@ void Disclaimer::OnCommand(int id, int /*code*/) {
     }
     if (accept_->isChecked()) {
         AppSettings().DisclaimerRead = 1;
-        SaveSettings(AppSettings());
+        SaveShownSettings(
+            [](const Settings& from, Settings& to) { to.DisclaimerRead = from.DisclaimerRead; });
         EndDialog(kIdOk);
         return;
     }

@@ -77,7 +77,11 @@ void GeneralSettingsDialog::OnCommand(int id, int /*code*/) {
     }
     settings.RecordingHotkey = ComboSelectedValue(button_);
     settings.ShowWarningInfo = showInfo_->isChecked() ? 1 : 0;
-    SaveSettings(settings);
+    SaveShownSettings([](const Settings& from, Settings& to) {
+        to.DetectionInterval = from.DetectionInterval;
+        to.RecordingHotkey = from.RecordingHotkey;
+        to.ShowWarningInfo = from.ShowWarningInfo;
+    });
     ArmDetection();
     EndDialog(kIdOkCommand);
 }

@@ -58,7 +58,10 @@ void InternationalSettingsDialog::OnCommand(int id, int /*code*/) {
     Settings& settings = AppSettings();
     settings.Language = ComboSelectedValue(language_);
     settings.SpeedUnit = ComboSelectedValue(unit_);
-    SaveSettings(settings);
+    SaveShownSettings([](const Settings& from, Settings& to) {
+        to.Language = from.Language;
+        to.SpeedUnit = from.SpeedUnit;
+    });
     LoadLanguageModule(settings.Language, OwnTextModule());
     EndDialog(kIdOkCommand);
 }

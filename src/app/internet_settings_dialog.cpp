@@ -51,6 +51,15 @@ std::size_t CharsOf(int index) {
     return index == 1 ? kProxyPortChars : kProxyFieldChars;
 }
 
+void CopyInternetSettings(const Settings& from, Settings& to) {
+    to.InternetConnection = from.InternetConnection;
+    CopyCut(to.ProxyServer, FieldView(from.ProxyServer));
+    CopyCut(to.ProxyPort, FieldView(from.ProxyPort));
+    CopyCut(to.ProxyUsername, FieldView(from.ProxyUsername));
+    CopyCut(to.ProxyPassword, FieldView(from.ProxyPassword));
+    CopyCut(to.ProxyDomain, FieldView(from.ProxyDomain));
+}
+
 }  // namespace
 
 InternetSettingsDialog::InternetSettingsDialog(QWidget* parent)
@@ -114,7 +123,7 @@ void InternetSettingsDialog::OnCommand(int id, int code) {
     for (int i = 0; i < kFieldCount; ++i) {
         CopyCut(FieldOf(settings, i), CharsOf(i), fields_[i]->text().toStdU16String());
     }
-    SaveSettings(settings);
+    SaveShownSettings(&CopyInternetSettings);
     EndDialog(kIdOkCommand);
 }
 

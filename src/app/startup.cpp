@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/app_trace.h"
 #include "app/disclaimer.h"
 #include "app/file_chooser.h"
+#include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/menus.h"
 #include "app/pic_button.h"
@@ -33,8 +36,12 @@ char16_t g_title[kWindowTitleChars + 1] = {};
 std::unique_ptr<MainWindow> g_window;
 std::unique_ptr<WarningWindows> g_warningWindows;
 bool g_hotKeyRegistered = false;
+InstanceLock g_instanceLock;
 
 constexpr std::uint32_t kSecondCopyParameter = 9999;
+// How long a second copy looks for the main window of a copy that holds the lock.
+constexpr std::chrono::milliseconds kHandOverWait{2000};
+constexpr std::chrono::milliseconds kHandOverPoll{100};
 
 void Call(const std::function<void()>& f) {
     if (f) {
@@ -104,10 +111,27 @@ const char16_t* MainWindowTitle() {
 
 namespace {
 
+WindowHandle RunningCopysWindow() {
+    return CurrentWindowSystem().FindTopLevelWindow(std::u16string_view(g_title),
+                                                    std::u16string_view(g_title));
+}
+
 // Another copy runs: it is told to show its menu, and this one ends without showing anything.
-bool HandedToRunningCopy() {
-    WindowHandle other = CurrentWindowSystem().FindTopLevelWindow(std::u16string_view(g_title),
-                                                                  std::u16string_view(g_title));
+// When another copy holds the lock but has no main window yet (it is loading, or shows its
+// start menu), this one waits a little for the window and ends either way.
+bool HandedToRunningCopy(bool otherHoldsTheLock) {
+    WindowHandle other = RunningCopysWindow();
+    if (other == 0 && otherHoldsTheLock) {
+        const auto giveUp = std::chrono::steady_clock::now() + kHandOverWait;
+        while (other == 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(kHandOverPoll);
+            other = RunningCopysWindow();
+        }
+        if (other == 0) {
+            TraceStep("another copy starting");
+            return true;
+        }
+    }
     if (other == 0) {
         return false;
     }
@@ -218,17 +242,7 @@ void StartRunning() {
     TraceStep("running");
 }
 
-}  // namespace
-
-int StartUp(const StartOptions& options) {
-    // The program's own string 1 names the main window's class and its title alike.
-    const char16_t* own = EnglishText(1);
-    CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
-    TraceStep("begin");
-
-    if (HandedToRunningCopy()) {
-        return 0;
-    }
+int StartUpAlone(const StartOptions& options) {
     if (LoadFileChooser() == 0) {
         TraceStep("no file chooser");
         Warn(kFileChooserMissing);
@@ -255,6 +269,29 @@ int StartUp(const StartOptions& options) {
     }
     StartRunning();
     return 1;
+}
+
+}  // namespace
+
+int StartUp(const StartOptions& options) {
+    // The program's own string 1 names the main window's class and its title alike.
+    const char16_t* own = EnglishText(1);
+    CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
+    TraceStep("begin");
+
+    // Taken before the lookup: of two copies started at once, only one can hold it.
+    const bool otherHoldsTheLock =
+        !options.instanceLockFile.empty() &&
+        g_instanceLock.Take(options.instanceLockFile) == InstanceLockResult::kHeldByOther;
+    if (HandedToRunningCopy(otherHoldsTheLock)) {
+        g_instanceLock.Release();
+        return 0;
+    }
+    const int started = StartUpAlone(options);
+    if (started == 0) {
+        g_instanceLock.Release();
+    }
+    return started;
 }
 
 int RunProgram(const StartOptions& options) {
@@ -323,6 +360,7 @@ void ShutDown() {
     }
     // The widget goes with the next turn of the loop; forget it here without deleting.
     static_cast<void>(g_window.release());
+    g_instanceLock.Release();
     TraceStep("done");
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "data/settings.h"
 #include "detect/warning_windows.h"
@@ -14,6 +15,9 @@ namespace ks {
 struct StartOptions {
     bool acceptDisclaimer = false;
     bool navigateAtOnce = false;
+    // Host path of the lock that one running copy holds (instance_lock.h); empty: the window
+    // lookup alone decides.
+    std::string instanceLockFile;
 };
 
 // What start-up, the timers and shutdown call in the other parts of the program. The program

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_trace.h"
+#include "app/instance_lock.h"
 #include "app/program_parts.h"
 #include "app/startup.h"
 #include "command_line.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     const std::string deviceRoot =
         line.deviceRoot.empty() ? ks::DefaultDeviceRoot() : line.deviceRoot;
     ks::ConfigureDeviceRoot(deviceRoot, ks::FindDataFolder());
+    line.start.instanceLockFile = ks::InstanceLockFile(deviceRoot);
     ks::QtMessageBoxes boxes;
     ks::SetCurrentMessageBoxes(&boxes);
     ks::X11Handle x11 = ks::InstallX11WindowSystem();

@@ -159,6 +159,8 @@ void SynchronizeDialog::Refresh() {
     });
     if (RunModalDialog(progress) != kServiceOk)
         return;
+    // The POIs hold indices into the list of types just replaced.
+    RebuildPoiSet();
     countries_->clear();
     ClearOverlayTree(tree_->Model());
     tree_->Rebuild();

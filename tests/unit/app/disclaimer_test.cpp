@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "data/language_module.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "support/recording_message_boxes.h"
 
@@ -91,6 +92,25 @@ TEST_F(DisclaimerTest, AcceptingStoresItAtOnce) {
     EXPECT_EQ(RunDisclaimer(), kIdOk);
     EXPECT_EQ(AppSettings().DisclaimerRead, 1);
     EXPECT_EQ(StoredDisclaimerRead(), 1) << "saved before the dialog ends";
+}
+
+// Settings stored by another program while the disclaimer was shown stay as they were.
+TEST_F(DisclaimerTest, AcceptingStoresNothingElse) {
+    Settings imported = AppSettings();
+    imported.DetectionInterval = 3000;
+    CopyCut(imported.ProxyServer, u"imported.example.org");
+    SaveSettings(imported);
+    ScriptedDialogRunner runner;
+    runner.Then([](QDialog& d) {
+        Accept(d)->setChecked(true);
+        PressDone(d);
+    });
+    EXPECT_EQ(RunDisclaimer(), kIdOk);
+    Settings stored{};
+    LoadSettings(stored);
+    EXPECT_EQ(stored.DisclaimerRead, 1);
+    EXPECT_EQ(stored.DetectionInterval, 3000);
+    EXPECT_EQ(FieldView(stored.ProxyServer), u"imported.example.org");
 }
 
 }  // namespace

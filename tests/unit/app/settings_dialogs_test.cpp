@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/about_dialog.h"
@@ -277,6 +278,89 @@ TEST_F(SettingsDialogsTest, PagesClosedOtherwiseThanByDoneChangeNothing) {
     EXPECT_EQ(s.ProxyServer[0], 0);
     EXPECT_EQ(AppSettings().EMailAddress[0], 0);
     EXPECT_EQ(OpenDialogCount(), 0);
+}
+
+// Another program (kerbsentry-reg import) changes the stored settings while the program runs;
+// a page then confirmed stores its own values and keeps every other one as it was stored.
+TEST_F(SettingsDialogsTest, APageStoresOnlyTheValuesItShows) {
+    using Fields = void (*)(const Settings& from, Settings& to);
+    struct Case {
+        const char* legend;
+        int dialog;
+        std::function<void(QDialog&)> change;
+        Fields shown;  // the page's own values
+    };
+    const Case cases[] = {
+        {.legend = "Internet settings",
+         .dialog = kInternetSettingsDialog,
+         .change = [](QDialog& d) { Control<QRadioButton>(&d, kDirectRadio)->click(); },
+         .shown =
+             [](const Settings& from, Settings& to) {
+                 to.InternetConnection = from.InternetConnection;
+                 CopyCut(to.ProxyServer, FieldView(from.ProxyServer));
+                 CopyCut(to.ProxyPort, FieldView(from.ProxyPort));
+                 CopyCut(to.ProxyUsername, FieldView(from.ProxyUsername));
+                 CopyCut(to.ProxyPassword, FieldView(from.ProxyPassword));
+                 CopyCut(to.ProxyDomain, FieldView(from.ProxyDomain));
+             }},
+        {.legend = "General settings",
+         .dialog = kGeneralSettingsDialog,
+         .change = [](QDialog& d) { Choose(&d, kDetectionIntervalCombo, "2"); },
+         .shown =
+             [](const Settings& from, Settings& to) {
+                 to.DetectionInterval = from.DetectionInterval;
+                 to.RecordingHotkey = from.RecordingHotkey;
+                 to.ShowWarningInfo = from.ShowWarningInfo;
+             }},
+        {.legend = "International settings",
+         .dialog = kInternationalSettingsDialog,
+         .change = [](QDialog& d) { Choose(&d, kSpeedUnitCombo, "Miles"); },
+         .shown =
+             [](const Settings& from, Settings& to) {
+                 to.Language = from.Language;
+                 to.SpeedUnit = from.SpeedUnit;
+             }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        AppSettings() = Settings{};
+        LoadSettings(AppSettings());
+        Settings imported = AppSettings();
+        imported.DisclaimerRead = 1;
+        imported.ShowWarningInfo = 0;
+        imported.DetectionInterval = 3000;
+        imported.RecordingHotkey = 195;
+        imported.Language = kLanguageEnglish;
+        imported.InternetConnection = kConnectionProxy;
+        CopyCut(imported.ProxyServer, u"imported.example.org");
+        CopyCut(imported.ProxyPort, u"3128");
+        CopyCut(imported.ProxyUsername, u"imported user");
+        CopyCut(imported.ProxyPassword, u"imported secret");
+        CopyCut(imported.ProxyDomain, u"IMPORTED");
+        SaveSettings(imported);
+
+        ScriptedDialogRunner runner;
+        runner.Then([&](QDialog& d) {
+            c.change(d);
+            Command(d, kIdOkCommand);
+        });
+        ASSERT_EQ(LanguageDialog(c.dialog, nullptr), kIdOkCommand);
+        Settings expected = imported;
+        c.shown(AppSettings(), expected);
+        const Settings s = Stored();
+        EXPECT_EQ(s.DisclaimerRead, expected.DisclaimerRead);
+        EXPECT_EQ(s.ShowWarningInfo, expected.ShowWarningInfo);
+        EXPECT_EQ(s.DetectionInterval, expected.DetectionInterval);
+        EXPECT_EQ(s.RecordingHotkey, expected.RecordingHotkey);
+        EXPECT_EQ(s.Language, expected.Language);
+        EXPECT_EQ(s.SpeedUnit, expected.SpeedUnit);
+        EXPECT_EQ(s.InternetConnection, expected.InternetConnection);
+        EXPECT_EQ(FieldView(s.ProxyServer), FieldView(expected.ProxyServer));
+        EXPECT_EQ(FieldView(s.ProxyPort), FieldView(expected.ProxyPort));
+        EXPECT_EQ(FieldView(s.ProxyUsername), FieldView(expected.ProxyUsername));
+        EXPECT_EQ(FieldView(s.ProxyPassword), FieldView(expected.ProxyPassword));
+        EXPECT_EQ(FieldView(s.ProxyDomain), FieldView(expected.ProxyDomain));
+    }
 }
 
 TEST_F(SettingsDialogsTest, InternationalSettingsSwitchLanguageAndUnit) {

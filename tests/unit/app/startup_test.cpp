@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/disclaimer.h"
 #include "app/file_chooser.h"
+#include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/menus.h"
 #include "app/pic_button.h"
@@ -119,6 +120,58 @@ TEST_F(StartUpTest, SecondCopyAsksTheFirstToShowItsMenuAndEnds) {
     EXPECT_TRUE(runner_.Shown().empty());
     EXPECT_TRUE(calls_.empty());
     EXPECT_FALSE(FileChooserLoaded());
+}
+
+// Two copies started at one moment: the main window comes only after the start menu, so the
+// lookup alone lets both run. Whoever holds the lock runs; the other hands over or ends.
+TEST_F(StartUpTest, ACopyThatFindsTheLockHeldEndsWithoutShowingAnything) {
+    const std::string lockFile = InstanceLockFile(files_.Root().HostRoot());
+    InstanceLock other;
+    ASSERT_EQ(other.Take(lockFile), InstanceLockResult::kTaken);
+    StartOptions options;
+    options.instanceLockFile = lockFile;
+    options.acceptDisclaimer = true;
+
+    EXPECT_EQ(StartUp(options), 0) << "the other copy has no window yet";
+    EXPECT_TRUE(runner_.Shown().empty());
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_TRUE(windows_.PostedMessages().empty());
+
+    const WindowHandle first = windows_.AddWindow(u"Kerbsentry", u"Kerbsentry");
+    EXPECT_EQ(StartUp(options), 0);
+    ASSERT_EQ(windows_.PostedMessages().size(), 1u) << "its window found: handed over";
+    EXPECT_EQ(windows_.PostedMessages()[0], (PrivateMessage{first, 2025, 9999, 514}));
+    EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(StartUpTest, TheLockIsHeldWhileTheProgramRunsAndGivenUpWhenItEnds) {
+    Store(1, 0);
+    Navigator();
+    const std::string lockFile = InstanceLockFile(files_.Root().HostRoot());
+    StartOptions options;
+    options.instanceLockFile = lockFile;
+    InstanceLock probe;
+
+    runner_.Then([](QDialog& menu) { Command(menu, kExitButton); });
+    EXPECT_EQ(StartUp(options), 0);
+    EXPECT_EQ(probe.Take(lockFile), InstanceLockResult::kTaken) << "left by Exit at the start";
+    probe.Release();
+
+    runner_.Then([&](QDialog& menu) {
+        InstanceLock during;
+        EXPECT_EQ(during.Take(lockFile), InstanceLockResult::kHeldByOther) << "in the start menu";
+        Command(menu, kNavigateButton);
+    });
+    ASSERT_EQ(StartUp(options), 1);
+    EXPECT_EQ(probe.Take(lockFile), InstanceLockResult::kHeldByOther) << "while running";
+    TheMainWindow()->Destroy();
+    EXPECT_EQ(probe.Take(lockFile), InstanceLockResult::kTaken) << "after the shutdown";
+}
+
+TEST(InstanceLock, WithoutAFileToLockTheAnswerIsUnavailable) {
+    InstanceLock lock;
+    EXPECT_EQ(lock.Take("/nonexistent-folder/kerbsentry.lock"), InstanceLockResult::kUnavailable);
+    EXPECT_FALSE(lock.Held());
 }
 
 TEST_F(StartUpTest, RefusesToRunWithoutTheChooserLibrary) {
