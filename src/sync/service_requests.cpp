@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/overlay_files.h"
 #include "data/settings.h"
@@ -188,8 +189,8 @@ bool IsRefusedServiceType(const OverlayType& type, const ItemList<OverlayType>* 
     return false;
 }
 
-void DropRefusedServiceTypes(ItemList<OverlayType>* fromService,
-                             const ItemList<OverlayType>* catalogue) {
+std::vector<bool> RefusedServiceTypes(const ItemList<OverlayType>* types,
+                                      const ItemList<OverlayType>* catalogue) {
     // The local files once, folded: a reply may list thousands of types.
     auto folded = [](std::u16string text) {
         for (char16_t& c : text)
@@ -202,12 +203,22 @@ void DropRefusedServiceTypes(ItemList<OverlayType>* fromService,
         if (known.ID <= 0)
             localFiles.insert(folded(OverlayFileName(FieldView(known.Name), known.ID)));
     }
-    for (int i = ItemListCount(fromService) - 1; i >= 0; --i) {
-        const OverlayType& type = *ItemListAt(fromService, i);
-        if (IsRefusedServiceType(type, nullptr) ||
-            localFiles.count(folded(OverlayFileName(FieldView(type.Name), type.ID))) != 0)
-            ItemListRemoveAt(fromService, i);
+    std::vector<bool> refused(static_cast<std::size_t>(ItemListCount(types)));
+    for (int i = 0; i < ItemListCount(types); ++i) {
+        const OverlayType& type = *ItemListAt(types, i);
+        refused[static_cast<std::size_t>(i)] =
+            IsRefusedServiceType(type, nullptr) ||
+            localFiles.count(folded(OverlayFileName(FieldView(type.Name), type.ID))) != 0;
     }
+    return refused;
+}
+
+void DropRefusedServiceTypes(ItemList<OverlayType>* fromService,
+                             const ItemList<OverlayType>* catalogue) {
+    const std::vector<bool> refused = RefusedServiceTypes(fromService, catalogue);
+    for (int i = ItemListCount(fromService) - 1; i >= 0; --i)
+        if (refused[static_cast<std::size_t>(i)])
+            ItemListRemoveAt(fromService, i);
 }
 
 bool IsOverlayFileBytes(const std::uint8_t* bytes, std::size_t size) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "data/catalogue.h"
 #include "data/recorded_poi_log.h"
@@ -66,6 +67,9 @@ inline constexpr std::int32_t kMaxListRecords = 0xFFFF;
 // catalogue is given, that of one of its local overlays.
 [[nodiscard]] bool IsRefusedServiceType(const OverlayType& type,
                                         const ItemList<OverlayType>* catalogue);
+// For each of types, whether it is refused against catalogue.
+[[nodiscard]] std::vector<bool> RefusedServiceTypes(const ItemList<OverlayType>* types,
+                                                    const ItemList<OverlayType>* catalogue);
 // Takes every refused type out of fromService, keeping the order of the others.
 void DropRefusedServiceTypes(ItemList<OverlayType>* fromService,
                              const ItemList<OverlayType>* catalogue);

@@ -225,6 +225,25 @@ TEST_F(SynchronizeDialogTest, RefreshOffersNoTypeThatWouldNameOwnOrLocalFiles) {
     EXPECT_EQ(offered, std::vector<std::u16string>{u"Blackspot"});
 }
 
+TEST_F(SynchronizeDialogTest, StoredTypesThatWouldNameOwnOrLocalFilesAreNotOffered) {
+    OverlayType local{};
+    ResetOverlayType(local, 1);
+    CopyCut(local.Name, u"Mycams");
+    local.ID = -7;
+    ItemListAppend(settings.Types, local);
+    AddType(u"Kerbsentry", 0);
+    AddType(u"..\\..\\..\\Escape", -2);
+    AddType(u"MYCAMS", 40);
+    auto dialog = Open();
+    auto* tree = Find<OverlayTreeView>(dialog.get(), kSyncTree);
+    std::vector<std::u16string> offered;
+    for (const OverlayTreeItem& item : tree->Model().items)
+        if (TreeParamKind(item.param) == kTreeOverlayKind)
+            offered.push_back(item.text);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"Fixed", u"Mobile"}));
+    EXPECT_EQ(ItemListAt(settings.Types, 3)->InUse, 1) << "only hidden in the tree";
+}
+
 TEST_F(SynchronizeDialogTest, FailedRefreshLeavesTheDialogAsItWas) {
     replies["countries"] = "ERROR\rOffLine";
     auto dialog = Open();
