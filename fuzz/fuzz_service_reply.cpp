@@ -1,12 +1,21 @@
 // The web service's replies as every request parses them, and Base64 text as the coder decodes
 // it (fuzz_base64 checks the coder's results).
-//   build-fuzz/fuzz/fuzz_service_reply -max_total_time=60 -max_len=4096 fuzz/corpus/service
+//   build-fuzz/fuzz/fuzz_service_reply -max_total_time=60 -max_len=65536 -timeout=180 \
+//       fuzz/corpus/service
+//
+// Replies of megabytes (a huge count, then endless records) are what a hostile service sends,
+// and mutating such inputs byte by byte is hopeless, so a short input can stand for one: an
+// input that starts with 0xFF is [0xFF][repeat: 2 bytes, little-endian][head length: 1 byte]
+// [head][piece], and the reply is the head followed by the piece 64 x repeat times, at most
+// kMaxReplyBytes in all.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "data/settings.h"
 #include "platform/device_fs.h"
@@ -45,14 +54,37 @@ struct Scratch {
     ks::Settings uploadTypes{};  // a service type that the POIs below belong to
 };
 
+constexpr std::uint8_t kRepeatMark = 0xFF;
+constexpr std::size_t kPiecesPerRepeat = 64;
+constexpr std::size_t kMaxReplyBytes = std::size_t{4} << 20;
+
+std::string ReplyOf(const std::uint8_t* data, std::size_t size) {
+    const auto* bytes = reinterpret_cast<const char*>(data);
+    if (size < 4 || data[0] != kRepeatMark)
+        return std::string(bytes, size);
+    const std::size_t repeat = data[1] | (std::size_t{data[2]} << 8);
+    const std::size_t headBytes = std::min<std::size_t>(data[3], size - 4);
+    std::string reply(bytes + 4, headBytes);
+    const std::string_view piece(bytes + 4 + headBytes, size - 4 - headBytes);
+    if (piece.empty())
+        return reply;
+    const std::size_t times =
+        std::min(repeat * kPiecesPerRepeat, (kMaxReplyBytes - reply.size()) / piece.size());
+    reply.reserve(reply.size() + times * piece.size());
+    for (std::size_t i = 0; i < times; ++i)
+        reply += piece;
+    return reply;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Scratch scratch;
     static ks::FakeInternet net;
-    const std::string reply(reinterpret_cast<const char*>(data), size);
+    const std::string reply = ReplyOf(data, size);
     net.SetHandler([&](const ks::FakeRequestSeen&) { return ks::FakeReply{200, reply, false}; });
     net.requests.clear();
+    net.reads.clear();
     static_cast<void>(ks::OpenInternetSession(scratch.settings));
     static_cast<void>(ks::LogOn(0, u"a@b.example", u"code", u"1.0", 0));
     static_cast<void>(ks::GetCountries(scratch.settings.Countries));

@@ -23,7 +23,7 @@ all=(
   "fuzz_navsim_gpx      gpx      "
   "fuzz_navsim_nmea     nmea     "
   "fuzz_recorded_log    recorded_log -max_len=400"
-  "fuzz_service_reply   service  -max_len=4096"
+  "fuzz_service_reply   service  -max_len=65536 -timeout=180"
   "fuzz_base64          base64   "
 )
 

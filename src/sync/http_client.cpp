@@ -277,6 +277,7 @@ std::uint8_t* ReadReply(InternetRequest& request) {
     ReplyBuffer.data = data;
     ReplyBuffer.cursor = data;
     ReplyBuffer.length = total;
+    ReplyBuffer.status = request.StatusCode();
     return data;
 }
 

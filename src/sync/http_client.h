@@ -40,6 +40,7 @@ struct ReplyBufferState {
     std::uint8_t* data = nullptr;
     std::int32_t length = 0;  // received, then not yet consumed while parsing
     std::uint8_t* cursor = nullptr;
+    int status = 0;  // the reply's HTTP status
 };
 extern ReplyBufferState ReplyBuffer;
 

@@ -2,9 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "data/overlay_files.h"
 #include "data/settings.h"
+#include "platform/byte_order.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "sync/http_client.h"
@@ -23,42 +27,68 @@ std::u16string StoredPath(ServiceText which) {
     return std::u16string(FieldView(path));
 }
 
-// Empty, or a "Not Found" page before the first zero byte: the service has no such file.
+constexpr int kStatusOk = 200;
+constexpr int kStatusNotFound = 404;
+constexpr std::int32_t kOwnOverlayID = 0;
+
+// The service has no such file: an empty reply, or a "Not Found" page before the first zero
+// byte, with a status that says as much. Any other status is a failure of the transfer.
 bool ReplyHoldsNoFile() {
+    if (ReplyBuffer.status != kStatusOk && ReplyBuffer.status != kStatusNotFound)
+        return false;
     if (ReplyBuffer.data == nullptr || ReplyBuffer.length <= 0)
         return true;
     std::string_view text(reinterpret_cast<const char*>(ReplyBuffer.data));
     return text.find(kNotFoundMarker) != std::string_view::npos;
 }
 
-// A web page (a hotel's log-on page, a proxy's error page) where a file belongs: it must not
-// replace an overlay. No overlay record type is "<".
-bool ReplyIsWebPage() {
-    const auto* at = reinterpret_cast<const char*>(ReplyBuffer.data);
-    const auto* end = at + ReplyBuffer.length;
-    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n'))
-        ++at;
-    return at < end && *at == '<';
+// Only a whole file of the kind asked for, sent as a success, may replace a good one: an error
+// page, a redirect, a packed or cut body never does.
+template <typename Check>
+bool ReplyIs(Check isKind) {
+    return ReplyBuffer.status == kStatusOk && ReplyBuffer.data != nullptr &&
+           isKind(ReplyBuffer.data, static_cast<std::size_t>(ReplyBuffer.length));
 }
 
-// Fills a fresh list record; records past the end of the reply are not made, so that a count
-// larger than the reply holds cannot fill memory.
-bool ReplyHasMore() {
-    return ReplyBuffer.length > 0;
-}
+// The fields of one record. Each must be in the reply: a list that ends before its count is a
+// cut reply, not a shorter list.
+class RecordFields {
+  public:
+    std::int32_t Number() {
+        Need();
+        return ReadNumberField();
+    }
+    template <std::size_t N>
+    void Text(char16_t (&destination)[N]) {
+        Need();
+        ReadTextField(destination);
+    }
+    bool Complete() const { return complete_; }
 
+  private:
+    void Need() { complete_ = complete_ && ReplyBuffer.length > 0; }
+    bool complete_ = true;
+};
+
+// fill(record, fields) makes one record and says whether to keep it. Records come only from
+// fields actually received, so the count cannot fill memory with records of nothing.
 template <typename T, typename Fill>
 int ReadList(ServiceText path, ItemList<T>* list, Fill fill) {
     ItemListClear(list);
     int result = ServiceRequest(0, StoredPath(path));
     if (result == kServiceOk) {
-        std::int32_t count = ReadNumberField();
-        for (std::int32_t i = 0; i < count && ReplyHasMore(); ++i) {
+        const std::int32_t count = ReadNumberField();
+        if (count > kMaxListRecords)
+            result = kServiceUnexpectedReply;
+        for (std::int32_t i = 0; i < count && result == kServiceOk; ++i) {
             T record{};
-            fill(record);
-            if (ItemListAppend(list, record) == 0)
-                break;
+            RecordFields fields;
+            const bool keep = fill(record, fields);
+            if (!fields.Complete() || (keep && ItemListAppend(list, record) == 0))
+                result = kServiceUnexpectedReply;
         }
+        if (result != kServiceOk)
+            ItemListClear(list);
     }
     ReleaseReply();
     return result;
@@ -112,34 +142,147 @@ int LogOff() {
 }
 
 int GetCountries(ItemList<Country>* list) {
-    return ReadList(ServiceText::kCountriesPath, list, [](Country& c) {
-        c.ID = ReadNumberField();
-        ReadTextField(c.Name);
+    return ReadList(ServiceText::kCountriesPath, list, [](Country& c, RecordFields& fields) {
+        c.ID = fields.Number();
+        fields.Text(c.Name);
+        return true;
     });
 }
 
 int GetTypeCategories(ItemList<TypeCategory>* list) {
-    return ReadList(ServiceText::kCategoriesPath, list, [](TypeCategory& c) {
-        c.ID = ReadNumberField();
-        ReadTextField(c.Name);
-        c.ParentID = ReadNumberField();
+    return ReadList(ServiceText::kCategoriesPath, list, [](TypeCategory& c, RecordFields& fields) {
+        c.ID = fields.Number();
+        fields.Text(c.Name);
+        c.ParentID = fields.Number();
+        return true;
     });
 }
 
 int GetTypes(ItemList<OverlayType>* list) {
-    auto flag = [] { return ReadNumberField() != 0 ? 1 : 0; };
-    return ReadList(ServiceText::kTypesPath, list, [&](OverlayType& t) {
+    return ReadList(ServiceText::kTypesPath, list, [](OverlayType& t, RecordFields& fields) {
+        auto flag = [&] { return fields.Number() != 0 ? 1 : 0; };
         ResetOverlayType(t, kResetAllSettings);
         t.ImageIndex = 1;
-        ReadTextField(t.Name);
-        t.ID = ReadNumberField();
-        t.CategoryID = ReadNumberField();
+        fields.Text(t.Name);
+        t.ID = fields.Number();
+        t.CategoryID = fields.Number();
         t.RedLightCamera = flag();
         t.SpeedCamera = flag();
         t.SectionCamera = flag();
-        t.SpeedLimit = ReadNumberField();
+        t.SpeedLimit = fields.Number();
         t.Described = flag();
+        return !IsRefusedServiceType(t, nullptr);
     });
+}
+
+bool IsRefusedServiceType(const OverlayType& type, const ItemList<OverlayType>* catalogue) {
+    if (type.ID <= 0 || type.Name[0] == 0)
+        return true;
+    const std::u16string file = OverlayFileName(FieldView(type.Name), type.ID);
+    if (EqualsNoCase(file, OverlayFileName(kOwnOverlayName, kOwnOverlayID)))
+        return true;
+    for (int i = 0; i < ItemListCount(catalogue); ++i) {
+        const OverlayType& known = *ItemListAt(catalogue, i);
+        if (known.ID <= 0 && EqualsNoCase(file, OverlayFileName(FieldView(known.Name), known.ID)))
+            return true;
+    }
+    return false;
+}
+
+std::vector<bool> RefusedServiceTypes(const ItemList<OverlayType>* types,
+                                      const ItemList<OverlayType>* catalogue) {
+    // The local files once, folded: a reply may list thousands of types.
+    auto folded = [](std::u16string text) {
+        for (char16_t& c : text)
+            c = FoldCase(c);
+        return text;
+    };
+    std::set<std::u16string> localFiles;
+    for (int i = 0; i < ItemListCount(catalogue); ++i) {
+        const OverlayType& known = *ItemListAt(catalogue, i);
+        if (known.ID <= 0)
+            localFiles.insert(folded(OverlayFileName(FieldView(known.Name), known.ID)));
+    }
+    std::vector<bool> refused(static_cast<std::size_t>(ItemListCount(types)));
+    for (int i = 0; i < ItemListCount(types); ++i) {
+        const OverlayType& type = *ItemListAt(types, i);
+        refused[static_cast<std::size_t>(i)] =
+            IsRefusedServiceType(type, nullptr) ||
+            localFiles.count(folded(OverlayFileName(FieldView(type.Name), type.ID))) != 0;
+    }
+    return refused;
+}
+
+void DropRefusedServiceTypes(ItemList<OverlayType>* fromService,
+                             const ItemList<OverlayType>* catalogue) {
+    const std::vector<bool> refused = RefusedServiceTypes(fromService, catalogue);
+    for (int i = ItemListCount(fromService) - 1; i >= 0; --i)
+        if (refused[static_cast<std::size_t>(i)])
+            ItemListRemoveAt(fromService, i);
+}
+
+bool IsOverlayFileBytes(const std::uint8_t* bytes, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size) {
+        if (size - at < kRecordHeaderBytes)
+            return false;
+        std::size_t length = kRecordHeaderBytes + kSkipperBodyBytes;
+        const std::uint8_t type = bytes[at];
+        if (type == kDeletedPoiRecord || type == kSimplePoiRecord || type == kExtendedPoiRecord) {
+            length = GetLe32(bytes + at + 1);
+            if (length < kRecordHeaderBytes || length - kRecordHeaderBytes > kMaxRecordBodyBytes)
+                return false;
+        } else if (type != kSkipperRecord) {
+            return false;
+        }
+        if (size - at < length)
+            return false;
+        at += length;
+    }
+    return size > 0;
+}
+
+bool IsBitmapFileBytes(const std::uint8_t* bytes, std::size_t size) {
+    constexpr std::size_t kFileHeaderBytes = 14;
+    constexpr std::uint32_t kCoreHeaderBytes = 12;  // the oldest form: 16-bit sizes
+    constexpr std::uint32_t kInfoHeaderBytes = 40;
+    constexpr std::uint32_t kLargestHeaderBytes = 124;
+    constexpr std::uint32_t kUncompressed = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+    if (size < kFileHeaderBytes + kCoreHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M')
+        return false;
+    const std::uint32_t pixelsAt = GetLe32(bytes + 10);
+    const std::uint32_t headerBytes = GetLe32(bytes + kFileHeaderBytes);
+    const std::uint8_t* header = bytes + kFileHeaderBytes;
+    std::int64_t width = 0, height = 0;
+    std::uint32_t planes = 0, bitsPerPixel = 0, compression = kUncompressed;
+    if (headerBytes == kCoreHeaderBytes) {
+        width = GetLe16(header + 4);
+        height = GetLe16(header + 6);
+        planes = GetLe16(header + 8);
+        bitsPerPixel = GetLe16(header + 10);
+    } else if (headerBytes >= kInfoHeaderBytes && headerBytes <= kLargestHeaderBytes &&
+               size >= kFileHeaderBytes + kInfoHeaderBytes) {
+        width = GetLeInt32(header + 4);
+        height = GetLeInt32(header + 8);
+        planes = GetLe16(header + 12);
+        bitsPerPixel = GetLe16(header + 14);
+        compression = GetLe32(header + 16);
+    } else {
+        return false;
+    }
+    if (height < 0)
+        height = -height;  // rows from the top
+    const bool knownDepth = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 ||
+                            bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
+    if (width <= 0 || height == 0 || planes != 1 || !knownDepth ||
+        pixelsAt < kFileHeaderBytes + headerBytes || pixelsAt >= size)
+        return false;
+    if (compression == kRle8 || compression == kRle4)
+        return bitsPerPixel == (compression == kRle8 ? 8u : 4u);
+    if (compression != kUncompressed && compression != kBitFields)
+        return false;
+    const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    return rowBytes * height <= static_cast<std::int64_t>(size - pixelsAt);
 }
 
 int WriteReplyToFile(std::u16string_view destination) {
@@ -151,7 +294,7 @@ int WriteReplyToFile(std::u16string_view destination) {
     const auto length = static_cast<std::size_t>(ReplyBuffer.length);
     bool whole = file->Write(ReplyBuffer.data, length) == static_cast<std::int64_t>(length);
     file.reset();
-    if (whole && Fs().Rename(temporary, destination))
+    if (whole && Fs().ReplaceFile(temporary, destination))
         return 1;
     Fs().Delete(temporary);
     return 0;
@@ -181,7 +324,7 @@ int DownloadOverlay(std::int32_t countryID, std::int32_t typeID, std::u16string_
         return fetched == kFetchProxyAuthFailed ? kServiceProxyAuthFailed : kServiceNoConnection;
     }
     result = kServiceOk;
-    if (!ReplyHoldsNoFile() && (ReplyIsWebPage() || WriteReplyToFile(destination) == 0))
+    if (!ReplyHoldsNoFile() && (!ReplyIs(IsOverlayFileBytes) || WriteReplyToFile(destination) == 0))
         result = kServiceUnexpectedReply;
     ReleaseReply();
     return result;
@@ -201,7 +344,7 @@ int DownloadOverlayImage(std::u16string_view imageName, std::u16string_view dest
     }
     // A page kept as the image would never be fetched again: only missing images are.
     int written = 0;
-    if (!ReplyHoldsNoFile() && !ReplyIsWebPage())
+    if (ReplyIs(IsBitmapFileBytes))
         written = WriteReplyToFile(destination);
     ReleaseReply();
     return written;

@@ -77,7 +77,7 @@ void DownloadMissingImages(const ItemList<OverlayType>* types, SyncProgress& pro
 void ReplaceByCopy(std::u16string_view from, std::u16string_view to) {
     std::u16string temporary(to);
     temporary += kCopySuffix;
-    if (Fs().Copy(from, temporary, false) && Fs().Rename(temporary, to))
+    if (Fs().Copy(from, temporary, false) && Fs().ReplaceFile(temporary, to))
         return;
     Fs().Delete(temporary);
 }
@@ -86,6 +86,10 @@ int DownloadOne(const OverlayType& type, const Settings& settings, std::int32_t 
                 SyncProgress& progress) {
     progress.SetStatusText(FormatText(LoadText(kTextDownloadingOverlay), {FieldView(type.Name)}));
     progress.SetPosition(progress.Position() + 1);
+    // A catalogue stored before such types were refused may still hold one: its file is not
+    // the service's to write or delete.
+    if (IsRefusedServiceType(type, settings.Types))
+        return kServiceOk;
     const std::u16string mapFolder(FieldView(settings.MapFolder));
     const std::u16string destination =
         JoinPath(mapFolder, OverlayFileName(FieldView(type.Name), type.ID));
@@ -154,6 +158,7 @@ int RefreshCatalogue(Settings& settings, SyncProgress& progress) {
         progress.SetPosition(kRefreshCategoriesDone);
         Status(progress, kTextReceivingTypes);
         result = GetTypes(types);
+        DropRefusedServiceTypes(types, settings.Types);
     }
     if (result == kServiceOk) {
         progress.SetPosition(kRefreshTypesDone);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <vector>
 
 #include "data/catalogue.h"
 #include "data/language_module.h"
@@ -15,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "sync/service_protocol.h"
+#include "sync/service_requests.h"
 #include "sync/sync_work.h"
 #include "sync/ui/proxy_auth_dialog.h"
 #include "sync/ui/sync_progress_dialog.h"
@@ -120,7 +122,20 @@ void SynchronizeDialog::Fill() {
     }
     countries_->setCurrentIndex(countries_->findData(settings_.MapCountryID));
     LoadTreeImages(tree_, settings_.Types);
+    // A catalogue stored before such types were refused may still hold service types that
+    // would name the own overlay, a local one or a path: they are not offered.
+    const std::vector<bool> refused = RefusedServiceTypes(settings_.Types, settings_.Types);
+    std::vector<int> hidden;
+    for (int i = 0; i < ItemListCount(settings_.Types); ++i) {
+        OverlayType& type = *ItemListAt(settings_.Types, i);
+        if (refused[static_cast<std::size_t>(i)] && type.CategoryID >= 0 && type.InUse != 0) {
+            type.InUse = 0;
+            hidden.push_back(i);
+        }
+    }
     FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, kWithoutNotSynchronized);
+    for (int i : hidden)
+        ItemListAt(settings_.Types, i)->InUse = 1;
     UpdateCategoryChecks(tree_, kNoTreeItem, TreeRelation::kRoot);
     CatalogueChanged() = changed;
 }

@@ -126,6 +126,24 @@ TEST_F(SyncFault, BadRepliesLeaveTheCatalogueAndTheOverlaysAsTheyWere) {
          {.kind = "raw", .path = "/overlay", .text = "SUCCESS\rFiles/1/..\\..\\x.ov2\r"},
          "result=-2"},
         {"407 for ever", {.kind = "proxy-auth"}, "result=-22"},
+        {"503 with a plain text body for the overlay's file",
+         {.kind = "status", .path = "/Files/", .text = "Service Unavailable", .status = 503},
+         "result=-2"},
+        {"404 page not found for the overlay's file",
+         {.kind = "status", .path = "/Files/", .text = "page not found", .status = 404},
+         "result=-2"},
+        {"500 with JSON for the overlay's file",
+         {.kind = "status", .path = "/Files/", .text = R"({"error":"internal"})", .status = 500},
+         "result=-2"},
+        {"302 with a text body for the overlay's file",
+         {.kind = "status", .path = "/Files/", .text = "Moved elsewhere", .status = 302},
+         "result=-2"},
+        {"gzip bytes as the overlay's file",
+         {.kind = "raw", .path = "/Files/", .text = std::string("\x1f\x8b\x08\x00\x00\x00", 6)},
+         "result=-2"},
+        {"two bytes as the overlay's file",
+         {.kind = "raw", .path = "/Files/", .text = "OK"},
+         "result=-2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -161,6 +179,47 @@ TEST_F(SyncFault, AStallInTheMiddleOfAReplyIsWaitedFor) {
         << "the whole file, not the half before the stall";
 }
 
+// Types that would name the own overlay, a local one or a file outside the map folder are
+// refused: the recorded POIs and the user's overlays stay the user's, nothing is written
+// elsewhere, and a NoFile answer deletes nothing.
+TEST_F(SyncFault, TypesNamingOwnOrLocalFilesAreRefused) {
+    ASSERT_TRUE(
+        service.LoadSeed("type -5 11 0 1 0 0 0 ..\\..\\registry\n"
+                         "type -6 11 0 1 0 0 0 ..\\..\\Maps\\Other\\Stolen\n"
+                         "type 0 11 0 1 0 0 0 Kerbsentry\n"
+                         "type -7 11 0 1 0 0 0 Mycams\n"
+                         "type 402 11 0 1 0 0 0 MYCAMS\n"
+                         "type -3 11 0 1 0 0 0 ..\\Other\\Mycams\n"
+                         "overlay 1 -5 generate 3 11.58 48.14\n"
+                         "overlay 1 -6 generate 3 11.58 48.14\n"
+                         "overlay 1 0 generate 3 11.58 48.14\n"
+                         "overlay 1 -7 generate 3 11.58 48.14\n"
+                         "overlay 1 402 generate 3 11.58 48.14\n"));
+    Prepare(service.Folder() + "/device");
+    faults::WriteHostFile(root + "/Maps/Germany/Kerbsentry.ov2", std::string(15, '\x00'));
+    faults::WriteHostFile(root + "/Maps/Germany/Mycams.ov2", std::string(30, '\x00'));
+    fs::create_directories(root + "/Maps/Other");
+    faults::WriteHostFile(root + "/Maps/Other/Stolen.ov2", "theirs");
+    faults::WriteHostFile(root + "/Maps/Other/Mycams.ov2", "theirs");
+    const auto before = StoredFiles();
+    Outcome refreshed = Sync({"refresh"});
+    ASSERT_EQ(refreshed.exitCode, 0) << refreshed.out << refreshed.err;
+    const std::string catalogue = Registry();
+    for (const char* name : {"registry", "Stolen", "Other"}) {
+        EXPECT_EQ(catalogue.find(name), std::string::npos) << name << " came into the catalogue";
+    }
+    for (const char* id : {"-5", "-6", "-3", "402"}) {
+        Outcome synced = Sync({"synchronize", "--country", "1", "--check", id});
+        EXPECT_NE(synced.exitCode, -1) << "ended by itself";
+    }
+    auto after = StoredFiles();
+    for (const auto& [name, digest] : before) {
+        EXPECT_EQ(after[name], digest) << name;
+    }
+    EXPECT_FALSE(fs::exists(service.Folder() + "/registry.ov2"));
+    EXPECT_FALSE(fs::exists(root + "/registry.ov2"));
+}
+
 // Names from the service with separators and ".." only ever name files inside their folder.
 TEST_F(SyncFault, NamesWithSeparatorsStayInsideTheirFolders) {
     ASSERT_TRUE(
@@ -186,8 +245,8 @@ TEST_F(SyncFault, NamesWithSeparatorsStayInsideTheirFolders) {
     EXPECT_TRUE(found) << "the overlay is stored under a safe name";
 }
 
-// An image that is a web page is not kept (the next refresh fetches it again); one that is
-// garbage is kept as the service sent it, and the warning screens show no picture for it.
+// An image that is a web page, garbage or an error is not kept: the next refresh fetches it
+// again.
 TEST_F(SyncFault, ImagesThatAreAPageOrGarbage) {
     Prepare(service.Folder() + "/device");
     const std::string own = root + "/My Documents/Kerbsentry Files/";
@@ -195,16 +254,23 @@ TEST_F(SyncFault, ImagesThatAreAPageOrGarbage) {
                                   .path = "/Overlays/fixed_camera.bmp",
                                   .text = "<html>Log on first</html>"}));
     ASSERT_TRUE(service.SetFault(
-        {.kind = "raw", .path = "/Overlays/mobile_camera.bmp", .text = "\x01garbage"}));
+        {.kind = "raw", .path = "/Overlays/mobile_camera.bmp", .text = "BM\x01garbage"}));
+    ASSERT_TRUE(service.SetFault({.kind = "status",
+                                  .path = "/Overlays/red_light_camera.bmp",
+                                  .text = "Service Unavailable",
+                                  .status = 503}));
     Outcome refreshed = Sync({"refresh"});
     EXPECT_EQ(refreshed.exitCode, 0) << refreshed.out << refreshed.err;
     EXPECT_FALSE(fs::exists(own + "Fixed_Camera.bmp"));
-    EXPECT_EQ(faults::ReadHostFile(own + "Mobile_Camera.bmp"), "\x01garbage");
-    EXPECT_TRUE(fs::exists(own + "Red_Light_Camera.bmp")) << "the other images still come";
+    EXPECT_FALSE(fs::exists(own + "Mobile_Camera.bmp"));
+    EXPECT_FALSE(fs::exists(own + "Red_Light_Camera.bmp"));
+    EXPECT_TRUE(fs::exists(own + "Section_Control.bmp")) << "the other images still come";
 
     ASSERT_TRUE(service.ClearFaults());
     ASSERT_EQ(Sync({"refresh"}).exitCode, 0);
-    EXPECT_EQ(faults::ReadHostFile(own + "Fixed_Camera.bmp").substr(0, 2), "BM");
+    for (const char* image : {"Fixed_Camera.bmp", "Mobile_Camera.bmp", "Red_Light_Camera.bmp"}) {
+        EXPECT_EQ(faults::ReadHostFile(own + image).substr(0, 2), "BM") << image;
+    }
 }
 
 class SyncDiskFault : public SyncFault {

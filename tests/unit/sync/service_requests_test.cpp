@@ -87,23 +87,95 @@ TEST_F(ServiceRequestsTest, ListsAreReadIntoRecords) {
     EXPECT_EQ(ReplyBuffer.data, nullptr);  // released
 }
 
-TEST_F(ServiceRequestsTest, ListRepliesThatAreEmptyShortOrNoSuccessGiveShortLists) {
-    ASSERT_TRUE(Open());
-    Country old{};
-    ItemListAppend(settings.Countries, old);
-    Serve({{"countries", Ok("SUCCESS\r0\r")}});
-    EXPECT_EQ(GetCountries(settings.Countries), 0);
-    EXPECT_EQ(ItemListCount(settings.Countries), 0);
-    Serve({{"countries", Ok("SUCCESS_WITH_INFO\rhello\r1\r5\rX")}});
-    EXPECT_EQ(GetCountries(settings.Countries), 1);
-    EXPECT_EQ(ItemListCount(settings.Countries), 0);
-    // A count larger than the reply holds: the record begun is completed with empty fields.
-    Serve({{"countries", Ok("SUCCESS\r2000000000\r5\r")}});
-    EXPECT_EQ(GetCountries(settings.Countries), 0);
-    ASSERT_EQ(ItemListCount(settings.Countries), 1);
-    EXPECT_EQ(ItemListAt(settings.Countries, 0)->ID, 5);
-    EXPECT_EQ(ItemListAt(settings.Countries, 0)->Name[0], 0);
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& c) {
+    return test::LegendName(c.param.legend);
 }
+
+// A count counts records: they come only from the fields that arrived, and a list that ends
+// before its count is a cut reply, which leaves nothing in the list.
+struct ListReplyCase {
+    const char* legend;
+    const char* list;  // "countries" or "types"
+    std::string reply;
+    int result;
+    int records;
+};
+
+void PrintTo(const ListReplyCase& c, std::ostream* out) {
+    *out << c.legend;
+}
+
+class ListReplyTest : public test::SyncTest, public ::testing::WithParamInterface<ListReplyCase> {};
+
+TEST_P(ListReplyTest, GivesItsRecordsOrNone) {
+    const ListReplyCase& row = GetParam();
+    ASSERT_TRUE(Open());
+    ItemListAppend(settings.Countries, Country{1, u"Before"});
+    OverlayType before{};
+    ItemListAppend(settings.Types, before);
+    Serve({{row.list, Ok(row.reply)}});
+    const bool countries = std::string(row.list) == "countries";
+    EXPECT_EQ(countries ? GetCountries(settings.Countries) : GetTypes(settings.Types), row.result);
+    EXPECT_EQ(countries ? ItemListCount(settings.Countries) : ItemListCount(settings.Types),
+              row.records);
+}
+
+const std::string kManyReturns(2 << 20, '\r');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListReplyTest,
+    ::testing::Values(
+        ListReplyCase{.legend = "a count of 0",
+                      .list = "countries",
+                      .reply = "SUCCESS\r0\r",
+                      .result = 0,
+                      .records = 0},
+        ListReplyCase{.legend = "information instead of a list",
+                      .list = "countries",
+                      .reply = "SUCCESS_WITH_INFO\rhello\r1\r5\rX",
+                      .result = 1,
+                      .records = 0},
+        ListReplyCase{.legend = "the last field without its carriage return",
+                      .list = "countries",
+                      .reply = "SUCCESS\r2\r5\rA\r6\rB",
+                      .result = 0,
+                      .records = 2},
+        ListReplyCase{.legend = "a count far beyond the one record sent",
+                      .list = "countries",
+                      .reply = "SUCCESS\r2000000000\r5\rA\r",
+                      .result = kServiceUnexpectedReply,
+                      .records = 0},
+        ListReplyCase{.legend = "a record without its name",
+                      .list = "countries",
+                      .reply = "SUCCESS\r2\r5\rA\r6\r",
+                      .result = kServiceUnexpectedReply,
+                      .records = 0},
+        ListReplyCase{.legend = "a types reply cut after its first type",
+                      .list = "types",
+                      .reply = "SUCCESS\r2\rFixed\r3\r1\r0\r1\r0\r50\r0\rMobile\r4\r1",
+                      .result = kServiceUnexpectedReply,
+                      .records = 0},
+        ListReplyCase{.legend = "a count of 2^31 and two megabytes of carriage returns",
+                      .list = "types",
+                      .reply = "SUCCESS\r2147483648\r" + kManyReturns,
+                      .result = kServiceUnexpectedReply,
+                      .records = 0},
+        ListReplyCase{.legend = "more types than a tree can hold, each a bare return",
+                      .list = "types",
+                      .reply = "SUCCESS\r65536\r" + kManyReturns,
+                      .result = kServiceUnexpectedReply,
+                      .records = 0},
+        ListReplyCase{.legend = "types of no name or of the own and local IDs are left out",
+                      .list = "types",
+                      .reply = "SUCCESS\r5\r\r5\r1\r0\r0\r0\r0\r0\r"
+                               "Kerbsentry\r6\r1\r0\r0\r0\r0\r0\r"
+                               "Zero\r0\r1\r0\r0\r0\r0\r0\r"
+                               "..\\..\\registry\r-5\r1\r0\r0\r0\r0\r0\r"
+                               "Fixed\r3\r1\r0\r1\r0\r50\r0\r",
+                      .result = 0,
+                      .records = 1}),
+    CaseName<ListReplyCase>);
 
 TEST_F(ServiceRequestsTest, SevenPoisGoAsBatchesOfFiveAndTwo) {
     AddType(7, 2);
@@ -168,11 +240,122 @@ class OverlayDownloadTest : public ServiceRequestsTest {
 
 TEST_F(OverlayDownloadTest, FileNamedByTheReplyReplacesTheOldOne) {
     Serve({{"overlay?CountryID=31&TypeID=7", Ok("SUCCESS\r/files/31/7.ov2\r")},
-           {"files/31/7.ov2", Ok(std::string("new\0bytes", 9))}});
+           {"files/31/7.ov2", Ok(test::OverlayBytes(500, 3))}});
     EXPECT_EQ(DownloadOverlay(31, 7, destination), 0);
-    EXPECT_EQ(Overlay(), std::string("new\0bytes", 9));
+    EXPECT_EQ(Overlay(), test::OverlayBytes(500, 3));
     EXPECT_FALSE(root.Exists(destination + u".part"));
 }
+
+// What the service's file server sends back: only a whole overlay with status 200 replaces the
+// old file; what says "no such file" keeps it and is no failure; anything else keeps it and
+// fails.
+struct FileReplyCase {
+    const char* legend;
+    FakeReply reply;
+    int overlayResult;  // DownloadOverlay
+    bool overlayKept;   // the new bytes replaced the old overlay
+    int imageResult;    // DownloadOverlayImage of the same reply
+};
+
+void PrintTo(const FileReplyCase& c, std::ostream* out) {
+    *out << c.legend;
+}
+
+class FileReplyTest : public ServiceRequestsTest,
+                      public ::testing::WithParamInterface<FileReplyCase> {};
+
+TEST_P(FileReplyTest, ReplacesTheOldFileOnlyWithAWholeOneOfItsKind) {
+    const FileReplyCase& row = GetParam();
+    const std::u16string overlay = u"\\Maps\\Benelux\\Red_light.ov2";
+    const std::u16string image = u"\\My Documents\\Kerbsentry Files\\Red_light.bmp";
+    const std::string oldOverlay = test::OverlayBytes(1), oldImage = test::BitmapBytes(1);
+    root.Put(overlay, oldOverlay);
+    root.Put(image, oldImage);
+    ASSERT_TRUE(Open());
+    Serve({{"overlay", Ok("SUCCESS\rf.ov2")}, {"f.ov2", row.reply}, {"Overlays/", row.reply}});
+    EXPECT_EQ(DownloadOverlay(31, 7, overlay), row.overlayResult);
+    EXPECT_EQ(root.Get(overlay), row.overlayKept ? row.reply.body : oldOverlay);
+    EXPECT_EQ(DownloadOverlayImage(u"Red light.bmp", image), row.imageResult);
+    EXPECT_EQ(root.Get(image), row.imageResult == 1 ? row.reply.body : oldImage);
+    EXPECT_FALSE(root.Exists(overlay + u".part"));
+    EXPECT_FALSE(root.Exists(image + u".part"));
+}
+
+const std::string kGzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xf3\x2f\x0b\x00\x00\x00", 16);
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, FileReplyTest,
+    ::testing::Values(FileReplyCase{.legend = "an overlay of three POIs",
+                                    .reply = Ok(test::OverlayBytes(700, 3)),
+                                    .overlayResult = 0,
+                                    .overlayKept = true,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "a bitmap",
+                                    .reply = Ok(test::BitmapBytes(3)),
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 1},
+                      FileReplyCase{.legend = "503 with a plain text body",
+                                    .reply = {503, "Service Unavailable", false},
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "404 page not found",
+                                    .reply = {404, "page not found", false},
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "500 with JSON",
+                                    .reply = {500, "{\"error\":\"internal\",\"code\":500}", false},
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "302 with a text body",
+                                    .reply = {302, "Moved to https://elsewhere.example/", false},
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "gzip bytes",
+                                    .reply = Ok(kGzip),
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "a 2 byte body without a length",
+                                    .reply = Ok("OK"),
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "a whole overlay with a 503",
+                                    .reply = {503, test::OverlayBytes(700, 3), false},
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "an overlay cut inside its last record",
+                                    .reply = Ok(test::OverlayBytes(700, 3).substr(0, 40)),
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "a bitmap cut inside its pixels",
+                                    .reply = Ok(test::BitmapBytes(3).substr(0, 70)),
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "a bitmap header and garbage",
+                                    .reply = Ok("BMimage"),
+                                    .overlayResult = kServiceUnexpectedReply,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "404 Not Found, the service has no such file",
+                                    .reply = {404, "<h1>Not Found</h1>", false},
+                                    .overlayResult = 0,
+                                    .overlayKept = false,
+                                    .imageResult = 0},
+                      FileReplyCase{.legend = "an empty body, the service has no such file",
+                                    .reply = Ok(""),
+                                    .overlayResult = 0,
+                                    .overlayKept = false,
+                                    .imageResult = 0}),
+    CaseName<FileReplyCase>);
 
 TEST_F(OverlayDownloadTest, MissingFileKeepsTheOldOverlay) {
     Serve({{"overlay", Ok("SUCCESS\rfiles/x.ov2")},
@@ -204,14 +387,14 @@ TEST_F(OverlayDownloadTest, FileThatCannotBeWrittenGivesUnexpectedAndKeepsNothin
 }
 
 TEST_F(ServiceRequestsTest, ImagesAreFetchedByTheirLowerCaseNameWithUnderscores) {
-    Serve({{"Overlays/red_light_cams.bmp", Ok("BMimage")}});
+    Serve({{"Overlays/red_light_cams.bmp", Ok(test::BitmapBytes())}});
     ASSERT_TRUE(Open());
     const std::u16string to = u"\\My Documents\\Kerbsentry Files\\Red_light_cams.bmp";
     root.Put(to, "");
     EXPECT_EQ(DownloadOverlayImage(u"Red light Cams.bmp", to), 1);
-    EXPECT_EQ(root.Get(to), "BMimage");
+    EXPECT_EQ(root.Get(to), test::BitmapBytes());
     EXPECT_EQ(DownloadOverlayImage(u"Other.bmp", to), 0);  // a 404 page is not written
-    EXPECT_EQ(root.Get(to), "BMimage");
+    EXPECT_EQ(root.Get(to), test::BitmapBytes());
     EXPECT_EQ(DownloadOverlayImage(u"..\\x.bmp", to), 0);
     EXPECT_EQ(net.requests.size(), 2u);
 }

@@ -52,4 +52,58 @@ FakeReply Ok(std::string body) {
     return FakeReply{200, std::move(body), false};
 }
 
+namespace {
+void PutLe(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+}  // namespace
+
+std::string LegendName(std::string_view legend) {
+    std::string name;
+    for (char c : legend) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+std::string OverlayBytes(std::int32_t longitude, int records) {
+    std::string out;
+    for (int i = 0; i < records; ++i) {
+        out += '\x02';
+        PutLe(out, 15, 4);
+        PutLe(out, static_cast<std::uint32_t>(longitude + i), 4);
+        PutLe(out, 5200000, 4);
+        out += std::string(" \0", 2);
+    }
+    return out;
+}
+
+std::string BitmapBytes(int side, std::uint8_t shade) {
+    const auto row = static_cast<std::uint32_t>((side * 3 + 3) / 4 * 4);
+    const std::uint32_t pixels = row * static_cast<std::uint32_t>(side);
+    std::string out = "BM";
+    PutLe(out, 54 + pixels, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 54, 4);
+    PutLe(out, 40, 4);
+    PutLe(out, static_cast<std::uint32_t>(side), 4);
+    PutLe(out, static_cast<std::uint32_t>(side), 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 24, 2);
+    PutLe(out, 0, 4);
+    PutLe(out, pixels, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 2835, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    out += std::string(pixels, static_cast<char>(shade));
+    return out;
+}
+
 }  // namespace ks::test

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "data/settings.h"
 #include "platform/registry.h"
@@ -38,5 +39,13 @@ class SyncTest : public ::testing::Test {
 };
 
 FakeReply Ok(std::string body);
+
+// A case's legend as a test name: letters and digits, each other run one underscore.
+std::string LegendName(std::string_view legend);
+
+// A whole overlay file of records simple POIs from this longitude on, as the reader takes it.
+std::string OverlayBytes(std::int32_t longitude, int records = 1);
+// A whole 24-bit bitmap of side x side pixels of one colour.
+std::string BitmapBytes(int side = 2, std::uint8_t shade = 0x80);
 
 }  // namespace ks::test

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "data/overlay_files.h"
 #include "data/recorded_poi_log.h"
+#include "platform/device_fs.h"
 #include "platform/text.h"
 #include "sync/merge_catalogue.h"
 #include "sync/service_protocol.h"
@@ -87,6 +89,45 @@ TEST(MergeCatalogue, KeepsTheUsersSettingsAndTurnsVanishedTypesLocal) {
     ItemListDestroy(newTypes);
 }
 
+// The user's own overlay and local overlays are the user's: a refresh keeps every setting of
+// theirs, the speed limit and the kind of camera included, whatever the service lists.
+TEST(MergeCatalogue, OwnAndLocalOverlaysKeepEverySetting) {
+    auto* oldTypes = ItemListCreate<OverlayType>(500, 100);
+    auto* newTypes = ItemListCreate<OverlayType>(500, 100);
+    OverlayType own = Type(kOwnOverlayName, 0, kLocalCategoryID);
+    OverlayType local = Type(u"Mycams", -7, kLocalCategoryID);
+    for (OverlayType* t : {&own, &local}) {
+        t->SpeedCamera = 1;
+        t->SpeedLimit = 50;
+        t->Detect = 1;
+        t->GiveWarning[1] = 1;
+        t->Described = 1;
+    }
+    ItemListAppend(oldTypes, own);
+    ItemListAppend(oldTypes, local);
+    ItemListAppend(newTypes, Type(u"Fixed", 3, 1));
+    // Types a service must not list; should one slip through, it still takes nothing over.
+    ItemListAppend(newTypes, Type(u"MYCAMS", -7, 1));
+    MergeCatalogue(oldTypes, newTypes, nullptr);
+
+    ASSERT_EQ(ItemListCount(newTypes), 4);
+    for (int i : {2, 3}) {
+        const OverlayType& kept = *ItemListAt(newTypes, i);
+        const OverlayType& before = i == 2 ? own : local;
+        EXPECT_EQ(FieldView(kept.Name), FieldView(before.Name));
+        EXPECT_EQ(kept.ID, before.ID);
+        EXPECT_EQ(kept.CategoryID, kLocalCategoryID);
+        EXPECT_EQ(kept.SpeedCamera, 1);
+        EXPECT_EQ(kept.SpeedLimit, 50);
+        EXPECT_EQ(kept.Described, 1);
+        EXPECT_EQ(kept.Detect, 1);
+        EXPECT_EQ(kept.GiveWarning[1], 1);
+    }
+    EXPECT_EQ(ItemListAt(newTypes, 1)->Detect, 0) << "the slipped-through type took nothing";
+    ItemListDestroy(oldTypes);
+    ItemListDestroy(newTypes);
+}
+
 TEST(MergeCatalogue, ProgressRunsFromSeventyTowardsAHundred) {
     auto* oldTypes = ItemListCreate<OverlayType>(500, 100);
     auto* newTypes = ItemListCreate<OverlayType>(500, 100);
@@ -131,7 +172,7 @@ class SyncWorkTest : public test::SyncTest {
 TEST_F(SyncWorkTest, RefreshReplacesTheCatalogueAndFetchesOnlyMissingImages) {
     ItemListAppend(settings.Types, Type(u"Old local", -2, kLocalCategoryID));
     auto replies = Service();
-    replies["Overlays/red.bmp"] = Ok("BMred");
+    replies["Overlays/red.bmp"] = Ok(test::BitmapBytes(2, 0x11));
     Serve(replies);
     root.Put(u"\\My Documents\\Kerbsentry Files\\Fixed.bmp", "BMkept");
     EXPECT_EQ(RefreshWork(settings, progress, 0, u"1.0.0.0"), 0);
@@ -140,7 +181,7 @@ TEST_F(SyncWorkTest, RefreshReplacesTheCatalogueAndFetchesOnlyMissingImages) {
     ASSERT_EQ(ItemListCount(settings.Types), 3);
     EXPECT_EQ(FieldView(ItemListAt(settings.Types, 2)->Name), u"Old local");
     EXPECT_EQ(CountRequests("Overlays/"), 1);
-    EXPECT_EQ(root.Get(u"\\My Documents\\Kerbsentry Files\\Red.bmp"), "BMred");
+    EXPECT_EQ(root.Get(u"\\My Documents\\Kerbsentry Files\\Red.bmp"), test::BitmapBytes(2, 0x11));
     EXPECT_EQ(root.Get(u"\\My Documents\\Kerbsentry Files\\Fixed.bmp"), "BMkept");
     EXPECT_EQ(PathOf(net.requests.size() - 1), "logoff");
     EXPECT_EQ(progress.statuses.front(), u"Connecting to the internet");
@@ -166,6 +207,52 @@ TEST_F(SyncWorkTest, RefreshFailingAtTheTypesLeavesTheCatalogueUnchanged) {
     EXPECT_EQ(ItemListCount(settings.TypeCategories), 0);
     ASSERT_EQ(ItemListCount(settings.Types), 1);
     EXPECT_EQ(PathOf(net.requests.size() - 1), "logoff");
+}
+
+// A types reply may name the own overlay, a local one or a path: such types are refused when
+// they come, so they are never offered, and neither their overlays nor their images are fetched.
+TEST_F(SyncWorkTest, RefreshRefusesTypesThatWouldNameOwnOrLocalFiles) {
+    ItemListAppend(settings.Types, Type(kOwnOverlayName, 0, kLocalCategoryID));
+    ItemListAppend(settings.Types, Type(u"Mycams", -7, kLocalCategoryID));
+    auto replies = Service();
+    replies["types"] =
+        Ok("SUCCESS\r8\r"
+           "..\\..\\registry\r-5\r1\r0\r1\r0\r0\r0\r"
+           "..\\..\\Maps\\Other\\Stolen\r-6\r1\r0\r1\r0\r0\r0\r"
+           "Kerbsentry\r0\r1\r0\r1\r0\r0\r0\r"
+           "Mycams\r-7\r1\r0\r1\r0\r0\r0\r"
+           "MYCAMS\r15\r1\r0\r1\r0\r0\r0\r"
+           "kerbsentry\r16\r1\r0\r1\r0\r0\r0\r"
+           "\r17\r1\r0\r1\r0\r0\r0\r"
+           "Fixed\r3\r1\r0\r1\r0\r0\r0\r");
+    Serve(replies);
+    EXPECT_EQ(RefreshWork(settings, progress, 0, u"1"), 0);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < ItemListCount(settings.Types); ++i)
+        names.emplace_back(FieldView(ItemListAt(settings.Types, i)->Name));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Fixed", u"Kerbsentry", u"Mycams"}));
+    EXPECT_EQ(ItemListAt(settings.Types, 1)->ID, 0);
+    EXPECT_EQ(ItemListAt(settings.Types, 2)->ID, -7);
+    EXPECT_EQ(ItemListAt(settings.Types, 2)->CategoryID, kLocalCategoryID);
+    EXPECT_EQ(CountRequests("Overlays/"), 1);
+    EXPECT_EQ(CountRequests("Overlays/fixed.bmp"), 1);
+}
+
+// A list cut before its count is a damaged reply: the catalogue stays as it was, and the user's
+// service overlays stay service overlays.
+TEST_F(SyncWorkTest, CutTypesReplyLeavesTheServiceOverlaysAsTheyWere) {
+    ItemListAppend(settings.Types, Type(u"Fixed", 3, 1));
+    ItemListAppend(settings.Types, Type(u"Red", 4, 1));
+    auto replies = Service();
+    replies["types"] = Ok("SUCCESS\r2\rFixed\r3\r1\r0\r1\r0\r0\r0\rRed\r4\r1");
+    Serve(replies);
+    boxes.Expect(1);
+    EXPECT_EQ(RefreshWork(settings, progress, 0, u"1"), kServiceUnexpectedReply);
+    EXPECT_EQ(boxes.Take().at(0).text, u"An unknown error occured");
+    ASSERT_EQ(ItemListCount(settings.Types), 2);
+    EXPECT_EQ(ItemListAt(settings.Types, 1)->CategoryID, 1);
+    EXPECT_EQ(ItemListCount(settings.Countries), 0);
+    EXPECT_EQ(CountRequests("Overlays/"), 0);
 }
 
 TEST_F(SyncWorkTest, NoSessionEndsWithoutARequest) {
@@ -218,7 +305,7 @@ class SynchronizingTest : public SyncWorkTest {
         for (int id = 10; id < 14; ++id) {
             replies["overlay?CountryID=31&TypeID=" + std::to_string(id)] =
                 Ok("SUCCESS\rfiles/" + std::to_string(id) + ".ov2");
-            replies["files/" + std::to_string(id) + ".ov2"] = Ok("OV" + std::to_string(id));
+            replies["files/" + std::to_string(id) + ".ov2"] = Ok(test::OverlayBytes(id));
         }
     }
     std::string Map(std::u16string_view name) {
@@ -245,9 +332,9 @@ TEST_F(SynchronizingTest, ThreeCheckedOverlaysComeDownInTreeOrder) {
     root.Put(u"\\My Documents\\Kerbsentry Files\\A.bmp", "BMa");
     Serve(replies);
     EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
-    EXPECT_EQ(Map(u"A.ov2"), "OV10");
-    EXPECT_EQ(Map(u"B.ov2"), "OV11");
-    EXPECT_EQ(Map(u"C.ov2"), "OV12");
+    EXPECT_EQ(Map(u"A.ov2"), test::OverlayBytes(10));
+    EXPECT_EQ(Map(u"B.ov2"), test::OverlayBytes(11));
+    EXPECT_EQ(Map(u"C.ov2"), test::OverlayBytes(12));
     EXPECT_FALSE(root.Exists(u"\\Maps\\Benelux\\D.ov2"));
     EXPECT_EQ(Map(u"A.bmp"), "BMa");  // the image goes beside its overlay
     EXPECT_EQ(progress.ranges.back(), std::make_pair(0, 3));
@@ -265,11 +352,104 @@ TEST_F(SynchronizingTest, OverlayNameFromTheServiceNeverLeavesTheMapFolder) {
     FillOverlayTree(tree, settings.TypeCategories, settings.Types, kWithoutNotSynchronized);
     UpdateCategoryChecks(tree, kNoTreeItem, TreeRelation::kRoot);
     replies["overlay?CountryID=31&TypeID=20"] = Ok("SUCCESS\rfiles/20.ov2");
-    replies["files/20.ov2"] = Ok("OV20");
+    replies["files/20.ov2"] = Ok(test::OverlayBytes(20));
     Serve(replies);
     EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
-    EXPECT_EQ(Map(u"______My_Documents_x.ov2"), "OV20");
+    EXPECT_EQ(Map(u"______My_Documents_x.ov2"), test::OverlayBytes(20));
     EXPECT_FALSE(root.Exists(u"\\My Documents\\x.ov2"));
+}
+
+// A catalogue stored before such types were refused may still hold service types that name
+// the own overlay, a local one or a path: checked, they neither download nor delete anything.
+TEST_F(SynchronizingTest, StoredTypesNamingOwnOrLocalFilesTouchNothing) {
+    ItemListAppend(settings.Types, Type(kOwnOverlayName, 0, kLocalCategoryID));
+    ItemListAppend(settings.Types, Type(u"Mycams", -7, kLocalCategoryID));
+    const std::vector<std::pair<const char16_t*, int>> stored = {
+        {u"Kerbsentry", 21}, {u"mycams", 22}, {u"..\\Other\\Mycams", -3}, {u"Stolen", 0}};
+    for (const auto& [name, id] : stored) {
+        OverlayType t = Type(name, id, 1);
+        t.Synchronize = 1;
+        ItemListAppend(settings.Types, t);
+        replies["overlay?CountryID=31&TypeID=" + std::to_string(id)] =
+            id == -3 ? Ok("ERROR\rNoFile") : Ok("SUCCESS\rfiles/evil.ov2");
+    }
+    replies["files/evil.ov2"] = Ok(test::OverlayBytes(666));
+    ClearOverlayTree(tree);
+    FillOverlayTree(tree, settings.TypeCategories, settings.Types, kWithoutNotSynchronized);
+    UpdateCategoryChecks(tree, kNoTreeItem, TreeRelation::kRoot);
+    const std::string own = test::OverlayBytes(1), mine = test::OverlayBytes(2);
+    root.Put(u"\\Maps\\Benelux\\Kerbsentry.ov2", own);
+    root.Put(u"\\Maps\\Benelux\\Mycams.ov2", mine);
+    root.Put(u"\\Maps\\Other\\Mycams.ov2", mine);
+    Serve(replies);
+    EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
+    EXPECT_EQ(Map(u"Kerbsentry.ov2"), own);
+    EXPECT_EQ(Map(u"Mycams.ov2"), mine);
+    EXPECT_EQ(root.Get(u"\\Maps\\Other\\Mycams.ov2"), mine);
+    EXPECT_FALSE(root.Exists(u"\\Maps\\Benelux\\Stolen.ov2"));
+    EXPECT_EQ(CountRequests("overlay?"), 3) << "only A, B and C are asked for";
+    EXPECT_EQ(Map(u"C.ov2"), test::OverlayBytes(12));
+}
+
+// Every downloaded file and every image copied beside its overlay goes in place through the
+// replacement that puts its bytes on the disk first.
+class ReplacementRecorder final : public FileSystem {
+  public:
+    ReplacementRecorder() : inner_(Fs()) { SetFileSystem(this); }
+    ~ReplacementRecorder() override { SetFileSystem(nullptr); }
+    std::unique_ptr<File> Open(std::u16string_view path, OpenMode mode) override {
+        return inner_.Open(path, mode);
+    }
+    bool Delete(std::u16string_view path) override { return inner_.Delete(path); }
+    bool Rename(std::u16string_view from, std::u16string_view to) override {
+        renamed.emplace_back(to);
+        return inner_.Rename(from, to);
+    }
+    bool ReplaceFile(std::u16string_view temporary, std::u16string_view target) override {
+        replaced.emplace_back(target);
+        return inner_.ReplaceFile(temporary, target);
+    }
+    bool Copy(std::u16string_view from, std::u16string_view to, bool failIfExists) override {
+        return inner_.Copy(from, to, failIfExists);
+    }
+    bool CreateDirectory(std::u16string_view path) override { return inner_.CreateDirectory(path); }
+    bool RemoveDirectory(std::u16string_view path) override { return inner_.RemoveDirectory(path); }
+    std::optional<FindData> Attributes(std::u16string_view path) override {
+        return inner_.Attributes(path);
+    }
+    std::vector<FindData> Find(std::u16string_view pattern) override {
+        return inner_.Find(pattern);
+    }
+    std::optional<std::string> HostPath(std::u16string_view path) override {
+        return inner_.HostPath(path);
+    }
+    std::vector<std::u16string> renamed, replaced;
+
+  private:
+    FileSystem& inner_;
+};
+
+TEST_F(SynchronizingTest, DownloadsAndImageCopiesGoInPlaceThroughTheFlushingReplacement) {
+    root.Put(u"\\My Documents\\Kerbsentry Files\\A.bmp", test::BitmapBytes());
+    replies["Overlays/"] = Ok(test::BitmapBytes());
+    Serve(replies);
+    ReplacementRecorder recorder;
+    EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
+    auto replacedOnce = [&](std::vector<std::u16string> targets) {
+        for (const std::u16string& target : targets)
+            EXPECT_EQ(std::count(recorder.replaced.begin(), recorder.replaced.end(), target), 1)
+                << Utf16ToUtf8(target);
+        EXPECT_TRUE(recorder.renamed.empty()) << "a plain rename";
+        recorder.replaced.clear();
+    };
+    replacedOnce({u"\\Maps\\Benelux\\A.ov2", u"\\Maps\\Benelux\\A.bmp", u"\\Maps\\Benelux\\B.ov2",
+                  u"\\Maps\\Benelux\\C.ov2"});
+    auto refresh = Service();
+    refresh["Overlays/"] = Ok(test::BitmapBytes());
+    Serve(refresh);
+    EXPECT_EQ(RefreshWork(settings, progress, 0, u"1"), 0);
+    replacedOnce({u"\\My Documents\\Kerbsentry Files\\Fixed.bmp",
+                  u"\\My Documents\\Kerbsentry Files\\Red.bmp"});
 }
 
 TEST_F(SynchronizingTest, NoPoisForAnOverlayDeletesItsFileAndTheWalkGoesOn) {
@@ -278,7 +458,7 @@ TEST_F(SynchronizingTest, NoPoisForAnOverlayDeletesItsFileAndTheWalkGoesOn) {
     Serve(replies);
     EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
     EXPECT_FALSE(root.Exists(u"\\Maps\\Benelux\\B.ov2"));
-    EXPECT_EQ(Map(u"C.ov2"), "OV12");
+    EXPECT_EQ(Map(u"C.ov2"), test::OverlayBytes(12));
 }
 
 TEST_F(SynchronizingTest, FailureStopsTheWalkAndKeepsWhatCameBefore) {
@@ -287,7 +467,7 @@ TEST_F(SynchronizingTest, FailureStopsTheWalkAndKeepsWhatCameBefore) {
     boxes.Expect(1);
     EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), -16);
     EXPECT_EQ(boxes.Take().at(0).caption, u"Error");
-    EXPECT_EQ(Map(u"A.ov2"), "OV10");
+    EXPECT_EQ(Map(u"A.ov2"), test::OverlayBytes(10));
     EXPECT_FALSE(root.Exists(u"\\Maps\\Benelux\\C.ov2"));
     EXPECT_EQ(PathOf(net.requests.size() - 1), "logoff");
 }
@@ -311,7 +491,7 @@ TEST_F(SynchronizingTest, FailedUploadIsShownAtOnceKeepsTheLogAndOverlaysStillCo
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, u"Synchronization");
     EXPECT_EQ(LogCount(), 2);
-    EXPECT_EQ(Map(u"C.ov2"), "OV12");
+    EXPECT_EQ(Map(u"C.ov2"), test::OverlayBytes(12));
 }
 
 }  // namespace

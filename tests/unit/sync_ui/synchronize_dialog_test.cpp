@@ -200,6 +200,50 @@ TEST_F(SynchronizeDialogTest, RefreshRefillsTheTreeFromTheService) {
     EXPECT_TRUE(CatalogueChanged());
 }
 
+// Types of the service that would name the own overlay, a local one or a path outside the map
+// folder are not offered to tick.
+TEST_F(SynchronizeDialogTest, RefreshOffersNoTypeThatWouldNameOwnOrLocalFiles) {
+    OverlayType local{};
+    ResetOverlayType(local, 1);
+    CopyCut(local.Name, u"Mycams");
+    local.ID = -7;
+    ItemListAppend(settings.Types, local);
+    replies["countries"] = "SUCCESS\r1\r7\rLuxembourg";
+    replies["categories"] = "SUCCESS\r1\r5\rDangers\r0";
+    replies["types"] =
+        "SUCCESS\r5\rKerbsentry\r0\r5\r0\r0\r0\r0\r0\r..\\..\\..\\Escape\r-2\r5\r0\r0\r0\r0\r0\r"
+        "MyCams\r40\r5\r0\r0\r0\r0\r0\rKERBSENTRY\r41\r5\r0\r0\r0\r0\r0\r"
+        "Blackspot\r9\r5\r0\r0\r0\r0\r0";
+    auto dialog = Open();
+    RunProgress();
+    Find<QPushButton>(dialog.get(), kSyncRefreshButton)->click();
+    auto* tree = Find<OverlayTreeView>(dialog.get(), kSyncTree);
+    std::vector<std::u16string> offered;
+    for (const OverlayTreeItem& item : tree->Model().items)
+        if (TreeParamKind(item.param) == kTreeOverlayKind)
+            offered.push_back(item.text);
+    EXPECT_EQ(offered, std::vector<std::u16string>{u"Blackspot"});
+}
+
+TEST_F(SynchronizeDialogTest, StoredTypesThatWouldNameOwnOrLocalFilesAreNotOffered) {
+    OverlayType local{};
+    ResetOverlayType(local, 1);
+    CopyCut(local.Name, u"Mycams");
+    local.ID = -7;
+    ItemListAppend(settings.Types, local);
+    AddType(u"Kerbsentry", 0);
+    AddType(u"..\\..\\..\\Escape", -2);
+    AddType(u"MYCAMS", 40);
+    auto dialog = Open();
+    auto* tree = Find<OverlayTreeView>(dialog.get(), kSyncTree);
+    std::vector<std::u16string> offered;
+    for (const OverlayTreeItem& item : tree->Model().items)
+        if (TreeParamKind(item.param) == kTreeOverlayKind)
+            offered.push_back(item.text);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"Fixed", u"Mobile"}));
+    EXPECT_EQ(ItemListAt(settings.Types, 3)->InUse, 1) << "only hidden in the tree";
+}
+
 TEST_F(SynchronizeDialogTest, FailedRefreshLeavesTheDialogAsItWas) {
     replies["countries"] = "ERROR\rOffLine";
     auto dialog = Open();
@@ -215,7 +259,8 @@ TEST_F(SynchronizeDialogTest, SynchronizeRunsInTheProgressDialogWithItsStatusSho
     settings.MapCountryID = 31;
     ItemListAt(settings.Types, 0)->Synchronize = 1;
     replies["overlay"] = "SUCCESS\rf/3.ov2";
-    replies["f/3.ov2"] = "OV";
+    const std::string overlay("\x02\x0f\0\0\0\x01\0\0\0\x02\0\0\0 \0", 15);
+    replies["f/3.ov2"] = overlay;
     auto dialog = Open();
     QString status;
     int maximum = -1, value = -1;
@@ -231,7 +276,7 @@ TEST_F(SynchronizeDialogTest, SynchronizeRunsInTheProgressDialogWithItsStatusSho
     EXPECT_EQ(status, "Downloading overlay\n'Fixed'");
     EXPECT_EQ(maximum, 1);
     EXPECT_EQ(value, 1);
-    EXPECT_EQ(root.Get(u"\\Maps\\Here\\Fixed.ov2"), "OV");
+    EXPECT_EQ(root.Get(u"\\Maps\\Here\\Fixed.ov2"), overlay);
 }
 
 }  // namespace
