@@ -5,12 +5,14 @@
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_property_sheet.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "data/ui/overlay_settings_state.h"
 #include "data/ui/overlay_tree_view.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/window_system.h"
 
@@ -93,8 +95,10 @@ void OverlaySettingsDialog::OnCommand(int id, int code) {
         Properties();
     } else if (id == kIdOkCommand) {
         if (CatalogueChanged()) {
-            if (Settings* settings = OverlaySettingsEnv().settings) {
-                SaveCatalogue(*settings);
+            // The changes stay in use for this run; the driver must know they will not last.
+            Settings* settings = OverlaySettingsEnv().settings;
+            if (settings != nullptr && SaveCatalogue(*settings) != kRegOk) {
+                static_cast<void>(Ask(this, kTextNotStored, kCaptionError, kMbOk | kMbIconError));
             }
             if (OverlaySettingsEnv().rebuildPoiSet) {
                 OverlaySettingsEnv().rebuildPoiSet();

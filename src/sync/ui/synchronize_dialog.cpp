@@ -10,9 +10,11 @@
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_tree_view.h"
 #include "detect/poi_set.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "sync/service_protocol.h"
@@ -195,8 +197,10 @@ void SynchronizeDialog::OnCommand(int id, int code) {
             Refresh();
             break;
         case kIdOkCommand:
-            if (CatalogueChanged())
-                SaveCatalogue(settings_);
+            // The choices stay in use for this run; the driver must know they will not last.
+            if (CatalogueChanged() && SaveCatalogue(settings_) != kRegOk)
+                ShowMessageBox(0, LoadText(kTextNotStored), LoadShortText(kTextError),
+                               kMbOk | kMbIconError);
             FreeTreeImages(tree_);
             EndDialog(kIdOkCommand);
             break;

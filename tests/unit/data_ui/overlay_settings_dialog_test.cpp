@@ -13,6 +13,7 @@
 #include "data/overlay_tree.h"
 #include "data/registry_values.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "data/ui/detection_page.h"
 #include "data/ui/overlay_property_sheet.h"
 #include "data/ui/overlay_settings_state.h"
@@ -164,6 +165,22 @@ TEST_F(OverlaySettingsTest, ConfirmedOverlaySheetIsSavedAtDone) {
     EXPECT_EQ(StoredDword(kFixed, u"DetectionAngle"), 15);
     EXPECT_EQ(rebuilds_, 1);
     EXPECT_TRUE(dialog->Tree()->Images().empty()) << "images freed";
+}
+
+TEST_F(OverlaySettingsTest, DoneSaysSoWhenTheChangesCannotBeStored) {
+    auto dialog = Open(OverlayTreeParam(kTreeOverlayKind, kFixed));
+    runner_.Then([&](QDialog& d) {
+        d.findChild<QComboBox*>(QString::number(kDetectionAngleCombo))->setCurrentText("15");
+        static_cast<DeviceDialog&>(d).SendCommand(kIdOkCommand, 0);
+    });
+    emit dialog->Tree()->itemDoubleTapped(dialog->Tree()->Model().selected);
+    SetRegistryDatabase(root_.HostRoot() + "/gone/registry.db");  // as on a full device
+    boxes_.Expect();
+    dialog->SendCommand(kIdOkCommand, 0);
+    SetRegistryDatabase("");
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, LoadText(kTextNotStored));
+    EXPECT_EQ(At(kFixed).DetectionAngle, 15) << "still in use";
 }
 
 TEST_F(OverlaySettingsTest, DoneWithoutAConfirmedSheetWritesNothing) {

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/language_module.h"
 #include "data/settings.h"
+#include "data/store_failures.h"
 #include "data/ui/overlay_tree_view.h"
 #include "detect/dialog_count.h"
 #include "platform/registry.h"
@@ -179,6 +181,22 @@ TEST_F(SynchronizeDialogTest, DoneSavesTheCatalogueOnlyWhenItChanged) {
     dialog->SendCommand(kIdOkCommand);
     EXPECT_EQ(stored(4), 1);
     EXPECT_EQ(OpenDialogCount(), 1);  // the first one has gone and counts no more
+}
+
+TEST_F(SynchronizeDialogTest, DoneSaysSoWhenTheChangedCatalogueCannotBeStored) {
+    auto dialog = Open();
+    auto* tree = Find<OverlayTreeView>(dialog.get(), kSyncTree);
+    const int mobile = TreeItem(tree, u"Mobile");
+    tree->Model().items[static_cast<std::size_t>(mobile)].stateImage = kChecked;
+    emit tree->stateIconClicked(mobile);
+    Settle();
+    SetRegistryDatabase(root.HostRoot() + "/gone/registry.db");  // as on a full device
+    boxes.Expect(1);
+    dialog->SendCommand(kIdOkCommand);
+    SetRegistryDatabase("");
+    const auto shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front().text, LoadText(kTextNotStored));
 }
 
 TEST_F(SynchronizeDialogTest, RefreshRefillsTheTreeFromTheService) {
