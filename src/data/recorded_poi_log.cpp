@@ -202,6 +202,14 @@ int ChangeRecordedPois(std::u16string_view folder, std::u16string_view name,
     if (!lock) {
         return busy ? kLogBusy : 0;
     }
+    // Every writer of a temporary log holds the lock until it is renamed or deleted, so one found
+    // now was left by a writer that died.
+    const std::u16string path = JoinPath(folder, name);
+    for (const FindData& left : Fs().Find(path + u".*" + std::u16string(kLogWriteSuffix))) {
+        if (!left.isDirectory && !left.isLink) {
+            Fs().Delete(JoinPath(folder, left.name));
+        }
+    }
     ItemList<RecordedPoi>* list = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
     if (list == nullptr) {
         return 0;
