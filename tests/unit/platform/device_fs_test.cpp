@@ -31,6 +31,15 @@ TEST(DeviceFs, LooksUpEachElementWithoutRegardToCase) {
     EXPECT_TRUE(std::filesystem::exists(root.HostRoot() + "/TomTom/Maps/New.ov2"));
 }
 
+TEST(DeviceFs, FoldsCaseBeyondLatin1) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\Maps\\\u0160koda\\\u041C\u043E\u0441\u043A\u0432\u0430.ov2", "abc");
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(u"\\MAPS\\\u0160KODA\\\u043C\u041E\u0421\u041A\u0412\u0410.OV2", bytes));
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_EQ(Fs().Find(u"\\maps\\\u0161koda\\\u043C*.ov2").size(), 1u);
+}
+
 TEST(DeviceFs, FindsByWildcardSortedAndWithoutDots) {
     test::TempDeviceRoot root;
     root.Put(u"\\Map\\b.OV2", "1");
