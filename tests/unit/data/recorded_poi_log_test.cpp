@@ -420,5 +420,55 @@ TEST(RecordedPoiLog, AFolderInPlaceOfTheLogIsLeftAlone) {
     EXPECT_TRUE(root.Fs().Find(std::u16string(kMap) + u"*.damaged*").empty());
 }
 
+// Every write of the log goes through the flushing ReplaceFile, never a bare rename: a power
+// cut just after a recording must not leave an empty log.
+TEST(RecordedPoiLog, WritesReachTheDiskBeforeTheyReplaceTheLog) {
+    class CountingFs final : public FileSystem {
+      public:
+        explicit CountingFs(FileSystem& inner) : inner_(inner) { SetFileSystem(this); }
+        ~CountingFs() override { SetFileSystem(&inner_); }
+        std::unique_ptr<File> Open(std::u16string_view p, OpenMode m) override {
+            return inner_.Open(p, m);
+        }
+        bool Delete(std::u16string_view p) override { return inner_.Delete(p); }
+        bool Rename(std::u16string_view a, std::u16string_view b) override {
+            ++renames;
+            return inner_.Rename(a, b);
+        }
+        bool ReplaceFile(std::u16string_view a, std::u16string_view b) override {
+            ++replaces;
+            return inner_.ReplaceFile(a, b);
+        }
+        bool Copy(std::u16string_view a, std::u16string_view b, bool f) override {
+            return inner_.Copy(a, b, f);
+        }
+        std::unique_ptr<FileLock> Lock(std::u16string_view p, bool& busy) override {
+            return inner_.Lock(p, busy);
+        }
+        bool CreateDirectory(std::u16string_view p) override { return inner_.CreateDirectory(p); }
+        bool RemoveDirectory(std::u16string_view p) override { return inner_.RemoveDirectory(p); }
+        std::optional<FindData> Attributes(std::u16string_view p) override {
+            return inner_.Attributes(p);
+        }
+        std::vector<FindData> Find(std::u16string_view p) override { return inner_.Find(p); }
+        std::optional<std::string> HostPath(std::u16string_view p) override {
+            return inner_.HostPath(p);
+        }
+        int renames = 0;
+        int replaces = 0;
+
+      private:
+        FileSystem& inner_;
+    };
+    MapRoot root;
+    CountingFs counting(root.Fs());
+    ASSERT_EQ(Log(2).Write(), 1);
+    ASSERT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(5)), 1);
+    Log uploaded(1);
+    ASSERT_EQ(RemoveUploadedRecordedPois(kMap, kRecordedPoiLogName, uploaded.list), 1);
+    EXPECT_EQ(counting.replaces, 3);
+    EXPECT_EQ(counting.renames, 0);
+}
+
 }  // namespace
 }  // namespace ks
