@@ -41,10 +41,11 @@ def main(path):
     out.write("#include <cstdint>\n\nnamespace ks::case_fold {\n\n")
     out.write("struct Run {\n    char16_t first;\n    char16_t last;\n    std::uint8_t stride;\n"
               "    std::int32_t delta;\n};\n\n")
+    out.write("// clang-format off\n")
     out.write("inline constexpr Run kRuns[] = {\n")
     for first, last, stride, delta in runs:
         out.write("    {0x%04X, 0x%04X, %d, %d},\n" % (first, last, stride, delta))
-    out.write("};\n\n}  // namespace ks::case_fold\n")
+    out.write("};\n// clang-format on\n\n}  // namespace ks::case_fold\n")
 
 
 if __name__ == "__main__":

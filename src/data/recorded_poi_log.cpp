@@ -293,8 +293,8 @@ int WriteEditedRecordedPois(std::u16string_view folder, std::u16string_view name
     return ChangeRecordedPois(folder, name, [&](ItemList<RecordedPoi>* now, int read) {
         ItemList<RecordedPoi>* merged = CopyOf(edited);
         ItemList<RecordedPoi>* gone = CopyOf(asRead);
-        ItemList<RecordedPoi>* added = read >= 0 ? CopyOf(now) : ItemListCreate<RecordedPoi>(
-                                                                      kRecordedPoiLogShape);
+        ItemList<RecordedPoi>* added =
+            read >= 0 ? CopyOf(now) : ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
         bool complete = merged != nullptr && gone != nullptr && added != nullptr;
         if (complete) {
             RemoveSameRecordedPois(added, asRead);

@@ -14,6 +14,7 @@ struct Run {
     std::int32_t delta;
 };
 
+// clang-format off
 inline constexpr Run kRuns[] = {
     {0x0041, 0x005A, 1, 32},
     {0x00B5, 0x00B5, 1, 775},
@@ -208,5 +209,6 @@ inline constexpr Run kRuns[] = {
     {0xAB70, 0xABBF, 1, -38864},
     {0xFF21, 0xFF3A, 1, 32},
 };
+// clang-format on
 
 }  // namespace ks::case_fold

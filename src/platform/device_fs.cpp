@@ -117,8 +117,8 @@ HostElement ResolveElement(const std::string& hostFolder, const std::u16string& 
     while (dirent* entry = ::readdir(dir)) {
         if (EqualsNoCase(Utf8ToUtf16(entry->d_name), element)) {
             found.name = entry->d_name;
-            found.isLink = ::lstat((hostFolder + "/" + found.name).c_str(), &st) == 0 &&
-                           S_ISLNK(st.st_mode);
+            found.isLink =
+                ::lstat((hostFolder + "/" + found.name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
             break;
         }
     }

@@ -199,10 +199,9 @@ char16_t FoldCase(char16_t c) {
         return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
     }
     const auto* end = std::end(case_fold::kRuns);
-    const auto* run = std::upper_bound(std::begin(case_fold::kRuns), end, c,
-                                       [](char16_t x, const case_fold::Run& r) {
-                                           return x < r.first;
-                                       });
+    const auto* run =
+        std::upper_bound(std::begin(case_fold::kRuns), end, c,
+                         [](char16_t x, const case_fold::Run& r) { return x < r.first; });
     if (run == std::begin(case_fold::kRuns)) {
         return c;
     }

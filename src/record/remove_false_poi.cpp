@@ -40,19 +40,19 @@ void ForgetAddedEntry(std::u16string_view mapFolder, const OverlayType& type, co
     // A log that cannot be read holds nothing to forget, and writing the empty list back
     // would lose whatever a damaged log still keeps. A rewrite that fails leaves the old log
     // whole, the entry with it.
-    static_cast<void>(ChangeRecordedPois(
-        mapFolder, kRecordedPoiLogName, [&](ItemList<RecordedPoi>* log, int read) {
-            if (read < 0) {
-                return false;
-            }
-            for (int i = 0; i < ItemListCount(log); ++i) {
-                if (SameEntry(*ItemListAt(log, i), type, poi)) {
-                    ItemListRemoveAt(log, i);
-                    return true;
-                }
-            }
+    const RecordedPoiChange forget = [&](ItemList<RecordedPoi>* log, int read) {
+        if (read < 0) {
             return false;
-        }));
+        }
+        for (int i = 0; i < ItemListCount(log); ++i) {
+            if (SameEntry(*ItemListAt(log, i), type, poi)) {
+                ItemListRemoveAt(log, i);
+                return true;
+            }
+        }
+        return false;
+    };
+    static_cast<void>(ChangeRecordedPois(mapFolder, kRecordedPoiLogName, forget));
 }
 
 void LogRemoval(std::u16string_view mapFolder, const OverlayType& type, const Poi& poi) {

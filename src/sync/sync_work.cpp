@@ -184,8 +184,7 @@ int UploadLog(Settings& settings, SyncProgress& progress, WindowHandle owner,
             // it is now. A log that cannot be rewritten keeps those entries, and they go up
             // once more.
             RemoveSameRecordedPois(uploaded, pois);
-            static_cast<void>(
-                RemoveUploadedRecordedPois(mapFolder, kRecordedPoiLogName, uploaded));
+            static_cast<void>(RemoveUploadedRecordedPois(mapFolder, kRecordedPoiLogName, uploaded));
         }
     }
     ItemListDestroy(uploaded);

@@ -35,7 +35,8 @@ TEST(DeviceFs, FoldsCaseBeyondLatin1) {
     test::TempDeviceRoot root;
     root.Put(u"\\Maps\\\u0160koda\\\u041C\u043E\u0441\u043A\u0432\u0430.ov2", "abc");
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(u"\\MAPS\\\u0160KODA\\\u043C\u041E\u0421\u041A\u0412\u0410.OV2", bytes));
+    ASSERT_TRUE(
+        ReadWholeFile(u"\\MAPS\\\u0160KODA\\\u043C\u041E\u0421\u041A\u0412\u0410.OV2", bytes));
     EXPECT_EQ(bytes, "abc");
     EXPECT_EQ(Fs().Find(u"\\maps\\\u0161koda\\\u043C*.ov2").size(), 1u);
 }
@@ -200,8 +201,8 @@ TEST(DeviceFs, SymbolicLinksNeverLeadOutOfTheRoot) {
     EXPECT_TRUE(Fs().Find(u"\\Maps\\evil\\*.*").empty());
     EXPECT_FALSE(Fs().Open(u"\\Maps\\evil\\new.ov2", OpenMode::kCreateTruncate));
     EXPECT_FALSE(std::filesystem::exists(outside + "/new.ov2"));
-    for (OpenMode mode : {OpenMode::kWriteOrCreate, OpenMode::kCreateTruncate,
-                          OpenMode::kCreateNew}) {
+    for (OpenMode mode :
+         {OpenMode::kWriteOrCreate, OpenMode::kCreateTruncate, OpenMode::kCreateNew}) {
         EXPECT_FALSE(Fs().Open(u"\\Maps\\x.ov2.new", mode)) << static_cast<int>(mode);
     }
     EXPECT_FALSE(WriteWholeFileAtomically(u"\\Maps\\evil\\passwd", "overwritten"));
