@@ -1,5 +1,6 @@
 // Reading a recorded-POI log of 100,000 entries, beside a plain read of the same file through
-// the platform's file layer: what unscrambling, checksumming and the list cost on top.
+// the platform's file layer: what unscrambling, checksumming and the list cost on top. And one
+// change of that log as every writer makes it: under the lock, read, written back, flushed.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -94,6 +95,25 @@ void BM_PlainReadOfTheLog(benchmark::State& state) {
         benchmark::Counter(kEntries, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PlainReadOfTheLog)->Unit(benchmark::kMicrosecond);
+
+void BM_ChangeUnderTheLock(benchmark::State& state) {
+    LogFolder folder;
+    if (!folder.Ok()) {
+        state.SkipWithError("log not written");
+        return;
+    }
+    for (auto _ : state) {
+        const int done = ks::ChangeRecordedPois(
+            u"\\", ks::kRecordedPoiLogName, [](ks::ItemList<ks::RecordedPoi>* log, int read) {
+                return read == kEntries && ks::ItemListCount(log) == kEntries;
+            });
+        if (done != 1) {
+            state.SkipWithError("change failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ChangeUnderTheLock)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count > 0) {
         const ks::Poi first = *ks::ItemListAt(before, 0);
         int done = ks::DeletePoiRecords(u"\\", u"x.ov2", first.longitude, first.latitude);
-        if (fs.files.count(u"\\x.ov2.new") != 0)
-            std::abort();
+        if (fs.files.size() != 1)
+            std::abort();  // a temporary file left behind
         if (done == 0) {
             if (fs.files[u"\\x.ov2"] != input)
                 std::abort();  // abandoned: untouched

@@ -247,7 +247,7 @@ int AppendPoiRecord(std::u16string_view folder, std::u16string_view name, std::i
 int DeletePoiRecords(std::u16string_view folder, std::u16string_view name, std::int32_t longitude,
                      std::int32_t latitude) {
     std::u16string path = JoinPath(folder, name);
-    std::u16string temporary = path + std::u16string(kRewriteSuffix);
+    std::u16string temporary;
     // A missing overlay is created empty; one that exists but cannot be read is a failure,
     // not "nothing to delete".
     const bool exists = Fs().Attributes(path).has_value();
@@ -255,10 +255,9 @@ int DeletePoiRecords(std::u16string_view folder, std::u16string_view name, std::
     if (!overlay) {
         return exists ? 0 : 1;
     }
-    auto out = Fs().Open(temporary, OpenMode::kCreateTruncate);
+    // A name of its own: two writers rewriting one overlay never share a temporary file.
+    auto out = CreateTemporaryFile(path, kRewriteSuffix, temporary);
     if (!out) {
-        overlay.reset();
-        Fs().Delete(temporary);
         return 0;
     }
     auto buffer = std::make_unique<std::uint8_t[]>(kBufferedReadBytes);

@@ -81,10 +81,10 @@ char16_t* OwnFilesFolder(char16_t* destination, std::size_t destChars);
                                   std::int32_t longitude, std::int32_t latitude);
 
 // Removes every record of type 0, 2 or 3 at exactly this position by rewriting the overlay
-// through "<path>.new", renamed over it in one step. 1 when done (also when there is no overlay:
-// an empty one is left, or none can be created), 0 when the rewrite was abandoned (an overlay
-// that cannot be read, damaged data, a failed write or rename): then the overlay is byte for
-// byte as it was and no ".new" file is left.
+// through a temporary file "<path>.<unique>.new", put in its place in one step. 1 when done (also
+// when there is no overlay: an empty one is left, or none can be created), 0 when the rewrite was
+// abandoned (an overlay that cannot be read, damaged data, a failed write or rename): then the
+// overlay is byte for byte as it was and no ".new" file is left.
 [[nodiscard]] int DeletePoiRecords(std::u16string_view folder, std::u16string_view name,
                                    std::int32_t longitude, std::int32_t latitude);
 

@@ -133,14 +133,14 @@ int ReadRecordedPois(std::u16string_view folder, std::u16string_view name,
 int WriteRecordedPois(std::u16string_view folder, std::u16string_view name,
                       const ItemList<RecordedPoi>* list) {
     const std::u16string path = JoinPath(folder, name);
-    const std::u16string temporary = path + std::u16string(kLogWriteSuffix);
-    auto file = Fs().Open(temporary, OpenMode::kCreateTruncate);
+    std::u16string temporary;
+    auto file = CreateTemporaryFile(path, kLogWriteSuffix, temporary);
     if (!file) {
         return 0;
     }
     const bool written = WriteLogBlocks(*file, list);
     file.reset();
-    if (!written || !Fs().Rename(temporary, path)) {
+    if (!written || !Fs().ReplaceFile(temporary, path)) {
         Fs().Delete(temporary);
         return 0;
     }
@@ -163,31 +163,158 @@ std::u16string DamagedLogPath(std::u16string_view folder, std::u16string_view na
     return {};
 }
 
-int KeepDamagedLogAside(std::u16string_view folder, std::u16string_view name) {
+namespace {
+
+// KeepDamagedLogAside, with the path the log went to (empty when it stayed or there was none).
+int MoveDamagedLog(std::u16string_view folder, std::u16string_view name, std::u16string& aside) {
+    aside.clear();
     const std::u16string path = JoinPath(folder, name);
-    if (!Fs().Attributes(path)) {
+    auto found = Fs().Attributes(path);
+    if (!found) {
         return 1;
     }
-    const std::u16string aside = DamagedLogPath(folder, name);
-    return !aside.empty() && Fs().Rename(path, aside) ? 1 : 0;
+    // A folder is no damaged log but something the user put there; a link leads elsewhere.
+    if (found->isDirectory || found->isLink) {
+        return 0;
+    }
+    std::u16string free = DamagedLogPath(folder, name);
+    if (free.empty() || !Fs().Rename(path, free)) {
+        return 0;
+    }
+    aside = std::move(free);
+    return 1;
 }
 
-int AppendRecordedPoi(std::u16string_view folder, std::u16string_view name,
-                      const RecordedPoi& entry) {
-    ItemList<RecordedPoi>* list = ItemListCreate<RecordedPoi>(kRecordedPoiAppendShape);
+}  // namespace
+
+int KeepDamagedLogAside(std::u16string_view folder, std::u16string_view name) {
+    std::u16string aside;
+    return MoveDamagedLog(folder, name, aside);
+}
+
+int ChangeRecordedPois(std::u16string_view folder, std::u16string_view name,
+                       const RecordedPoiChange& change, std::u16string* keptAside) {
+    if (keptAside != nullptr) {
+        keptAside->clear();
+    }
+    bool busy = false;
+    auto lock = Fs().Lock(JoinPath(folder, name) + std::u16string(kLogLockSuffix), busy);
+    if (!lock) {
+        return busy ? kLogBusy : 0;
+    }
+    // Every writer of a temporary log holds the lock until it is renamed or deleted, so one found
+    // now was left by a writer that died.
+    const std::u16string path = JoinPath(folder, name);
+    for (const FindData& left : Fs().Find(path + u".*" + std::u16string(kLogWriteSuffix))) {
+        if (!left.isDirectory && !left.isLink) {
+            Fs().Delete(JoinPath(folder, left.name));
+        }
+    }
+    ItemList<RecordedPoi>* list = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
     if (list == nullptr) {
         return 0;
     }
-    if (ReadRecordedPois(folder, name, list) < 0 && KeepDamagedLogAside(folder, name) == 0) {
-        ItemListDestroy(list);
-        return 0;
-    }
-    int result = 0;
-    if (ItemListAppend(list, entry) == 1) {
-        result = WriteRecordedPois(folder, name, list);
+    const int read = ReadRecordedPois(folder, name, list);
+    int result = 1;
+    if (change(list, read)) {
+        std::u16string aside;
+        result = read >= 0 || MoveDamagedLog(folder, name, aside) != 0
+                     ? WriteRecordedPois(folder, name, list)
+                     : 0;
+        if (keptAside != nullptr) {
+            *keptAside = std::move(aside);
+        }
     }
     ItemListDestroy(list);
     return result;
+}
+
+int AppendRecordedPoi(std::u16string_view folder, std::u16string_view name,
+                      const RecordedPoi& entry, std::u16string* keptAside) {
+    return ChangeRecordedPois(
+        folder, name,
+        [&](ItemList<RecordedPoi>* log, int) { return ItemListAppend(log, entry) == 1; },
+        keptAside);
+}
+
+bool SameRecordedPoi(const RecordedPoi& a, const RecordedPoi& b) {
+    RecordedPoi x = a;
+    RecordedPoi y = b;
+    x.typeIndex = 0;
+    y.typeIndex = 0;
+    Block bytesA;
+    Block bytesB;
+    EncodeRecordedPoi(x, bytesA);
+    EncodeRecordedPoi(y, bytesB);
+    return std::memcmp(bytesA, bytesB, sizeof bytesA) == 0;
+}
+
+int RemoveSameRecordedPois(ItemList<RecordedPoi>* list, const ItemList<RecordedPoi>* entries) {
+    int removed = 0;
+    for (int e = 0; e < ItemListCount(entries); ++e) {
+        const RecordedPoi& wanted = *ItemListAt(entries, e);
+        for (int i = 0; i < ItemListCount(list); ++i) {
+            if (SameRecordedPoi(*ItemListAt(list, i), wanted)) {
+                ItemListRemoveAt(list, i);
+                ++removed;
+                break;
+            }
+        }
+    }
+    return removed;
+}
+
+int RemoveUploadedRecordedPois(std::u16string_view folder, std::u16string_view name,
+                               const ItemList<RecordedPoi>* uploaded) {
+    return ChangeRecordedPois(folder, name, [&](ItemList<RecordedPoi>* log, int read) {
+        return read >= 0 && RemoveSameRecordedPois(log, uploaded) > 0;
+    });
+}
+
+namespace {
+
+// A copy of list, or none when memory runs out.
+ItemList<RecordedPoi>* CopyOf(const ItemList<RecordedPoi>* list) {
+    ItemList<RecordedPoi>* copy = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+    for (int i = 0; copy != nullptr && i < ItemListCount(list); ++i) {
+        if (ItemListAppend(copy, *ItemListAt(list, i)) != 1) {
+            ItemListDestroy(copy);
+            copy = nullptr;
+        }
+    }
+    return copy;
+}
+
+}  // namespace
+
+int WriteEditedRecordedPois(std::u16string_view folder, std::u16string_view name,
+                            const ItemList<RecordedPoi>* asRead,
+                            const ItemList<RecordedPoi>* edited) {
+    return ChangeRecordedPois(folder, name, [&](ItemList<RecordedPoi>* now, int read) {
+        ItemList<RecordedPoi>* merged = CopyOf(edited);
+        ItemList<RecordedPoi>* gone = CopyOf(asRead);
+        ItemList<RecordedPoi>* added =
+            read >= 0 ? CopyOf(now) : ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+        bool complete = merged != nullptr && gone != nullptr && added != nullptr;
+        if (complete) {
+            RemoveSameRecordedPois(added, asRead);
+            if (read >= 0) {
+                RemoveSameRecordedPois(gone, now);
+                RemoveSameRecordedPois(merged, gone);
+            }
+            for (int i = 0; complete && i < ItemListCount(added); ++i) {
+                complete = ItemListAppend(merged, *ItemListAt(added, i)) == 1;
+            }
+        }
+        if (complete) {
+            std::swap(*now, *merged);
+        }
+        ItemListDestroy(merged);
+        ItemListDestroy(gone);
+        ItemListDestroy(added);
+        // Without the memory to merge, the log stays as others left it.
+        return complete;
+    });
 }
 
 RecordedPoi MakeRecordedPoi(std::int32_t action, std::int32_t typeID, std::int32_t longitude,

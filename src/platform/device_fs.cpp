@@ -2,12 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/text.h"
 
@@ -91,27 +96,48 @@ std::vector<std::u16string> SplitElements(std::u16string_view path, bool& valid)
     return parts;
 }
 
+struct HostElement {
+    std::string name;
+    bool isLink = false;
+};
+
 // The host name of element inside hostFolder: exact, else the first case-insensitive match,
 // else the element itself (a name about to be created).
-std::string ResolveElement(const std::string& hostFolder, const std::u16string& element) {
+HostElement ResolveElement(const std::string& hostFolder, const std::u16string& element) {
     std::string exact = Utf16ToUtf8(element);
     struct stat st {};
     if (::lstat((hostFolder + "/" + exact).c_str(), &st) == 0) {
-        return exact;
+        return {exact, S_ISLNK(st.st_mode)};
     }
     DIR* dir = ::opendir(hostFolder.c_str());
     if (dir == nullptr) {
-        return exact;
+        return {exact, false};
     }
-    std::string found = exact;
+    HostElement found{exact, false};
     while (dirent* entry = ::readdir(dir)) {
         if (EqualsNoCase(Utf8ToUtf16(entry->d_name), element)) {
-            found = entry->d_name;
+            found.name = entry->d_name;
+            found.isLink =
+                ::lstat((hostFolder + "/" + found.name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
             break;
         }
     }
     ::closedir(dir);
     return found;
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(buffer);
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            (folder == "/" || path[folder.size()] == '/'));
 }
 
 bool IsWildcard(std::u16string_view s) {
@@ -151,10 +177,13 @@ bool MakeHostDirectories(const std::string& path) {
 }
 
 // A named pipe would block open(2) until a writer comes, so the type is settled without
-// blocking first; the check after the open covers a file swapped in between.
+// blocking first; the check after the open covers a file swapped in between. Writes never go
+// through a link (O_NOFOLLOW), so for them the name itself must be the file.
 int OpenRegularFile(const std::string& host, int flags) {
     struct stat st {};
-    if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int found =
+        (flags & O_NOFOLLOW) != 0 ? ::lstat(host.c_str(), &st) : ::stat(host.c_str(), &st);
+    if (found == 0 && !S_ISREG(st.st_mode)) {
         return -1;
     }
     int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
@@ -254,8 +283,22 @@ std::optional<HostFileSystem::Resolved> HostFileSystem::Resolve(std::u16string_v
             break;
         }
     }
+    // A link is followed only when where it leads stays inside the folder the path began in; a
+    // dangling one leads nowhere that could be checked.
+    const std::string base = result.host;
+    std::optional<std::string> realBase;
     for (std::size_t i = first; i < elements.size(); ++i) {
-        result.host += "/" + ResolveElement(result.host, elements[i]);
+        HostElement element = ResolveElement(result.host, elements[i]);
+        result.host += "/" + element.name;
+        if (element.isLink) {
+            if (!realBase) {
+                realBase = RealPath(base);
+            }
+            auto target = RealPath(result.host);
+            if (!realBase || !target || !IsInside(*target, *realBase)) {
+                return std::nullopt;
+            }
+        }
     }
     return result;
 }
@@ -282,10 +325,13 @@ std::unique_ptr<File> HostFileSystem::Open(std::u16string_view path, OpenMode mo
             flags |= resolved->readOnly ? O_RDONLY : (O_RDONLY | O_CREAT);
             break;
         case OpenMode::kWriteOrCreate:
-            flags |= O_RDWR | O_CREAT;
+            flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
             break;
         case OpenMode::kCreateTruncate:
-            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+            break;
+        case OpenMode::kCreateNew:
+            flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
             break;
     }
     if (resolved->readOnly && (flags & (O_RDWR | O_WRONLY)) != 0) {
@@ -339,6 +385,47 @@ bool HostFileSystem::Copy(std::u16string_view from, std::u16string_view to, bool
         return false;
     }
     return WriteWholeFileAtomically(to, bytes);
+}
+
+namespace {
+
+class HostFileLock final : public FileLock {
+  public:
+    explicit HostFileLock(int fd) : fd_(fd) {}
+    ~HostFileLock() override { ::close(fd_); }  // lets go of the lock
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> HostFileSystem::Lock(std::u16string_view path, bool& busy) {
+    busy = false;
+    auto resolved = Resolve(path);
+    if (!resolved || resolved->readOnly) {
+        return nullptr;
+    }
+    int fd = OpenRegularFile(resolved->host, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    // flock, not fcntl: its locks belong to the open file, so two lock objects of one process
+    // shut each other out as two processes do. Polled, so that a holder that hangs costs a
+    // bounded wait rather than a frozen program.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK || errno == EINTR;
+        if (!held || std::chrono::steady_clock::now() >= deadline) {
+            busy = held;
+            ::close(fd);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    return std::make_unique<HostFileLock>(fd);
 }
 
 bool HostFileSystem::CreateDirectory(std::u16string_view path) {
@@ -484,10 +571,29 @@ bool ReadWholeFile(std::u16string_view path, std::string& out) {
     }
 }
 
+std::unique_ptr<File> CreateTemporaryFile(std::u16string_view target, std::u16string_view suffix,
+                                          std::u16string& temporary) {
+    // The process id keeps processes apart, the counter threads and earlier files of this
+    // process; a name left by a process of the same id long ago is skipped.
+    static std::atomic<unsigned> counter{0};
+    const std::string pid = std::to_string(::getpid());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string unique = "." + pid + "-" + std::to_string(++counter);
+        std::u16string candidate = std::u16string(target) + Utf8ToUtf16(unique);
+        candidate += suffix;
+        if (auto file = Fs().Open(candidate, OpenMode::kCreateNew)) {
+            temporary = std::move(candidate);
+            return file;
+        }
+    }
+    temporary.clear();
+    return nullptr;
+}
+
 bool WriteWholeFileAtomically(std::u16string_view path, std::string_view bytes) {
-    std::u16string temp = std::u16string(path) + u".tmp";
+    std::u16string temp;
     {
-        auto file = Fs().Open(temp, OpenMode::kCreateTruncate);
+        auto file = CreateTemporaryFile(path, u".tmp", temp);
         if (!file) {
             return false;
         }

@@ -2,7 +2,10 @@
 // The device file system. Device paths are UTF-16 with backslashes, rooted at "\", and map onto
 // a host folder, the device root. Each path element is looked up exactly first, then without
 // regard to case, as on the device. A small mount table maps device folders elsewhere.
-// Paths that would leave the device root are refused.
+// Paths that would leave the device root are refused, and so are symbolic links whose target lies
+// outside it (or outside the mount they were found in). Links that stay inside keep working, as a
+// folder linked to another on the same card would on the device; files are never written
+// through a link.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +21,7 @@ enum class OpenMode {
     kReadOrCreate,    // read; an empty file is created when missing
     kWriteOrCreate,   // read and write, created when missing, not truncated
     kCreateTruncate,  // read and write, created or truncated
+    kCreateNew,       // read and write, created; fails when the name is taken
 };
 
 enum class SeekFrom { kBegin, kCurrent, kEnd };
@@ -34,6 +38,14 @@ class File {
     // Cuts the file to size bytes (used to take back a write that failed halfway).
     [[nodiscard]] virtual bool Truncate(std::int64_t size) = 0;
 };
+
+// An advisory lock, held until the object goes.
+class FileLock {
+  public:
+    virtual ~FileLock() = default;
+};
+
+inline constexpr int kLockWaitMs = 10000;
 
 struct FindData {
     std::u16string name;  // the element's own name as the host spells it
@@ -61,6 +73,16 @@ class FileSystem {
     }
     [[nodiscard]] virtual bool Copy(std::u16string_view from, std::u16string_view to,
                                     bool failIfExists) = 0;
+    // The exclusive lock of the lock file path (created empty when missing, never removed),
+    // waited for up to kLockWaitMs while another holder, a process or another lock object of
+    // this one, keeps it. nullptr when it cannot be had; busy then tells a holder that kept it
+    // from a lock file that cannot be made. Backends that no other writer shares give a lock
+    // that holds nothing.
+    [[nodiscard]] virtual std::unique_ptr<FileLock> Lock(std::u16string_view path, bool& busy) {
+        static_cast<void>(path);
+        busy = false;
+        return std::make_unique<FileLock>();
+    }
     virtual bool CreateDirectory(std::u16string_view path) = 0;
     virtual bool RemoveDirectory(std::u16string_view path) = 0;
     virtual std::optional<FindData> Attributes(std::u16string_view path) = 0;
@@ -88,6 +110,7 @@ class HostFileSystem final : public FileSystem {
                                    std::u16string_view target) override;
     [[nodiscard]] bool Copy(std::u16string_view from, std::u16string_view to,
                             bool failIfExists) override;
+    [[nodiscard]] std::unique_ptr<FileLock> Lock(std::u16string_view path, bool& busy) override;
     bool CreateDirectory(std::u16string_view path) override;
     bool RemoveDirectory(std::u16string_view path) override;
     std::optional<FindData> Attributes(std::u16string_view path) override;
@@ -128,5 +151,12 @@ inline constexpr std::u16string_view kProgramFolder = u"\\Program Files\\Kerbsen
 [[nodiscard]] bool FileExists(std::u16string_view path);
 [[nodiscard]] bool ReadWholeFile(std::u16string_view path, std::string& out);
 [[nodiscard]] bool WriteWholeFileAtomically(std::u16string_view path, std::string_view bytes);
+
+// Creates a fresh temporary file beside target, named target, a dot, a name no other writer
+// (process or thread) uses at the same time, and suffix ("x.ov2.4711-3.new"), and gives its path
+// in temporary. nullptr when none can be made. Put it in place with ReplaceFile.
+[[nodiscard]] std::unique_ptr<File> CreateTemporaryFile(std::u16string_view target,
+                                                        std::u16string_view suffix,
+                                                        std::u16string& temporary);
 
 }  // namespace ks

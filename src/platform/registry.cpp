@@ -216,8 +216,9 @@ const PendingValue* PendingFor(const Handle* h, std::u16string_view name) {
     if (h == nullptr) {
         return nullptr;
     }
+    const std::string folded = Folded(name);
     for (auto it = h->pending.rbegin(); it != h->pending.rend(); ++it) {
-        if (EqualsNoCase(it->name, name)) {
+        if (Folded(it->name) == folded) {
             return &*it;
         }
     }

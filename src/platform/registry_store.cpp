@@ -81,12 +81,13 @@ std::string Folded(std::u16string_view name) {
     if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; })) {
         std::string ascii(name.size(), '\0');
         std::transform(name.begin(), name.end(), ascii.begin(),
-                       [](char16_t c) { return static_cast<char>(FoldCase(c)); });
+                       [](char16_t c) { return static_cast<char>(FoldCaseLatin1(c)); });
         return ascii;
     }
     std::u16string folded(name);
+    // The rule the stored folded names were made with; a wider one would lose their keys.
     for (char16_t& c : folded) {
-        c = FoldCase(c);
+        c = FoldCaseLatin1(c);
     }
     return Utf16ToUtf8(folded);
 }

@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-// Real registries nest a handful of levels; this is the deepest a key may be imported.
-constexpr std::size_t kMaxKeyDepth = 512;
+// Real registries nest a handful of levels; this is the deepest a key may be imported or
+// exported.
+constexpr std::size_t kMaxKeyDepth = kRegMaxTextDepth;
 
 std::string Escape(std::u16string_view text) {
     std::string out;
@@ -110,8 +111,11 @@ std::vector<std::u16string> Subkeys(RegKey key) {
 }
 
 // Depth first, parents before their children, on a stack of our own: however deep a damaged
-// registry nests its keys, the walk never runs out of the thread's stack.
-void ExportTree(RegKey root, std::string& out) {
+// registry nests its keys, the walk never runs out of the thread's stack. It goes no deeper than
+// an import may: every level holds its whole path, and so does every header written, so a
+// chain of keys thousands deep would cost time and memory by the square of its depth. The
+// subkeys it leaves out are counted in leftOut.
+void ExportTree(RegKey root, std::string& out, std::size_t& leftOut) {
     struct Level {
         RegKey key;
         std::u16string path;
@@ -132,6 +136,10 @@ void ExportTree(RegKey root, std::string& out) {
             continue;
         }
         const std::u16string& name = level.subkeys[level.next++];
+        if (stack.size() > kMaxKeyDepth) {
+            ++leftOut;
+            continue;
+        }
         RegKey child = kRegNoKey;
         if (RegOpenKey(level.key, name, RegAccess::kRead, &child) != kRegOk) {
             continue;  // gone since the listing
@@ -463,7 +471,8 @@ class Parser {
 
 }  // namespace
 
-bool ExportRegistryText(std::string& out) {
+bool ExportRegistryText(std::string& out, std::size_t& leftOut) {
+    leftOut = 0;
     out = std::string(kHeader) + "\n\n";
     for (RegKey root : {kHkeyCurrentUser, kHkeyLocalMachine}) {
         std::u16string probe;
@@ -471,7 +480,7 @@ bool ExportRegistryText(std::string& out) {
         if (long rc = RegEnumKey(root, 0, &probe); rc != kRegOk && rc != kRegNoMoreItems) {
             return false;
         }
-        ExportTree(root, out);
+        ExportTree(root, out, leftOut);
     }
     return true;
 }

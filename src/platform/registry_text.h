@@ -12,6 +12,7 @@
 // terminator, embedded zeros, line breaks) are written as hex(1):, other types as hex(N):.
 // "[-path]" deletes a key, "Name"=- a value; @ is the default value. The text is UTF-8.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,13 @@
 
 namespace ks {
 
-// The whole registry, keys in path order, a blank line after each key. False when the
-// registry cannot be read.
-[[nodiscard]] bool ExportRegistryText(std::string& out);
+// The deepest a key may lie below its root in the text form, for import and export alike.
+inline constexpr std::size_t kRegMaxTextDepth = 512;
+
+// The whole registry, keys in path order, a blank line after each key. Keys deeper than
+// kRegMaxTextDepth (only a damaged database holds them) are left out, with their subkeys;
+// leftOut counts the keys at the first level cut off. False when the registry cannot be read.
+[[nodiscard]] bool ExportRegistryText(std::string& out, std::size_t& leftOut);
 
 // Turns the text into changes without touching the registry. False with a message naming the
 // line ("line 3: ...") when the text is malformed.

@@ -1,6 +1,9 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "platform/case_fold_table.h"
 
 namespace ks {
 namespace {
@@ -191,6 +194,25 @@ std::string Utf16ToCp1252(std::u16string_view text) {
 }
 
 char16_t FoldCase(char16_t c) {
+    // ASCII as the device has it, and by far the most frequent: no search.
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    const auto* end = std::end(case_fold::kRuns);
+    const auto* run =
+        std::upper_bound(std::begin(case_fold::kRuns), end, c,
+                         [](char16_t x, const case_fold::Run& r) { return x < r.first; });
+    if (run == std::begin(case_fold::kRuns)) {
+        return c;
+    }
+    --run;
+    if (c > run->last || (c - run->first) % run->stride != 0) {
+        return c;
+    }
+    return static_cast<char16_t>(c + run->delta);
+}
+
+char16_t FoldCaseLatin1(char16_t c) {
     if (c >= u'A' && c <= u'Z') {
         return static_cast<char16_t>(c + 32);
     }

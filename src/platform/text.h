@@ -34,8 +34,14 @@ std::u16string Cp1252ToUtf16(std::string_view bytes);
 std::string Utf16ToCp1252(std::u16string_view text);
 [[nodiscard]] char16_t Cp1252ToChar(unsigned char byte);
 
-// Case folding for names compared "without regard to case": ASCII and Latin-1 letters.
+// Case folding for names compared "without regard to case" (file names, overlay and key
+// names): the Unicode simple case folding of the Basic Multilingual Plane, so "\MAPS\ŠKODA"
+// names "\Maps\Škoda"; ASCII folds A-Z only, as on the device.
 [[nodiscard]] char16_t FoldCase(char16_t c);
+// The narrower folding of ASCII and Latin-1 letters alone, kept where folded names are stored
+// (the registry's folded key and value names), so that a database written before reads the
+// same.
+[[nodiscard]] char16_t FoldCaseLatin1(char16_t c);
 [[nodiscard]] bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 // Wildcard match with '*' and '?', without regard to case ("*.OV2", "*.*").
 [[nodiscard]] bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern);

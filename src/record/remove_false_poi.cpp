@@ -37,25 +37,22 @@ bool SameEntry(const RecordedPoi& e, const OverlayType& type, const Poi& poi) {
 // A POI of one of the user's own overlays never reached the service: forgetting
 // its "added" entry leaves nothing to upload.
 void ForgetAddedEntry(std::u16string_view mapFolder, const OverlayType& type, const Poi& poi) {
-    ItemList<RecordedPoi>* log = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
-    if (log == nullptr) {
-        return;
-    }
     // A log that cannot be read holds nothing to forget, and writing the empty list back
-    // would lose whatever a damaged log still keeps.
-    if (ReadRecordedPois(mapFolder, kRecordedPoiLogName, log) < 0) {
-        ItemListDestroy(log);
-        return;
-    }
-    for (int i = 0; i < ItemListCount(log); ++i) {
-        if (SameEntry(*ItemListAt(log, i), type, poi)) {
-            ItemListRemoveAt(log, i);
-            break;
+    // would lose whatever a damaged log still keeps. A rewrite that fails leaves the old log
+    // whole, the entry with it.
+    const RecordedPoiChange forget = [&](ItemList<RecordedPoi>* log, int read) {
+        if (read < 0) {
+            return false;
         }
-    }
-    // A rewrite that fails leaves the old log whole, the entry with it.
-    static_cast<void>(WriteRecordedPois(mapFolder, kRecordedPoiLogName, log));
-    ItemListDestroy(log);
+        for (int i = 0; i < ItemListCount(log); ++i) {
+            if (SameEntry(*ItemListAt(log, i), type, poi)) {
+                ItemListRemoveAt(log, i);
+                return true;
+            }
+        }
+        return false;
+    };
+    static_cast<void>(ChangeRecordedPois(mapFolder, kRecordedPoiLogName, forget));
 }
 
 void LogRemoval(std::u16string_view mapFolder, const OverlayType& type, const Poi& poi) {

@@ -187,26 +187,35 @@ int RefreshCatalogue(Settings& settings, SyncProgress& progress) {
     return result;
 }
 
-// The map's recorded POIs go up; the log keeps what did not. result is the log-on's, kept
-// when there is nothing to upload.
+// The map's recorded POIs go up; the log keeps what did not, and what was recorded while the
+// upload ran. result is the log-on's, kept when there is nothing to upload.
 int UploadLog(Settings& settings, SyncProgress& progress, WindowHandle owner,
               std::int32_t countryID, int result) {
     const std::u16string mapFolder(FieldView(settings.MapFolder));
     auto* pois = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+    auto* uploaded = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
     // A log that cannot be read leaves the list empty: nothing is uploaded, and the log
     // stays for the next time.
     static_cast<void>(ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois));
+    for (int i = 0; i < ItemListCount(pois); ++i)
+        if (ItemListAppend(uploaded, *ItemListAt(pois, i)) != 1)
+            ItemListClear(pois);  // without a copy, what went up could not be told
     if (ItemListCount(pois) > 0) {
         Status(progress, kTextUploading);
         progress.SetRange(0, ItemListCount(pois));
+        // No lock is held over the network: the program and kerbsentry-log go on recording.
         result = UploadRecordedPois(pois, countryID, settings, &progress);
         if (result != kServiceOk)
             ShowServiceMessage(result, owner, ShortText(kTextSynchronization));
-        else
-            // The log less what went up: one that cannot be rewritten keeps those
-            // entries, and they go up once more.
-            static_cast<void>(WriteRecordedPois(mapFolder, kRecordedPoiLogName, pois));
+        else {
+            // The upload left in pois what did not go up; exactly the rest leaves the log as
+            // it is now. A log that cannot be rewritten keeps those entries, and they go up
+            // once more.
+            RemoveSameRecordedPois(uploaded, pois);
+            static_cast<void>(RemoveUploadedRecordedPois(mapFolder, kRecordedPoiLogName, uploaded));
+        }
     }
+    ItemListDestroy(uploaded);
     ItemListDestroy(pois);
     return result;
 }

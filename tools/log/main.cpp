@@ -95,20 +95,22 @@ int Check(const std::u16string& folder) {
 
 int Add(const std::u16string& folder, int action, int typeID, int longitude, int latitude) {
     const std::u16string file = ks::JoinPath(folder, ks::kRecordedPoiLogName);
-    ks::ItemList<ks::RecordedPoi>* log =
-        ks::ItemListCreate<ks::RecordedPoi>(ks::kRecordedPoiLogShape);
-    const int before = ks::ReadRecordedPois(folder, ks::kRecordedPoiLogName, log);
-    ks::ItemListDestroy(log);
-    const std::u16string aside = before == ks::kLogBadChecksum
-                                     ? ks::DamagedLogPath(folder, ks::kRecordedPoiLogName)
-                                     : std::u16string();
     const ks::RecordedPoi entry = ks::MakeRecordedPoi(action, typeID, longitude, latitude);
-    if (ks::AppendRecordedPoi(folder, ks::kRecordedPoiLogName, entry) != 1) {
-        Fail(file, "cannot be written");
+    std::u16string aside;
+    const int added = ks::AppendRecordedPoi(folder, ks::kRecordedPoiLogName, entry, &aside);
+    if (added == ks::kLogBusy) {
+        Fail(file, "is held by another writer for too long; nothing was written");
+        return kExitFailed;
+    }
+    if (added != 1) {
+        const auto found = ks::Fs().Attributes(file);
+        Fail(file, found && found->isDirectory ? "is a folder, not a log; nothing was written"
+                   : found && found->isLink    ? "is a link, not a log; nothing was written"
+                                               : "cannot be written");
         return kExitFailed;
     }
     if (!aside.empty()) {
-        const std::string text = "the log failed its checksum and is kept as " +
+        const std::string text = "the log could not be read and is kept as " +
                                  ks::Utf16ToUtf8(aside) + "; a new log was begun";
         Fail(file, text.c_str());
     }

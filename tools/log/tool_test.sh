@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # kerbsentry-log on a temporary device root: add and list, the map in use as the default
-# folder, check of a sound, a damaged and a missing log, and the damaged log kept aside.
+# folder, check of a sound, a damaged and a missing log, the damaged log kept aside, a folder in
+# the log's place left alone, a link in place of a temporary file not followed, and two writers
+# at once keeping every entry.
 set -euo pipefail
 tool=$1
 reg=$2
@@ -50,6 +52,35 @@ cmp "$map/Kerbsentry.OVS.damaged" "$root/damaged"
 grep -q 'kerbsentry-log: \\TomTom\\Maps\\Other\\Kerbsentry.OVS: cannot be opened' "$root/err"
 [ "$(status log --folder '\TomTom\Maps\Other' list)" = 0 ]
 [ ! -s "$root/out" ]
+
+# A folder where the log belongs is no damaged log: it stays, and the add says why it failed.
+mkdir -p "$root/TomTom/Maps/Folder/Kerbsentry.OVS/inside"
+[ "$(status log --folder '\TomTom\Maps\Folder' add --action 1 --type 5 10 20)" = 1 ]
+grep -q "Kerbsentry.OVS: is a folder, not a log; nothing was written" "$root/err"
+[ -d "$root/TomTom/Maps/Folder/Kerbsentry.OVS/inside" ]
+[ -z "$(ls "$root/TomTom/Maps/Folder" | grep -v '^Kerbsentry.OVS\(.lock\)\?$' || true)" ]
+
+# Links in place of the log's temporary file (the old fixed name) lead nowhere.
+mkdir -p "$root/TomTom/Maps/Linked"
+printf 'keep' >"$root/outside"
+ln -s "$root/outside" "$root/TomTom/Maps/Linked/Kerbsentry.OVS.new"
+log --folder '\TomTom\Maps\Linked' add --action 1 --type 5 10 20
+[ "$(cat "$root/outside")" = keep ]
+[ -f "$root/TomTom/Maps/Linked/Kerbsentry.OVS" ] && [ ! -L "$root/TomTom/Maps/Linked/Kerbsentry.OVS" ]
+
+# Two writers at once, 50 entries each: all 100 kept, none failed.
+mkdir -p "$root/TomTom/Maps/Busy"
+writer() {
+  for i in $(seq 1 50); do
+    log --folder '\TomTom\Maps\Busy' add --action 1 --type "$1" "$i" 20 || echo fail
+  done
+}
+writer 1 >"$root/w1" 2>&1 &
+writer 2 >"$root/w2" 2>&1 &
+wait
+[ ! -s "$root/w1" ] && [ ! -s "$root/w2" ]
+[ "$(log --folder '\TomTom\Maps\Busy' check)" = "100 entries" ]
+[ "$(log --folder '\TomTom\Maps\Busy' list | sort -u | wc -l)" = 100 ]
 
 # Usage.
 [ "$(status log add --action 3 --type 1 1 2)" = 2 ]

@@ -61,7 +61,9 @@ class Input {
                          std::istreambuf_iterator<char>());
             return !std::cin.bad();
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK a named pipe with no writer would hold the open for ever; the
+        // type is settled on the open file, so nothing can be swapped in between.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             error = fd < 0 ? std::strerror(errno) : "not a regular file";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kerbsentry-ov2 against the sample overlay: output in every form, damage named with its offset
-# (also a record cut short at the end), standard input, and the real-world overlay read as
-# gpsbabel reads it.
+# (also a record cut short at the end), standard input, what is no file refused, and the
+# real-world overlay read as gpsbabel reads it.
 set -euo pipefail
 tool=$1
 data=$2
@@ -60,6 +60,15 @@ python3 -c 'import json,sys; assert json.load(open(sys.argv[1])) == []' "$work/o
 grep -q "^kerbsentry-ov2: $work/missing.ov2: cannot open" "$work/err"
 [ "$(status_of "$tool" dump --format yaml "$data/sample.ov2")" = 2 ]
 "$tool" --help | grep -q "usage: kerbsentry-ov2 dump"
+
+# A named pipe, a folder and a device are no overlay: refused at once, without waiting for a
+# writer.
+mkfifo "$work/pipe.ov2"
+mkdir "$work/folder.ov2"
+for not_a_file in "$work/pipe.ov2" "$work/folder.ov2" /dev/zero; do
+  [ "$(status_of timeout 10 "$tool" count "$not_a_file")" = 1 ] || fail "$not_a_file"
+  grep -q "not a regular file" "$work/err" || fail "$not_a_file: $(cat "$work/err")"
+done
 
 # A device path below --device-root.
 mkdir -p "$work/device/Maps/Demo"

@@ -20,7 +20,8 @@ constexpr const char* kDescription =
     "       kerbsentry-reg [--device-root DIR] import FILE\n"
     "\n"
     "export       writes the whole registry to standard output in the registry editor's text\n"
-    "             form (\"Windows Registry Editor Version 5.00\").\n"
+    "             form (\"Windows Registry Editor Version 5.00\"). Keys nested deeper than 512\n"
+    "             levels, which only a damaged database holds, are left out (exit status 1).\n"
     "import FILE  merges FILE (\"-\" for standard input) into the registry. The whole file is\n"
     "             checked first and stored in one transaction: a malformed file changes nothing.\n"
     "\n"
@@ -41,11 +42,21 @@ bool ReadInput(const std::string& file, std::string& text) {
 
 int Export() {
     std::string text;
-    if (!ks::ExportRegistryText(text)) {
+    std::size_t leftOut = 0;
+    if (!ks::ExportRegistryText(text, leftOut)) {
         return ks::Fail(kProgram, ks::RegistryDatabasePath(), "cannot read the registry");
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? ks::kExitDone : ks::kExitFailed;
+    const bool written = std::fflush(stdout) == 0;
+    if (leftOut > 0) {
+        // What an import could not take back is not exported either, and the export is not
+        // whole: said, and failed, so that nobody takes it for a full copy.
+        return ks::Fail(kProgram, ks::RegistryDatabasePath(),
+                        std::to_string(leftOut) + " key(s) nested deeper than " +
+                            std::to_string(ks::kRegMaxTextDepth) +
+                            " levels were left out, with everything below them");
+    }
+    return written ? ks::kExitDone : ks::kExitFailed;
 }
 
 // The file is read before the registry is opened: a file that cannot be read touches nothing.

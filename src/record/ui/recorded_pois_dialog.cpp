@@ -103,11 +103,20 @@ RecordedPoisDialog::RecordedPoisDialog(QWidget* parent, Settings& settings, bool
 
 RecordedPoisDialog::~RecordedPoisDialog() {
     ItemListDestroy(log_);
+    ItemListDestroy(asRead_);
 }
 
 void RecordedPoisDialog::Fill() {
     log_ = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
-    readResult_ = ReadRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_);
+    static_cast<void>(ReadRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_));
+    asRead_ = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+    for (int i = 0; i < ItemListCount(log_); ++i) {
+        if (ItemListAppend(asRead_, *ItemListAt(log_, i)) != 1) {
+            ItemListDestroy(asRead_);
+            asRead_ = nullptr;
+            break;
+        }
+    }
     ResolveTypeIndices(log_, settings_.Types);
     for (int i = 0; i < ItemListCount(log_); ++i) {
         auto* row = new QTreeWidgetItem(list_);
@@ -150,14 +159,13 @@ void RecordedPoisDialog::OnCommand(int id, int code) {
     }
     switch (id) {
         case kIdOkCommand:
-            // Without a list (no memory) nothing was read, and nothing may replace the log; a
-            // log that could not be read is kept aside first, as a recording would.
-            if (log_ != nullptr &&
-                (readResult_ >= 0 ||
-                 KeepDamagedLogAside(FieldView(settings_.MapFolder), kRecordedPoiLogName) != 0)) {
-                // A rewrite that fails leaves the log as it was before the edits.
-                static_cast<void>(
-                    WriteRecordedPois(FieldView(settings_.MapFolder), kRecordedPoiLogName, log_));
+            // Without the lists (no memory) nothing was read, and nothing may replace the log.
+            // What others appended or uploaded since the read is kept; a log that cannot be
+            // read is kept aside first, as a recording would. A rewrite that fails leaves the
+            // log as it was before the edits.
+            if (log_ != nullptr && asRead_ != nullptr) {
+                static_cast<void>(WriteEditedRecordedPois(FieldView(settings_.MapFolder),
+                                                          kRecordedPoiLogName, asRead_, log_));
             }
             EndDialog(kIdOkCommand);
             return;

@@ -54,7 +54,7 @@ class RecordedPoisDialog : public DeviceDialog {
     OpenDialogScope open_;
     Settings& settings_;
     ItemList<RecordedPoi>* log_ = nullptr;
-    int readResult_ = 0;
+    ItemList<RecordedPoi>* asRead_ = nullptr;  // the log as read, to tell others' changes at Done
     QTreeWidget* list_;
     QPushButton* remove_;
     QPushButton* properties_;

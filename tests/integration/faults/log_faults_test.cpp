@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,7 @@ class LogFault : public ::testing::Test {
         for (const auto& entry : fs::directory_iterator(root + "/Maps/Demo")) {
             names.push_back(entry.path().filename().string());
         }
+        std::sort(names.begin(), names.end());
         return names;
     }
 };
@@ -71,8 +73,9 @@ TEST_F(LogFault, DiskFullDuringALogWriteKeepsTheOldLog) {
     EXPECT_NE(full.err.find("kerbsentry-log: "), std::string::npos) << full.err;
     EXPECT_NE(full.err.find("cannot be written"), std::string::npos) << full.err;
     EXPECT_EQ(faults::ReadHostFile(log), before);
-    EXPECT_EQ(FolderEntries(disk.Path()), std::vector<std::string>{"Kerbsentry.OVS"})
-        << "no temporary or damaged copy is left behind";
+    EXPECT_EQ(FolderEntries(disk.Path()),
+              (std::vector<std::string>{"Kerbsentry.OVS", "Kerbsentry.OVS.lock"}))
+        << "no temporary or damaged copy is left behind, only the writers' lock file";
 
     disk.Free();
     Outcome added = Log(disk.Path(), Add(900000));
@@ -125,10 +128,12 @@ TEST_F(LogFault, KilledDuringALogWriteLeavesTheOldOrTheNewLog) {
     EXPECT_GT(killedBefore, 0) << "some kills came before the rename";
     EXPECT_GT(killedAfter, 0) << "and the late ones after it";
 
-    // A temporary file left by a kill is no obstacle to the next add.
+    // A temporary file left by a kill is no obstacle to the next add, which clears it away.
     Outcome added = Log(root, Add(1));
     EXPECT_EQ(added.exitCode, 0) << added.err;
     EXPECT_EQ(Log(root, {"check"}).out, std::to_string(count + 1) + " entries\n");
+    EXPECT_EQ(FolderEntries(root),
+              (std::vector<std::string>{"Kerbsentry.OVS", "Kerbsentry.OVS.lock"}));
     fs::remove_all(root);
 }
 

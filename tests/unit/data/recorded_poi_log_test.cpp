@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/scrambler.h"
@@ -223,7 +225,8 @@ TEST(RecordedPoiLog, FailedWriteLeavesTheOldLog) {
             EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(9)), 0);
         }
         EXPECT_EQ(root.Get(kLog), good);
-        EXPECT_FALSE(root.Exists(kLog + u".new"));
+        EXPECT_TRUE(root.Fs().Find(std::u16string(kMap) + u"*.new").empty())
+            << "no temporary file is left";
     }
 }
 
@@ -290,6 +293,181 @@ TEST(RecordedPoiLog, NewEntryTakesTheLocalTime) {
     EXPECT_EQ(e.typeIndex, 0);
     EXPECT_EQ(e.longitude, 850000);
     EXPECT_EQ(e.latitude, 4700000);
+}
+
+// Writers in several threads at once (each lock is its own, as another process's would be):
+// every entry is kept, and no temporary file is left.
+TEST(RecordedPoiLog, ConcurrentAppendsKeepEveryEntry) {
+    MapRoot root;
+    constexpr int kWriters = 4;
+    constexpr int kEach = 25;
+    std::vector<std::thread> writers;
+    std::vector<int> failed(kWriters, 0);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([w, &failed] {
+            for (int i = 0; i < kEach; ++i) {
+                RecordedPoi e = Entry(0);
+                e.typeID = 1000 * (w + 1) + i;
+                if (AppendRecordedPoi(kMap, kRecordedPoiLogName, e) != 1)
+                    ++failed[w];
+            }
+        });
+    }
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(failed, std::vector<int>(kWriters, 0));
+    Log log;
+    ASSERT_EQ(log.Read(), kWriters * kEach);
+    std::vector<std::int32_t> ids = log.TypeIds();
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::int32_t> expected;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kEach; ++i)
+            expected.push_back(1000 * (w + 1) + i);
+    EXPECT_EQ(ids, expected);
+    EXPECT_TRUE(root.Fs().Find(std::u16string(kMap) + u"*.new").empty());
+}
+
+// What the synchronisation takes out after an upload: exactly the entries that went up, from the
+// log as it is by then.
+TEST(RecordedPoiLog, RemoveUploadedTakesOutExactlyWhatWentUp) {
+    struct Case {
+        const char* legend;
+        std::vector<int> log;       // entries, by Entry(i), in the log when the upload ends
+        std::vector<int> uploaded;  // entries that went up
+        std::vector<int> left;
+    };
+    const std::vector<Case> cases = {
+        {"all went up", {0, 1}, {0, 1}, {}},
+        {"one appended during the upload stays", {0, 1, 2}, {0, 1}, {2}},
+        {"a doubled entry goes once per upload", {0, 0, 1}, {0}, {0, 1}},
+        {"an entry no longer there is no loss", {1}, {0, 1}, {}},
+        {"nothing in common", {3}, {0}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        MapRoot root;
+        Log now;
+        for (int i : c.log)
+            ItemListAppend(now.list, Entry(i));
+        ASSERT_EQ(now.Write(), 1);
+        Log uploaded;
+        for (int i : c.uploaded) {
+            RecordedPoi e = Entry(i);
+            e.typeIndex = 7;  // a reader's index is no part of the entry
+            ItemListAppend(uploaded.list, e);
+        }
+        EXPECT_EQ(RemoveUploadedRecordedPois(kMap, kRecordedPoiLogName, uploaded.list), 1);
+        Log after;
+        EXPECT_EQ(after.Read(), static_cast<int>(c.left.size()));
+        std::vector<std::int32_t> left;
+        for (int i : c.left)
+            left.push_back(100 + i);
+        EXPECT_EQ(after.TypeIds(), left);
+    }
+    MapRoot root;
+    const std::string damaged(40, 'd');
+    root.Put(kLog, damaged);
+    Log uploaded(1);
+    EXPECT_EQ(RemoveUploadedRecordedPois(kMap, kRecordedPoiLogName, uploaded.list), 1);
+    EXPECT_EQ(root.Get(kLog), damaged) << "a log that cannot be read is left alone";
+}
+
+// The list dialog's Done writes its edits over a log others may have changed since it read it.
+TEST(RecordedPoiLog, WriteEditedKeepsWhatOthersDidMeanwhile) {
+    struct Case {
+        const char* legend;
+        std::vector<int> now;  // the log at Done; the dialog read Entry(0..2)
+        std::vector<std::int32_t> written;
+    };
+    // The dialog removed entry 1 and moved entry 2 (typeID 555).
+    const std::vector<Case> cases = {
+        {"nobody else wrote", {0, 1, 2}, {100, 555}},
+        {"an entry appended meanwhile follows the edits", {0, 1, 2, 3}, {100, 555, 103}},
+        {"entries uploaded meanwhile stay out", {2, 3}, {555, 103}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        MapRoot root;
+        Log asRead(3);
+        Log edited;
+        ItemListAppend(edited.list, Entry(0));
+        RecordedPoi moved = Entry(2);
+        moved.typeID = 555;
+        ItemListAppend(edited.list, moved);
+        for (int i = 0; i < ItemListCount(edited.list); ++i)
+            ItemListAt(edited.list, i)->typeIndex = 4;  // as the dialog resolves them
+        Log now;
+        for (int i : c.now)
+            ItemListAppend(now.list, Entry(i));
+        ASSERT_EQ(now.Write(), 1);
+        EXPECT_EQ(WriteEditedRecordedPois(kMap, kRecordedPoiLogName, asRead.list, edited.list), 1);
+        Log after;
+        EXPECT_GE(after.Read(), 0);
+        EXPECT_EQ(after.TypeIds(), c.written);
+    }
+}
+
+// Something that is no log in the log's place is the user's: it is not set aside as damaged nor
+// replaced, and the append fails.
+TEST(RecordedPoiLog, AFolderInPlaceOfTheLogIsLeftAlone) {
+    MapRoot root;
+    std::filesystem::create_directories(root.Host(kLog) + "/inside");
+    std::u16string aside = u"?";
+    EXPECT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(0), &aside), 0);
+    EXPECT_EQ(aside, u"");
+    EXPECT_TRUE(std::filesystem::is_directory(root.Host(kLog) + "/inside"));
+    EXPECT_TRUE(root.Fs().Find(std::u16string(kMap) + u"*.damaged*").empty());
+}
+
+// Every write of the log goes through the flushing ReplaceFile, never a bare rename: a power
+// cut just after a recording must not leave an empty log.
+TEST(RecordedPoiLog, WritesReachTheDiskBeforeTheyReplaceTheLog) {
+    class CountingFs final : public FileSystem {
+      public:
+        explicit CountingFs(FileSystem& inner) : inner_(inner) { SetFileSystem(this); }
+        ~CountingFs() override { SetFileSystem(&inner_); }
+        std::unique_ptr<File> Open(std::u16string_view p, OpenMode m) override {
+            return inner_.Open(p, m);
+        }
+        bool Delete(std::u16string_view p) override { return inner_.Delete(p); }
+        bool Rename(std::u16string_view a, std::u16string_view b) override {
+            ++renames;
+            return inner_.Rename(a, b);
+        }
+        bool ReplaceFile(std::u16string_view a, std::u16string_view b) override {
+            ++replaces;
+            return inner_.ReplaceFile(a, b);
+        }
+        bool Copy(std::u16string_view a, std::u16string_view b, bool f) override {
+            return inner_.Copy(a, b, f);
+        }
+        std::unique_ptr<FileLock> Lock(std::u16string_view p, bool& busy) override {
+            return inner_.Lock(p, busy);
+        }
+        bool CreateDirectory(std::u16string_view p) override { return inner_.CreateDirectory(p); }
+        bool RemoveDirectory(std::u16string_view p) override { return inner_.RemoveDirectory(p); }
+        std::optional<FindData> Attributes(std::u16string_view p) override {
+            return inner_.Attributes(p);
+        }
+        std::vector<FindData> Find(std::u16string_view p) override { return inner_.Find(p); }
+        std::optional<std::string> HostPath(std::u16string_view p) override {
+            return inner_.HostPath(p);
+        }
+        int renames = 0;
+        int replaces = 0;
+
+      private:
+        FileSystem& inner_;
+    };
+    MapRoot root;
+    CountingFs counting(root.Fs());
+    ASSERT_EQ(Log(2).Write(), 1);
+    ASSERT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, Entry(5)), 1);
+    Log uploaded(1);
+    ASSERT_EQ(RemoveUploadedRecordedPois(kMap, kRecordedPoiLogName, uploaded.list), 1);
+    EXPECT_EQ(counting.replaces, 3);
+    EXPECT_EQ(counting.renames, 0);
 }
 
 }  // namespace

@@ -4,7 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/text.h"
 #include "support/temp_device_root.h"
@@ -22,6 +29,16 @@ TEST(DeviceFs, LooksUpEachElementWithoutRegardToCase) {
     auto file = Fs().Open(u"\\TOMTOM\\maps\\New.ov2", OpenMode::kCreateTruncate);
     ASSERT_TRUE(file);
     EXPECT_TRUE(std::filesystem::exists(root.HostRoot() + "/TomTom/Maps/New.ov2"));
+}
+
+TEST(DeviceFs, FoldsCaseBeyondLatin1) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\Maps\\\u0160koda\\\u041C\u043E\u0441\u043A\u0432\u0430.ov2", "abc");
+    std::string bytes;
+    ASSERT_TRUE(
+        ReadWholeFile(u"\\MAPS\\\u0160KODA\\\u043C\u041E\u0421\u041A\u0412\u0410.OV2", bytes));
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_EQ(Fs().Find(u"\\maps\\\u0161koda\\\u043C*.ov2").size(), 1u);
 }
 
 TEST(DeviceFs, FindsByWildcardSortedAndWithoutDots) {
@@ -159,6 +176,94 @@ TEST(DeviceFs, DeviceRootArgumentAndDefaults) {
     ::setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
     EXPECT_EQ(DefaultDeviceRoot(), "/tmp/xdg/kerbsentry/device");
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// No path leaves the root through a link: one that leads out is refused for reading and
+// writing alike, one that stays inside keeps working for reading, and no file is written
+// through a link at all.
+TEST(DeviceFs, SymbolicLinksNeverLeadOutOfTheRoot) {
+    test::TempDeviceRoot root;
+    const std::string outside = root.HostRoot() + "-outside";
+    std::filesystem::create_directories(outside);
+    { std::ofstream(outside + "/passwd") << "secret"; }
+    root.Put(u"\\Maps\\Real\\a.ov2", "inside");
+    std::filesystem::create_directory_symlink(outside, root.Host(u"\\Maps") + "/evil");
+    std::filesystem::create_symlink(outside + "/passwd", root.Host(u"\\Maps") + "/x.ov2.new");
+    std::filesystem::create_directory_symlink(root.Host(u"\\Maps\\Real"),
+                                              root.Host(u"\\Maps") + "/Alias");
+    std::filesystem::create_symlink(root.Host(u"\\Maps\\Real\\a.ov2"),
+                                    root.Host(u"\\Maps") + "/b.ov2");
+
+    std::string bytes;
+    EXPECT_FALSE(ReadWholeFile(u"\\Maps\\evil\\passwd", bytes)) << "read through a link out";
+    EXPECT_FALSE(ReadWholeFile(u"\\MAPS\\EVIL\\passwd", bytes)) << "found without regard to case";
+    EXPECT_FALSE(Fs().Attributes(u"\\Maps\\evil\\passwd"));
+    EXPECT_TRUE(Fs().Find(u"\\Maps\\evil\\*.*").empty());
+    EXPECT_FALSE(Fs().Open(u"\\Maps\\evil\\new.ov2", OpenMode::kCreateTruncate));
+    EXPECT_FALSE(std::filesystem::exists(outside + "/new.ov2"));
+    for (OpenMode mode :
+         {OpenMode::kWriteOrCreate, OpenMode::kCreateTruncate, OpenMode::kCreateNew}) {
+        EXPECT_FALSE(Fs().Open(u"\\Maps\\x.ov2.new", mode)) << static_cast<int>(mode);
+    }
+    EXPECT_FALSE(WriteWholeFileAtomically(u"\\Maps\\evil\\passwd", "overwritten"));
+
+    ASSERT_TRUE(ReadWholeFile(u"\\Maps\\Alias\\a.ov2", bytes)) << "a link inside the root";
+    EXPECT_EQ(bytes, "inside");
+    ASSERT_TRUE(ReadWholeFile(u"\\Maps\\b.ov2", bytes));
+    EXPECT_EQ(bytes, "inside");
+    EXPECT_FALSE(Fs().Open(u"\\Maps\\b.ov2", OpenMode::kWriteOrCreate))
+        << "even a link inside is not written through";
+
+    std::string kept;
+    std::ifstream(outside + "/passwd") >> kept;
+    EXPECT_EQ(kept, "secret");
+    std::filesystem::remove_all(outside);
+}
+
+TEST(DeviceFs, TemporaryFilesHaveNamesOfTheirOwn) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\Maps\\a.ov2", "old");
+    std::set<std::u16string> names;
+    std::vector<std::unique_ptr<File>> open;
+    for (int i = 0; i < 3; ++i) {
+        std::u16string temporary;
+        open.push_back(CreateTemporaryFile(u"\\Maps\\a.ov2", u".new", temporary));
+        ASSERT_TRUE(open.back());
+        EXPECT_TRUE(temporary.starts_with(u"\\Maps\\a.ov2.")) << Utf16ToUtf8(temporary);
+        EXPECT_TRUE(temporary.ends_with(u".new")) << Utf16ToUtf8(temporary);
+        names.insert(temporary);
+    }
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(root.Get(u"\\Maps\\a.ov2"), "old");
+    EXPECT_FALSE(Fs().Open(*names.begin(), OpenMode::kCreateNew)) << "a name in use is refused";
+}
+
+// The log's lock: a second holder, in another thread with a lock of its own as another process
+// would have, waits until the first lets go.
+TEST(DeviceFs, LockShutsOutASecondHolderUntilTheFirstLetsGo) {
+    test::TempDeviceRoot root;
+    root.Put(u"\\Maps\\log", "");
+    bool busy = true;
+    auto first = Fs().Lock(u"\\Maps\\log.lock", busy);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(busy);
+    std::atomic<bool> released{false};
+    std::atomic<bool> secondHadItBeforeRelease{false};
+    std::atomic<bool> secondHadIt{false};
+    std::thread second([&] {
+        bool waited = true;
+        auto lock = Fs().Lock(u"\\Maps\\log.lock", waited);
+        secondHadIt = lock != nullptr;
+        secondHadItBeforeRelease = lock != nullptr && !released;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    released = true;
+    first.reset();
+    second.join();
+    EXPECT_TRUE(secondHadIt);
+    EXPECT_FALSE(secondHadItBeforeRelease);
+    EXPECT_FALSE(Fs().Lock(u"\\Maps\\missing\\log.lock", busy)) << "no folder for the lock file";
+    EXPECT_FALSE(busy);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ TEST(RegistryText, ImportThenExportGivesTheSameText) {
     RegCloseKey(key);
 
     std::string exported;
-    ASSERT_TRUE(ExportRegistryText(exported));
+    std::size_t leftOut = 1;
+    ASSERT_TRUE(ExportRegistryText(exported, leftOut));
+    EXPECT_EQ(leftOut, 0u);
     // Every key on the way appears, in path order; an SZ value without its terminator stays hex.
     const std::string expected =
         "Windows Registry Editor Version 5.00\n"
@@ -76,7 +78,7 @@ TEST(RegistryText, ImportThenExportGivesTheSameText) {
     test::TempDeviceRoot other;
     ASSERT_EQ(ImportRegistryText(exported, error), kRegOk) << error;
     std::string again;
-    ASSERT_TRUE(ExportRegistryText(again));
+    ASSERT_TRUE(ExportRegistryText(again, leftOut));
     EXPECT_EQ(again, exported);
 }
 
@@ -180,9 +182,11 @@ TEST(RegistryText, MalformedTextIsRejectedWholeWithTheLine) {
     EXPECT_FALSE(ParseRegistryText("", changes, error));
 }
 
-// A damaged registry may nest keys far deeper than any import allows; listing it must not
-// depend on the size of the stack. Run on a small one, a recursive walk would overflow it.
-TEST(RegistryText, ExportsADeeplyNestedKeyOnASmallStack) {
+// A damaged registry may nest keys far deeper than any import allows. The export goes as deep
+// as an import may and leaves the rest out, counted: a chain of keys thousands deep would
+// otherwise cost time and memory by the square of its depth. The walk does not depend on the
+// size of the stack either: run on a small one, a recursive walk would overflow it.
+TEST(RegistryText, ExportsADeeplyNestedKeyOnASmallStackAsDeepAsAnImportMay) {
     test::TempDeviceRoot root;
     constexpr int kLevels = 2000;
     std::u16string path = u"Deep";
@@ -193,9 +197,12 @@ TEST(RegistryText, ExportsADeeplyNestedKeyOnASmallStack) {
     ASSERT_EQ(RegCreateKey(kHkeyCurrentUser, path, &key), kRegOk);
     ASSERT_EQ(RegSetValue(key, u"Bottom", kRegDword, "\1\0\0\0", 4), kRegOk);
     ASSERT_EQ(RegCloseKey(key), kRegOk);
+    ASSERT_EQ(RegCreateKey(kHkeyCurrentUser, u"Shallow", &key), kRegOk);
+    ASSERT_EQ(RegCloseKey(key), kRegOk);
 
     struct Export {
         std::string text;
+        std::size_t leftOut = 0;
         bool ok = false;
     } result;
     pthread_attr_t attr;
@@ -206,7 +213,7 @@ TEST(RegistryText, ExportsADeeplyNestedKeyOnASmallStack) {
                   &thread, &attr,
                   [](void* arg) -> void* {
                       auto* r = static_cast<Export*>(arg);
-                      r->ok = ExportRegistryText(r->text);
+                      r->ok = ExportRegistryText(r->text, r->leftOut);
                       return nullptr;
                   },
                   &result),
@@ -214,8 +221,20 @@ TEST(RegistryText, ExportsADeeplyNestedKeyOnASmallStack) {
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
     ASSERT_TRUE(result.ok);
-    EXPECT_NE(result.text.find(Utf16ToUtf8(path) + "]\n\"Bottom\"=dword:00000001\n"),
-              std::string::npos);
+    EXPECT_EQ(result.leftOut, 1u);
+    std::string deepest = "[HKEY_CURRENT_USER\\Deep";
+    for (std::size_t level = 1; level < kRegMaxTextDepth; ++level) {
+        deepest += "\\k";
+    }
+    EXPECT_NE(result.text.find(deepest + "]\n"), std::string::npos) << "the deepest key kept";
+    EXPECT_EQ(result.text.find(deepest + "\\k]"), std::string::npos) << "one level deeper";
+    EXPECT_EQ(result.text.find("Bottom"), std::string::npos);
+    EXPECT_NE(result.text.find("[HKEY_CURRENT_USER\\Shallow]\n"), std::string::npos);
+
+    // What was exported imports again.
+    test::TempDeviceRoot other;
+    std::string error;
+    EXPECT_EQ(ImportRegistryText(result.text, error), kRegOk) << error;
 }
 
 }  // namespace

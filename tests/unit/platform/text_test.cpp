@@ -57,6 +57,38 @@ TEST(Text, WildcardsAndCase) {
     }
 }
 
+// Names compare by the Unicode simple case folding, as the device's file system does, not by
+// ASCII and Latin-1 alone.
+TEST(Text, NamesCompareWithoutRegardToCaseInEveryScript) {
+    struct Case {
+        const char* legend;
+        const char16_t* a;
+        const char16_t* b;
+        bool equal;
+    } cases[] = {
+        {"ASCII", u"\\Maps\\Zurich", u"\\MAPS\\zURICH", true},
+        {"Latin-1", u"\u00C4rger", u"\u00E4RGER", true},
+        {"Latin-1 times and division signs are no pair", u"\u00D7", u"\u00F7", false},
+        {"Latin Extended-A", u"\\Maps\\\u0160koda\\", u"\\MAPS\\\u0160KODA\\", true},
+        {"Latin Extended-A, lower against upper", u"\u0161koda", u"\u0160KODA", true},
+        {"Greek", u"\u0391\u03B8\u03AE\u03BD\u03B1", u"\u03B1\u0398\u0389\u039D\u0391", true},
+        {"Greek final sigma", u"\u03C2", u"\u03A3", true},
+        {"Cyrillic", u"\u041C\u043E\u0441\u043A\u0432\u0430",
+         u"\u043C\u041E\u0421\u041A\u0412\u0410", true},
+        {"Kelvin sign and k", u"\u212A", u"k", true},
+        {"long s and s", u"\u017F", u"S", true},
+        {"full-width letters", u"\uFF21", u"\uFF41", true},
+        {"sharp s has no simple folding to ss", u"\u00DF", u"ss", false},
+        {"dotted capital I stays itself", u"\u0130", u"i", false},
+        {"different letters", u"\u0160", u"S", false},
+        {"ASCII punctuation is no letter", u"@[", u"`{", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << c.legend;
+        EXPECT_EQ(MatchesWildcard(c.a, c.b), c.equal) << c.legend;
+    }
+}
+
 TEST(Text, FormatsTheStringTablesPlaceholders) {
     EXPECT_EQ(FormatText(u"Overlay '%s' has %d POIs", {u"a.ov2", 12}),
               u"Overlay 'a.ov2' has 12 POIs");

@@ -326,6 +326,30 @@ TEST_F(RecordedPoisDialogTest, AnEntryWhoseOverlayIsGoneWaitsForAChoice) {
     EXPECT_EQ(Cell(d, 2, 2), "Kerbsentry");
 }
 
+// While the list is open, a recording (the program's, or kerbsentry-log's) and an upload (a
+// synchronisation from a timer) may change the log: Done keeps what they did.
+TEST_F(RecordedPoisDialogTest, DoneKeepsWhatOthersChangedWhileTheListWasOpen) {
+    const std::vector<RecordedPoi> before = LogOnFile();
+    ASSERT_EQ(before.size(), 3u);
+    RecordedPoisDialog d(nullptr, settings, false);
+    Select(d, 0);
+    Tap(&d, kRecordedPoiRemoveButton);
+
+    // Meanwhile the last entry went up and a new one was recorded.
+    const RecordedPoi recorded = Entry(kRecordedPoiAdded, kGoneTypeID, 77, 88);
+    ItemList<RecordedPoi>* uploaded = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+    ItemListAppend(uploaded, before[2]);
+    ASSERT_EQ(RemoveUploadedRecordedPois(kMap, kRecordedPoiLogName, uploaded), 1);
+    ItemListDestroy(uploaded);
+    ASSERT_EQ(AppendRecordedPoi(kMap, kRecordedPoiLogName, recorded), 1);
+
+    Tap(&d, kIdOkCommand);
+    const std::vector<RecordedPoi> left = LogOnFile();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(SameRecordedPoi(left[0], before[1])) << "the entry the list kept";
+    EXPECT_TRUE(SameRecordedPoi(left[1], recorded)) << "the entry recorded meanwhile";
+}
+
 TEST_F(RecordedPoisDialogTest, DoneKeepsADamagedLogAsideBeforeReplacingIt) {
     const std::u16string log = std::u16string(kMap) + std::u16string(kRecordedPoiLogName);
     std::string damaged = root.Get(log);

@@ -481,6 +481,34 @@ TEST_F(SynchronizingTest, UploadedPoisLeaveTheLogAndLocalOnesStay) {
     EXPECT_EQ(progress.ranges.at(1), std::make_pair(0, 3));
 }
 
+// A POI recorded while the upload is on its way stays in the log; only what went up leaves it.
+TEST_F(SynchronizingTest, APoiRecordedDuringTheUploadStays) {
+    WriteLog({10, 11, -1});
+    const RecordedPoi during = MakeRecordedPoi(1, 12, 7, 8);
+    net.SetHandler([&](const FakeRequestSeen& seen) {
+        const std::string path = seen.url.substr(std::string(test::kTestBase).size() + 1);
+        if (path.rfind("upload", 0) == 0) {
+            EXPECT_EQ(AppendRecordedPoi(u"\\Maps\\Benelux\\", kRecordedPoiLogName, during), 1);
+            return Ok("SUCCESS");
+        }
+        std::size_t best = 0;
+        FakeReply reply{404, "", false};
+        for (const auto& [key, r] : replies)
+            if (path.rfind(key, 0) == 0 && key.size() >= best) {
+                best = key.size();
+                reply = r;
+            }
+        return reply;
+    });
+    EXPECT_EQ(SynchronizingWork(settings, progress, 0, 31, tree, u"1"), 0);
+    EXPECT_EQ(CountRequests("upload?Number=2&CountryID=31"), 1);
+    auto* pois = ItemListCreate<RecordedPoi>(250, 100);
+    ASSERT_EQ(ReadRecordedPois(u"\\Maps\\Benelux\\", kRecordedPoiLogName, pois), 2);
+    EXPECT_EQ(ItemListAt(pois, 0)->typeID, -1) << "the local POI that never goes up";
+    EXPECT_EQ(ItemListAt(pois, 1)->typeID, 12) << "the POI recorded during the upload";
+    ItemListDestroy(pois);
+}
+
 TEST_F(SynchronizingTest, FailedUploadIsShownAtOnceKeepsTheLogAndOverlaysStillComeDown) {
     WriteLog({10, 11});
     replies["upload"] = Ok("ERROR\rNoLatitude");
