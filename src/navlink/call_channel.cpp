@@ -182,12 +182,15 @@ ReplyStatus FileCallChannel::ReceiveReply(std::unique_ptr<CallTicket> ticket) {
         Fields().Clear();
         return ReplyStatus::kNoTicket;
     }
-    // Abandoned when the wait runs out, like a call whose bounded wait ran out: later answer
-    // files stay until the exchange folder is cleared, and the next call has its own number.
-    if (!AwaitReply(*ticket)) {
-        return ReplyStatus::kTimedOut;
-    }
     const std::uint32_t sequence = ticket->Sequence();
+    // Abandoned when the wait runs out: a late answer stays until the exchange folder is
+    // cleared, and the next call has its own number. The navigator removes a call text as it
+    // reads it, so one we can still delete was never taken, and now never will be.
+    if (!AwaitReply(*ticket)) {
+        const bool withdrawn = Fs().Delete(ExchangePath(CallTextName(sequence)));
+        DeleteExchangeFile(CallMarkerName(sequence));
+        return withdrawn ? ReplyStatus::kTimedOut : ReplyStatus::kUnanswered;
+    }
     std::unique_ptr<File> file = OpenExchangeFile(AnswerTextName(sequence));
     if (!file) {
         return ReplyStatus::kUnreadable;

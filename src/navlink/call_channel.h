@@ -36,7 +36,10 @@ enum class ReplyStatus {
     kRead,        // the answer was read (it may still hold no fields)
     kNoTicket,    // there was no call to wait for
     kUnreadable,  // the marker appeared but the answer text could not be opened
-    kTimedOut,    // no marker within the channel's reply time limit; the call is abandoned
+    kTimedOut,    // no marker within the reply time limit, and the navigator never took the
+                  // call: it is withdrawn, so that a late navigator cannot act on it
+    kUnanswered,  // no marker within the limit, but the navigator took the call (its files are
+                  // gone): it may have acted on it
 };
 
 class CallChannel {
@@ -51,7 +54,9 @@ class CallChannel {
     // 1 when the answer's completion marker is there, else 0.
     virtual int IsReplyReady(const CallTicket& ticket) = 0;
     // Waits for the answer marker (polling every 100 ms, within the reply time limit), reads
-    // the first line of the answer into Fields() and removes both answer files.
+    // the first line of the answer into Fields() and removes both answer files. When the
+    // limit runs out, a call the navigator has not taken yet is withdrawn (kTimedOut); one it
+    // took is kUnanswered.
     virtual ReplyStatus ReceiveReply(std::unique_ptr<CallTicket> ticket) = 0;
     // The fields of the call being composed, or of the last answer.
     virtual Arguments& Fields() = 0;

@@ -11,6 +11,7 @@
 #include "navlink/exchange_folder.h"
 #include "navlink/fixed_text.h"
 #include "platform/clock.h"
+#include "platform/device_fs.h"
 #include "platform/process.h"
 #include "support/fault_injecting_fs.h"
 #include "support/recording_message_boxes.h"
@@ -234,6 +235,36 @@ TEST_F(TransportTest, ReplyWaitEndsAtItsLimitAndTheChannelCarriesOn) {
     EXPECT_EQ(channel->ReceiveReply(std::move(ticket)), ReplyStatus::kRead);
     EXPECT_EQ(Fields(), std::vector<std::string>{"0"});
     EXPECT_TRUE(root.Exists(Path(channel->AnswerTextName(1))));
+}
+
+// The navigator removes a call as it reads it: a call still there when the wait runs out was
+// never taken, and is withdrawn so that a late navigator cannot act on it after the program
+// has given up; a call that is gone was taken, and may have been acted on.
+TEST_F(TransportTest, ReplyWaitThatRunsOutTellsATakenCallFromOneNeverSeen) {
+    struct Case {
+        const char* legend;
+        int takenAtMs;  // -1: never taken
+        ReplyStatus status;
+    };
+    for (const Case& c : {Case{"never taken", -1, ReplyStatus::kTimedOut},
+                          Case{"taken at once", 0, ReplyStatus::kUnanswered},
+                          Case{"taken just before the limit", 29800, ReplyStatus::kUnanswered}}) {
+        SCOPED_TRACE(c.legend);
+        auto ticket = SendCall({"AddPoiV01", "Cams", "1", "2"});
+        const std::uint32_t seq = ticket->Sequence();
+        const std::uint32_t start = GetTickCount();
+        clock.SetSleepHook([&](std::uint32_t tick) {
+            if (c.takenAtMs >= 0 && tick - start >= static_cast<std::uint32_t>(c.takenAtMs)) {
+                Fs().Delete(Path(channel->CallTextName(seq)));
+                Fs().Delete(Path(channel->CallMarkerName(seq)));
+            }
+        });
+        EXPECT_EQ(channel->ReceiveReply(std::move(ticket)), c.status);
+        clock.SetSleepHook(nullptr);
+        EXPECT_FALSE(root.Exists(Path(channel->CallTextName(seq))));
+        EXPECT_FALSE(root.Exists(Path(channel->CallMarkerName(seq))));
+        EXPECT_EQ(channel->Fields().NrReceiveFields(), 0);
+    }
 }
 
 TEST_F(TransportTest, MarkerWithoutAnswerTextLeavesNoFieldsAndNoMessage) {
