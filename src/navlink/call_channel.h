@@ -97,6 +97,13 @@ class ComposingCallChannel : public CallChannel {
     std::uint32_t replyLimitMs_ = kDefaultReplyLimitMs;
 };
 
+// A call that cannot be written whole (a full or read-only device) is deleted again and gives
+// no ticket. The detection tick sends a call every second, so the file channel tells of it
+// only when writing starts to fail and when it works again: one line on standard error each
+// time, and the sink when one is installed (the program's trace). nullptr removes it.
+using CallWriteSink = void (*)(bool failing);
+void SetCallWriteSink(CallWriteSink sink);
+
 // The channel over the exchange folder (FileCallsFolder).
 class FileCallChannel final : public ComposingCallChannel {
   public:
@@ -131,10 +138,15 @@ class FileCallChannel final : public ComposingCallChannel {
   private:
     FileCallChannel(std::unique_ptr<Arguments> arguments, std::string_view ownName,
                     std::string_view peerName, std::uint32_t processId);
+    // Writes one exchange file whole, or deletes what it wrote of it.
+    bool WriteExchangeFile(const std::string& name, const char* bytes, std::size_t size);
+    // Tells of a change between calls that are written and calls that are not.
+    void NoteWrite(bool written);
 
     char ownName_[kPartyNameBytes];
     char peerName_[kPartyNameBytes];
     std::uint32_t processId_;
+    bool writesFailing_ = false;
 };
 
 // How every channel reads an answer into its field list. First the room: the buffer grown for

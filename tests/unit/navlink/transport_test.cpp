@@ -115,6 +115,41 @@ TEST_F(TransportTest, FailedSendStillConsumesItsNumber) {
     EXPECT_TRUE(root.Exists(Path(channel->CallTextName(3))));
 }
 
+// A full device: the call text or its marker cannot be written whole. Nothing is left behind,
+// no ticket is given, and the failure is told once when it starts and once when it ends, not
+// at every call.
+std::vector<bool> g_writeReports;
+
+TEST_F(TransportTest, CallThatCannotBeWrittenWholeLeavesNothingAndIsToldOnce) {
+    g_writeReports.clear();
+    SetCallWriteSink([](bool failing) { g_writeReports.push_back(failing); });
+    struct Case {
+        const char* legend;
+        std::int64_t writeBudget;  // bytes that fit on the device
+    };
+    test::FaultInjectingFs faulty(root.Fs());
+    for (const Case& c :
+         {Case{"no room at all", 0}, Case{"half the text", 10},
+          Case{"the text but not its marker", 23}, Case{"the text and most of the marker", 30}}) {
+        SCOPED_TRACE(c.legend);
+        for (int tick = 0; tick < 3; ++tick) {
+            faulty.FailWritesAfter(c.writeBudget);
+            EXPECT_EQ(SendCall({"GetCurrentPositionV01"}), nullptr);
+        }
+        EXPECT_TRUE(Fs().Find(std::u16string(kCalls) + u"*").empty());
+    }
+    EXPECT_EQ(g_writeReports, std::vector<bool>{true}) << "told once, not at every call";
+
+    faulty.FailWritesAfter(-1);
+    auto ticket = SendCall({"GetCurrentPositionV01"});
+    ASSERT_NE(ticket, nullptr);
+    EXPECT_EQ(root.Get(Path(channel->CallTextName(ticket->Sequence()))),
+              "GetCurrentPositionV01|\0"s);
+    SendCall({"GetCurrentPositionV01"});
+    EXPECT_EQ(g_writeReports, (std::vector<bool>{true, false})) << "and once when it works again";
+    SetCallWriteSink(nullptr);
+}
+
 TEST_F(TransportTest, AnswerFieldsTable) {
     struct Case {
         const char* legend;
