@@ -2,6 +2,7 @@
 
 #include "data/store_failures.h"
 #include "detect/drive_events.h"
+#include "navlink/call_channel.h"
 #include "platform/clock.h"
 
 namespace ks {
@@ -11,6 +12,10 @@ AppTrace* g_trace = nullptr;
 void TraceStoreFailure(std::string_view what, long result) {
     TraceEvent("not stored",
                ",\"what\":" + JsonString(what) + ",\"result\":" + std::to_string(result));
+}
+
+void TraceCallWrites(bool failing) {
+    TraceEvent("navigator calls", failing ? ",\"written\":false" : ",\"written\":true");
 }
 }  // namespace
 
@@ -28,6 +33,7 @@ AppTrace* CurrentAppTrace() {
 void SetAppTrace(AppTrace* trace) {
     g_trace = trace;
     SetStoreFailureSink(trace != nullptr ? TraceStoreFailure : nullptr);
+    SetCallWriteSink(trace != nullptr ? TraceCallWrites : nullptr);
 }
 
 void TraceEvent(std::string_view event, const std::string& fields) {

@@ -1,6 +1,7 @@
 #include "navlink/call_channel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "platform/device_fs.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace ks {
 namespace {
@@ -50,7 +52,13 @@ void DeleteExchangeFile(const std::string& name) {
     }
 }
 
+CallWriteSink g_callWriteSink = nullptr;
+
 }  // namespace
+
+void SetCallWriteSink(CallWriteSink sink) {
+    g_callWriteSink = sink;
+}
 
 ComposingCallChannel::ComposingCallChannel(std::unique_ptr<Arguments> fields)
     : fields_(std::move(fields)) {}
@@ -151,26 +159,60 @@ std::string FileCallChannel::AnswerMarkerName(std::uint32_t sequence) const {
 std::unique_ptr<CallTicket> FileCallChannel::Send() {
     const std::uint32_t sequence = NextSequence();
 
-    std::unique_ptr<File> text = CreateExchangeFile(CallTextName(sequence));
-    if (!text) {
-        return nullptr;
+    const std::string textName = CallTextName(sequence);
+    const std::string markerName = CallMarkerName(sequence);
+    if (textName.empty() || markerName.empty()) {
+        return nullptr;  // party names too long for a file name: nothing can be written
     }
     const char* data = Fields().Data();
-    // Unchecked, as is the marker: a call that is not written whole goes unanswered and times out.
-    static_cast<void>(text->Write(data, std::strlen(data) + 1));
-    text.reset();
-
-    std::unique_ptr<File> marker = CreateExchangeFile(CallMarkerName(sequence));
-    if (!marker) {
+    const bool written =
+        WriteExchangeFile(textName, data, std::strlen(data) + 1) &&
+        WriteExchangeFile(markerName, kCompletionMarker.data(), kCompletionMarker.size());
+    NoteWrite(written);
+    if (!written) {
+        // Half a call is no call: nothing is left for the navigator to trip over.
+        DeleteExchangeFile(textName);
         return nullptr;
     }
-    static_cast<void>(marker->Write(kCompletionMarker.data(), kCompletionMarker.size()));
-    marker.reset();
 
     if (Replying()) {
         return nullptr;
     }
     return std::unique_ptr<CallTicket>(new (std::nothrow) CallTicket(sequence));
+}
+
+bool FileCallChannel::WriteExchangeFile(const std::string& name, const char* bytes,
+                                        std::size_t size) {
+    std::unique_ptr<File> file = CreateExchangeFile(name);
+    if (!file) {
+        return false;
+    }
+    const bool whole = file->Write(bytes, size) == static_cast<std::int64_t>(size);
+    file.reset();
+    if (!whole) {
+        DeleteExchangeFile(name);
+    }
+    return whole;
+}
+
+void FileCallChannel::NoteWrite(bool written) {
+    if (written != writesFailing_) {
+        return;
+    }
+    writesFailing_ = !written;
+    const std::string folder = Utf16ToUtf8(FileCallsFolder());
+    if (writesFailing_) {
+        std::fprintf(stderr,
+                     "Kerbsentry: calls to the navigator cannot be written to %s (is the device "
+                     "full or read-only?); no warnings until they can\n",
+                     folder.c_str());
+    } else {
+        std::fprintf(stderr, "Kerbsentry: calls to the navigator are written to %s again\n",
+                     folder.c_str());
+    }
+    if (g_callWriteSink != nullptr) {
+        g_callWriteSink(writesFailing_);
+    }
 }
 
 int FileCallChannel::IsReplyReady(const CallTicket& ticket) {
@@ -182,12 +224,15 @@ ReplyStatus FileCallChannel::ReceiveReply(std::unique_ptr<CallTicket> ticket) {
         Fields().Clear();
         return ReplyStatus::kNoTicket;
     }
-    // Abandoned when the wait runs out, like a call whose bounded wait ran out: later answer
-    // files stay until the exchange folder is cleared, and the next call has its own number.
-    if (!AwaitReply(*ticket)) {
-        return ReplyStatus::kTimedOut;
-    }
     const std::uint32_t sequence = ticket->Sequence();
+    // Abandoned when the wait runs out: a late answer stays until the exchange folder is
+    // cleared, and the next call has its own number. The navigator removes a call text as it
+    // reads it, so one we can still delete was never taken, and now never will be.
+    if (!AwaitReply(*ticket)) {
+        const bool withdrawn = Fs().Delete(ExchangePath(CallTextName(sequence)));
+        DeleteExchangeFile(CallMarkerName(sequence));
+        return withdrawn ? ReplyStatus::kTimedOut : ReplyStatus::kUnanswered;
+    }
     std::unique_ptr<File> file = OpenExchangeFile(AnswerTextName(sequence));
     if (!file) {
         return ReplyStatus::kUnreadable;

@@ -36,7 +36,10 @@ enum class ReplyStatus {
     kRead,        // the answer was read (it may still hold no fields)
     kNoTicket,    // there was no call to wait for
     kUnreadable,  // the marker appeared but the answer text could not be opened
-    kTimedOut,    // no marker within the channel's reply time limit; the call is abandoned
+    kTimedOut,    // no marker within the reply time limit, and the navigator never took the
+                  // call: it is withdrawn, so that a late navigator cannot act on it
+    kUnanswered,  // no marker within the limit, but the navigator took the call (its files are
+                  // gone): it may have acted on it
 };
 
 class CallChannel {
@@ -51,7 +54,9 @@ class CallChannel {
     // 1 when the answer's completion marker is there, else 0.
     virtual int IsReplyReady(const CallTicket& ticket) = 0;
     // Waits for the answer marker (polling every 100 ms, within the reply time limit), reads
-    // the first line of the answer into Fields() and removes both answer files.
+    // the first line of the answer into Fields() and removes both answer files. When the
+    // limit runs out, a call the navigator has not taken yet is withdrawn (kTimedOut); one it
+    // took is kUnanswered.
     virtual ReplyStatus ReceiveReply(std::unique_ptr<CallTicket> ticket) = 0;
     // The fields of the call being composed, or of the last answer.
     virtual Arguments& Fields() = 0;
@@ -92,6 +97,13 @@ class ComposingCallChannel : public CallChannel {
     std::uint32_t replyLimitMs_ = kDefaultReplyLimitMs;
 };
 
+// A call that cannot be written whole (a full or read-only device) is deleted again and gives
+// no ticket. The detection tick sends a call every second, so the file channel tells of it
+// only when writing starts to fail and when it works again: one line on standard error each
+// time, and the sink when one is installed (the program's trace). nullptr removes it.
+using CallWriteSink = void (*)(bool failing);
+void SetCallWriteSink(CallWriteSink sink);
+
 // The channel over the exchange folder (FileCallsFolder).
 class FileCallChannel final : public ComposingCallChannel {
   public:
@@ -126,10 +138,15 @@ class FileCallChannel final : public ComposingCallChannel {
   private:
     FileCallChannel(std::unique_ptr<Arguments> arguments, std::string_view ownName,
                     std::string_view peerName, std::uint32_t processId);
+    // Writes one exchange file whole, or deletes what it wrote of it.
+    bool WriteExchangeFile(const std::string& name, const char* bytes, std::size_t size);
+    // Tells of a change between calls that are written and calls that are not.
+    void NoteWrite(bool written);
 
     char ownName_[kPartyNameBytes];
     char peerName_[kPartyNameBytes];
     std::uint32_t processId_;
+    bool writesFailing_ = false;
 };
 
 // How every channel reads an answer into its field list. First the room: the buffer grown for

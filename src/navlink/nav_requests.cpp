@@ -52,9 +52,15 @@ Outcome Request(CallChannel& channel, const std::vector<std::string>& fields, Wa
         out.result = NavErrTimeout;
         return out;
     }
-    if (channel.ReceiveReply(std::move(ticket)) == ReplyStatus::kTimedOut) {
-        out.result = NavErrTimeout;
-        return out;
+    switch (channel.ReceiveReply(std::move(ticket))) {
+        case ReplyStatus::kTimedOut:
+            out.result = NavErrTimeout;
+            return out;
+        case ReplyStatus::kUnanswered:
+            out.result = NavErrTakenNoAnswer;
+            return out;
+        default:
+            break;
     }
     const Arguments& answer = channel.Fields();
     const int count = answer.NrReceiveFields();
@@ -183,7 +189,7 @@ int NavAddPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y) {
 int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y) {
     const std::vector<std::string> fields = PoiFields(kNavDeleteClosestPoi, overlayName, x, y);
     int result = SimpleRequest(fields);
-    if (result != 0) {
+    if (result != 0 && result != NavErrTakenNoAnswer) {
         result = SimpleRequest(fields);
     }
     return result;

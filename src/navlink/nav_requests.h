@@ -17,8 +17,12 @@ inline constexpr int NavErrNoLink = -1;      // no channel, nothing sent, or ens
 inline constexpr int NavErrBadAnswer = -2;   // the answer has a field count the request refuses
 inline constexpr int NavErrNotRunning = -5;  // the navigator is not running and cannot be started
 // No answer within the bounded wait (1500 ms), or, for the requests that wait for the answer
-// itself, within the channel's reply limit (FileCallChannel::kDefaultReplyLimitMs).
+// itself, within the channel's reply limit (FileCallChannel::kDefaultReplyLimitMs) while the
+// navigator never took the call.
 inline constexpr int NavErrTimeout = -9999;
+// The navigator took the call but gave no answer within the channel's reply limit: it may have
+// done what was asked, so the caller must not do it a second time by other means.
+inline constexpr int NavErrTakenNoAnswer = -9998;
 
 // The bounded wait of the position and map requests.
 inline constexpr std::uint32_t kNavAnswerWaitMs = 1500;
@@ -54,7 +58,9 @@ struct NavDataSet {
 [[nodiscard]] int NavGetCurrentPosition(std::int32_t& status, NavPosition& position);
 // x, y in 1/100000 degree. Exactly 1 answer field. Ensure step.
 [[nodiscard]] int NavAddPoi(std::u16string_view overlayName, std::int32_t x, std::int32_t y);
-// As NavAddPoi; a non-zero result sends the request once more and gives the second result.
+// As NavAddPoi; a non-zero result sends the request once more and gives the second result,
+// except NavErrTakenNoAnswer: the navigator may have deleted the closest POI already, and a
+// second request would delete the next one.
 [[nodiscard]] int NavDeleteClosestPoi(std::u16string_view overlayName, std::int32_t x,
                                       std::int32_t y);
 [[nodiscard]] int NavBringToForeground();

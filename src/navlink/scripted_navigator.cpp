@@ -152,6 +152,14 @@ std::optional<std::string> ScriptedNavigator::TakeRawAnswer(const std::string& r
     return it->second.raw;
 }
 
+bool ScriptedNavigator::Ignores(const std::string& request) {
+    auto it = rules_.find(request);
+    if (it == rules_.end() || it->second.fault != ScriptedFault::kIgnored) {
+        return false;
+    }
+    return TakeFault(request) == ScriptedFault::kIgnored;
+}
+
 std::optional<std::string> ScriptedNavigator::Answer(const std::vector<std::string>& fields) {
     Record(fields);
     const std::string request = fields.empty() ? std::string() : fields[0];
@@ -160,7 +168,7 @@ std::optional<std::string> ScriptedNavigator::Answer(const std::vector<std::stri
     }
     const ScriptedFault fault = TakeFault(request);
     std::int32_t result = TakeResult(request);
-    if (fault == ScriptedFault::kNoAnswer) {
+    if (fault == ScriptedFault::kNoAnswer || fault == ScriptedFault::kIgnored) {
         return std::nullopt;
     }
     if (fault == ScriptedFault::kNoSeparator) {
@@ -209,7 +217,11 @@ std::unique_ptr<CallTicket> ScriptedCallChannel::Send() {
     // Calls abandoned long ago will never be asked for again.
     std::erase_if(pending_, [&](const auto& p) { return p.first + 64 < sequence; });
     Pending pending;
-    pending.answer = navigator_.Answer(SplitExchangeFields(Fields().Data()));
+    const std::vector<std::string> fields = SplitExchangeFields(Fields().Data());
+    pending.taken = !navigator_.Ignores(fields.empty() ? std::string() : fields[0]);
+    if (pending.taken) {
+        pending.answer = navigator_.Answer(fields);
+    }
     pending.sentAt = GetTickCount();
     pending.delayMs = navigator_.AnswerDelayMs();
     pending_[sequence] = std::move(pending);
@@ -230,8 +242,10 @@ ReplyStatus ScriptedCallChannel::ReceiveReply(std::unique_ptr<CallTicket> ticket
         return ReplyStatus::kNoTicket;
     }
     if (!AwaitReply(*ticket)) {
+        auto it = pending_.find(ticket->Sequence());
+        const bool taken = it != pending_.end() && it->second.taken;
         pending_.erase(ticket->Sequence());
-        return ReplyStatus::kTimedOut;
+        return taken ? ReplyStatus::kUnanswered : ReplyStatus::kTimedOut;
     }
     auto it = pending_.find(ticket->Sequence());
     std::string answer = std::move(*it->second.answer);
@@ -285,18 +299,24 @@ std::optional<CallMarker> ParseCallMarker(const std::string& marker) {
     return call;
 }
 
-// Reads the call's text and removes it and its marker, as the navigator does; none when the
-// text cannot be read (the call is then left for a later look).
-std::optional<std::string> TakeCallText(const std::u16string& folder, const CallMarker& call,
-                                        const std::u16string& markerName) {
-    const std::u16string callText = folder + Cp1252ToUtf16(call.stem + ".message");
+std::u16string CallTextPath(const std::u16string& folder, const CallMarker& call) {
+    return folder + Cp1252ToUtf16(call.stem + ".message");
+}
+
+// Reads the call's text; none when it cannot be read (the call is then left for a later look).
+std::optional<std::string> ReadCallText(const std::u16string& folder, const CallMarker& call) {
     std::string text;
-    if (!ReadWholeFile(callText, text)) {
+    if (!ReadWholeFile(CallTextPath(folder, call), text)) {
         return std::nullopt;
     }
-    Fs().Delete(callText);
-    Fs().Delete(folder + markerName);
     return text;
+}
+
+// Removes the call's text and marker, as the navigator does once it has read them.
+void TakeCall(const std::u16string& folder, const CallMarker& call,
+              const std::u16string& markerName) {
+    Fs().Delete(CallTextPath(folder, call));
+    Fs().Delete(folder + markerName);
 }
 
 void WriteAnswer(const std::u16string& folder, const CallMarker& call, const std::string& answer) {
@@ -325,14 +345,20 @@ int FileExchangeAnswerer::ServePending() {
     for (const FindData& entry : Fs().Find(folder + u"*.finished")) {
         const std::string marker = Utf16ToCp1252(entry.name);
         const std::optional<CallMarker> call = ParseCallMarker(marker);
-        if (!call || !IsDue(marker, now)) {
+        if (!call || ignored_.count(marker) != 0 || !IsDue(marker, now)) {
             continue;
         }
-        const std::optional<std::string> text = TakeCallText(folder, *call, entry.name);
+        const std::optional<std::string> text = ReadCallText(folder, *call);
         if (!text) {
             continue;
         }
-        const std::optional<std::string> answer = navigator_.Answer(SplitExchangeFields(*text));
+        const std::vector<std::string> fields = SplitExchangeFields(*text);
+        if (navigator_.Ignores(fields.empty() ? std::string() : fields[0])) {
+            ignored_.insert(marker);
+            continue;
+        }
+        TakeCall(folder, *call, entry.name);
+        const std::optional<std::string> answer = navigator_.Answer(fields);
         if (!answer) {
             continue;
         }

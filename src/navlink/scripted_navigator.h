@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,8 @@ struct ScriptedNavigatorModel {
 // What the navigator does with a request.
 enum class ScriptedFault {
     kNone,
-    kNoAnswer,     // never writes an answer
+    kNoAnswer,     // takes the call (and acts on it) but never writes an answer
+    kIgnored,      // never takes the call: it stays in the exchange unread
     kBareResult,   // answers only the result field ("0|", or the set result)
     kWrongCount,   // answers one field too many
     kNoSeparator,  // answers text without any separator
@@ -97,6 +99,9 @@ class ScriptedNavigator {
     // The answer line for a call's fields, or nullopt when no answer is to be written.
     // Unknown requests get result 1.
     std::optional<std::string> Answer(const std::vector<std::string>& fields);
+    // Whether the navigator leaves this call of the request alone (kIgnored); counts down the
+    // fault's times like the other faults. An ignored call is neither recorded nor answered.
+    bool Ignores(const std::string& request);
 
     // What was asked, in order; empty after KeepCalls(false), which long drives use so that the
     // log does not grow with every call. Counts are kept either way.
@@ -170,6 +175,7 @@ class ScriptedCallChannel final : public ComposingCallChannel {
 
   private:
     struct Pending {
+        bool taken = false;
         std::optional<std::string> answer;
         std::uint32_t sentAt = 0;
         std::uint32_t delayMs = 0;
@@ -200,6 +206,7 @@ class FileExchangeAnswerer {
 
     ScriptedNavigator& navigator_;
     std::map<std::string, std::uint32_t> firstSeen_;  // call marker name -> tick
+    std::set<std::string> ignored_;                   // call markers left alone for good
     FakeClock* clock_ = nullptr;
 };
 

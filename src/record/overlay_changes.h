@@ -20,5 +20,10 @@ void AddPoiToOverlay(const OverlayType& type, std::int32_t longitude, std::int32
                      std::u16string_view mapFolder);
 void RemovePoiFromOverlay(const OverlayType& type, std::int32_t longitude, std::int32_t latitude,
                           std::u16string_view mapFolder);
+// The same for a position that may hold no POI any more (an entry of the recorded log). The
+// navigator deletes the POI closest to what it is given, however far away, so it is asked, and
+// the file rewritten, only when the overlay file holds a POI at exactly this position.
+void RemovePoiAtFromOverlay(const OverlayType& type, std::int32_t longitude, std::int32_t latitude,
+                            std::u16string_view mapFolder);
 
 }  // namespace ks

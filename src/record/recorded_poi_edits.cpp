@@ -40,13 +40,18 @@ int RemoveMatchingPoi(const RecordedPoi& entry) {
         nearest.typeIndex != entry.typeIndex) {
         return 0;
     }
-    return RemovePoi(index);
+    const int removed = RemovePoi(index);
+    // Later POIs moved down: the candidates are taken again by the next tick.
+    CandidatesValid() = false;
+    return removed;
 }
 
 void UndoRecordedPoi(const RecordedPoi& entry, const ItemList<OverlayType>* types,
                      std::u16string_view mapFolder) {
     if (const OverlayType* type = ItemListAt(types, entry.typeIndex)) {
-        RemovePoiFromOverlay(*type, entry.longitude, entry.latitude, mapFolder);
+        // The entry's POI may be gone already (a "removed" entry, or one moved or deleted
+        // since): only a POI at its very position is taken out.
+        RemovePoiAtFromOverlay(*type, entry.longitude, entry.latitude, mapFolder);
     }
     RemoveMatchingPoi(entry);
 }
@@ -69,6 +74,8 @@ void ApplyRecordedPoiEdit(RecordedPoi& entry, const RecordedPoi& edited,
     if (const OverlayType* type = ItemListAt(types, entry.typeIndex)) {
         AddPoiToOverlay(*type, entry.longitude, entry.latitude, mapFolder);
         AddPoi(Poi{entry.longitude, entry.latitude, entry.typeIndex, type->Detect});
+        // The set was sorted again, and the next tick is to see the POI where it is now.
+        CandidatesValid() = false;
     }
 }
 

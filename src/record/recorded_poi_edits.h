@@ -16,11 +16,13 @@ namespace ks {
 void ResolveTypeIndices(ItemList<RecordedPoi>* log, const ItemList<OverlayType>* types);
 
 // Removes from the POI set the POI nearest to the entry's position (within the removal radius)
-// when it has exactly the entry's position and type index. 1 when one was removed.
+// when it has exactly the entry's position and type index, and marks the candidates stale.
+// 1 when one was removed.
 int RemoveMatchingPoi(const RecordedPoi& entry);
 
-// Takes the entry's POI out of its overlay (when its type is known) and out of the POI set.
-// The action of the entry plays no part.
+// Takes the entry's POI out of its overlay (when its type is known and the overlay holds a POI
+// at exactly the entry's position) and out of the POI set. The action of the entry plays no
+// part: the POI of a "removed" entry is normally gone, and then nothing is deleted.
 void UndoRecordedPoi(const RecordedPoi& entry, const ItemList<OverlayType>* types,
                      std::u16string_view mapFolder);
 

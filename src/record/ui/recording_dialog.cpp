@@ -54,6 +54,8 @@ RecordingDialog::RecordingDialog(int templateId, int captionText)
     setFont(BoldFont());
     timer_.setObjectName(QStringLiteral("timer"));
     timer_.setSingleShot(true);
+    // A coarse timer may end the ten seconds up to half a second early.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &RecordingDialog::TimeOut);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "navlink/nav_requests.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/clock.h"
+#include "platform/device_fs.h"
 #include "platform/fake_window_system.h"
 #include "platform/text.h"
 #include "support/fault_injecting_fs.h"
@@ -295,15 +297,42 @@ TEST_P(RequestsTest, DeleteClosestPoiIsRepeatedOnceAfterAFailure) {
               (std::vector<std::string>{"DeleteClosestPoiV01", "Mobile", "10", "20"}));
 }
 
-TEST_P(RequestsTest, DeleteClosestPoiRepeatsAfterATimeOutOfTheWholeRequest) {
-    if (GetParam() == Mode::kInProcess) {
-        static_cast<ScriptedCallChannel*>(NavChannel())->SetReplyLimitMs(400);
-    } else {
-        static_cast<FileCallChannel*>(NavChannel())->SetReplyLimitMs(400);
+// A call the navigator never took is asked again; one it took and left unanswered may have
+// deleted the closest POI already, and asking again would delete the next one.
+TEST_P(RequestsTest, PoiRequestsWithoutAnAnswerTellTakenFromNeverSeen) {
+    struct Case {
+        const char* legend;
+        const char* request;
+        ScriptedFault fault;
+        int result;
+        std::uint32_t sent;  // calls written
+        int seen;            // calls the navigator took
+    };
+    const Case cases[] = {
+        {"delete never seen: asked again", "DeleteClosestPoiV01", ScriptedFault::kIgnored, 0, 2, 1},
+        {"delete taken, no answer: not asked again", "DeleteClosestPoiV01",
+         ScriptedFault::kNoAnswer, NavErrTakenNoAnswer, 1, 1},
+        {"add never seen", "AddPoiV01", ScriptedFault::kIgnored, NavErrTimeout, 1, 0},
+        {"add taken, no answer", "AddPoiV01", ScriptedFault::kNoAnswer, NavErrTakenNoAnswer, 1, 1},
+    };
+    auto* channel = static_cast<ComposingCallChannel*>(NavChannel());
+    channel->SetReplyLimitMs(400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        nav.SetFault(c.request, c.fault, 1);
+        const int seenBefore = nav.CallCount(c.request);
+        const std::uint32_t sentBefore = channel->SequenceCounter();
+        const int result = std::string(c.request) == "AddPoiV01"
+                               ? NavAddPoi(u"Mobile", 1, 2)
+                               : NavDeleteClosestPoi(u"Mobile", 1, 2);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(channel->SequenceCounter() - sentBefore, c.sent);
+        EXPECT_EQ(nav.CallCount(c.request) - seenBefore, c.seen);
     }
-    nav.SetFault("DeleteClosestPoiV01", ScriptedFault::kNoAnswer, 1);
-    EXPECT_EQ(NavDeleteClosestPoi(u"Mobile", 1, 2), 0);
-    EXPECT_EQ(nav.CallCount("DeleteClosestPoiV01"), 2);
+    if (GetParam() == Mode::kFiles) {
+        EXPECT_TRUE(Fs().Find(u"\\TomTom\\SdkFileCalls\\TTNKS.*").empty())
+            << "an unanswered call is withdrawn or was taken: none is left to act on later";
+    }
 }
 
 TEST_P(RequestsTest, BringToForegroundGivesTheNavigatorsResult) {
@@ -364,16 +393,26 @@ TEST(AddPoiCallTextTest, IsWrittenExactlyWithTheNameInTheCodePage) {
     windows.AddWindow(u"MunichWinClass", u"TomTom Navigator");
     ReplaceNavChannel(FileCallChannel::Create(kOwnPartyName, kNavigatorPartyName, 31));
 
-    // Nobody answers: the call times out on virtual time and its text stays to be read.
+    // Nobody answers: the call times out on virtual time. The texts are read while the
+    // program waits, before it withdraws them.
+    std::map<std::uint32_t, std::string> texts;
+    clock.SetSleepHook([&](std::uint32_t) {
+        for (std::uint32_t seq = 1; seq <= 3; ++seq) {
+            const std::u16string name =
+                u"\\TomTom\\SdkFileCalls\\TTNKS.TomTomNavigationServer.31." +
+                Utf8ToUtf16(std::to_string(seq)) + u".message";
+            if (root.Exists(name)) {
+                texts[seq] = root.Get(name);
+            }
+        }
+    });
     EXPECT_EQ(NavAddPoi(u"Blitzer \u00c4", 640000, -12), NavErrTimeout);
-    EXPECT_EQ(root.Get(u"\\TomTom\\SdkFileCalls\\TTNKS.TomTomNavigationServer.31.1.message"),
-              "AddPoiV01|Blitzer \xc4|640000|-12|(added manually)|0|\0"s);
+    EXPECT_EQ(texts[1], "AddPoiV01|Blitzer \xc4|640000|-12|(added manually)|0|\0"s);
 
     EXPECT_EQ(NavDeleteClosestPoi(std::u16string(600, u'x'), 1, 2), NavErrTimeout);
-    EXPECT_EQ(root.Get(u"\\TomTom\\SdkFileCalls\\TTNKS.TomTomNavigationServer.31.2.message"),
-              "DeleteClosestPoiV01|" + std::string(511, 'x') + "|1|2|\0"s);
-    EXPECT_TRUE(root.Exists(u"\\TomTom\\SdkFileCalls\\TTNKS.TomTomNavigationServer.31.3.message"))
-        << "the repeat has its own number";
+    EXPECT_EQ(texts[2], "DeleteClosestPoiV01|" + std::string(511, 'x') + "|1|2|\0"s);
+    EXPECT_EQ(texts[3], texts[2]) << "the repeat has its own number";
+    clock.SetSleepHook(nullptr);
 
     ReplaceNavChannel(nullptr);
     ResetNavigatorState();

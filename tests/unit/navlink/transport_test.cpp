@@ -11,6 +11,7 @@
 #include "navlink/exchange_folder.h"
 #include "navlink/fixed_text.h"
 #include "platform/clock.h"
+#include "platform/device_fs.h"
 #include "platform/process.h"
 #include "support/fault_injecting_fs.h"
 #include "support/recording_message_boxes.h"
@@ -112,6 +113,41 @@ TEST_F(TransportTest, FailedSendStillConsumesItsNumber) {
     ASSERT_NE(ticket, nullptr);
     EXPECT_EQ(ticket->Sequence(), 3u);
     EXPECT_TRUE(root.Exists(Path(channel->CallTextName(3))));
+}
+
+// A full device: the call text or its marker cannot be written whole. Nothing is left behind,
+// no ticket is given, and the failure is told once when it starts and once when it ends, not
+// at every call.
+std::vector<bool> g_writeReports;
+
+TEST_F(TransportTest, CallThatCannotBeWrittenWholeLeavesNothingAndIsToldOnce) {
+    g_writeReports.clear();
+    SetCallWriteSink([](bool failing) { g_writeReports.push_back(failing); });
+    struct Case {
+        const char* legend;
+        std::int64_t writeBudget;  // bytes that fit on the device
+    };
+    test::FaultInjectingFs faulty(root.Fs());
+    for (const Case& c :
+         {Case{"no room at all", 0}, Case{"half the text", 10},
+          Case{"the text but not its marker", 23}, Case{"the text and most of the marker", 30}}) {
+        SCOPED_TRACE(c.legend);
+        for (int tick = 0; tick < 3; ++tick) {
+            faulty.FailWritesAfter(c.writeBudget);
+            EXPECT_EQ(SendCall({"GetCurrentPositionV01"}), nullptr);
+        }
+        EXPECT_TRUE(Fs().Find(std::u16string(kCalls) + u"*").empty());
+    }
+    EXPECT_EQ(g_writeReports, std::vector<bool>{true}) << "told once, not at every call";
+
+    faulty.FailWritesAfter(-1);
+    auto ticket = SendCall({"GetCurrentPositionV01"});
+    ASSERT_NE(ticket, nullptr);
+    EXPECT_EQ(root.Get(Path(channel->CallTextName(ticket->Sequence()))),
+              "GetCurrentPositionV01|\0"s);
+    SendCall({"GetCurrentPositionV01"});
+    EXPECT_EQ(g_writeReports, (std::vector<bool>{true, false})) << "and once when it works again";
+    SetCallWriteSink(nullptr);
 }
 
 TEST_F(TransportTest, AnswerFieldsTable) {
@@ -234,6 +270,36 @@ TEST_F(TransportTest, ReplyWaitEndsAtItsLimitAndTheChannelCarriesOn) {
     EXPECT_EQ(channel->ReceiveReply(std::move(ticket)), ReplyStatus::kRead);
     EXPECT_EQ(Fields(), std::vector<std::string>{"0"});
     EXPECT_TRUE(root.Exists(Path(channel->AnswerTextName(1))));
+}
+
+// The navigator removes a call as it reads it: a call still there when the wait runs out was
+// never taken, and is withdrawn so that a late navigator cannot act on it after the program
+// has given up; a call that is gone was taken, and may have been acted on.
+TEST_F(TransportTest, ReplyWaitThatRunsOutTellsATakenCallFromOneNeverSeen) {
+    struct Case {
+        const char* legend;
+        int takenAtMs;  // -1: never taken
+        ReplyStatus status;
+    };
+    for (const Case& c : {Case{"never taken", -1, ReplyStatus::kTimedOut},
+                          Case{"taken at once", 0, ReplyStatus::kUnanswered},
+                          Case{"taken just before the limit", 29800, ReplyStatus::kUnanswered}}) {
+        SCOPED_TRACE(c.legend);
+        auto ticket = SendCall({"AddPoiV01", "Cams", "1", "2"});
+        const std::uint32_t seq = ticket->Sequence();
+        const std::uint32_t start = GetTickCount();
+        clock.SetSleepHook([&](std::uint32_t tick) {
+            if (c.takenAtMs >= 0 && tick - start >= static_cast<std::uint32_t>(c.takenAtMs)) {
+                Fs().Delete(Path(channel->CallTextName(seq)));
+                Fs().Delete(Path(channel->CallMarkerName(seq)));
+            }
+        });
+        EXPECT_EQ(channel->ReceiveReply(std::move(ticket)), c.status);
+        clock.SetSleepHook(nullptr);
+        EXPECT_FALSE(root.Exists(Path(channel->CallTextName(seq))));
+        EXPECT_FALSE(root.Exists(Path(channel->CallMarkerName(seq))));
+        EXPECT_EQ(channel->Fields().NrReceiveFields(), 0);
+    }
 }
 
 TEST_F(TransportTest, MarkerWithoutAnswerTextLeavesNoFieldsAndNoMessage) {

@@ -62,7 +62,8 @@ std::vector<std::string> LastCall(const ScriptedNavigator& nav, const std::strin
     return {};
 }
 
-enum class Navigator { kAccepts, kRefuses, kSilent, kAbsent };
+// kSilent takes the request and never answers; kDeaf never takes it.
+enum class Navigator { kAccepts, kRefuses, kSilent, kDeaf, kAbsent };
 
 // One device with a navigator in a given mood.
 struct Scene {
@@ -79,6 +80,8 @@ struct Scene {
                 nav.SetResult(request, 3);
             if (mode == Navigator::kSilent)
                 nav.SetFault(request, ScriptedFault::kNoAnswer);
+            if (mode == Navigator::kDeaf)
+                nav.SetFault(request, ScriptedFault::kIgnored);
         }
     }
     ~Scene() {
@@ -112,7 +115,8 @@ TEST(OverlayChanges, AddGoesToTheNavigatorFirstAndToTheFileOtherwise) {
     };
     for (const Case& c : {Case{"navigator stores it", Navigator::kAccepts, 1, false},
                           Case{"navigator refuses", Navigator::kRefuses, 1, true},
-                          Case{"navigator does not answer", Navigator::kSilent, 1, true},
+                          Case{"navigator takes it, never answers", Navigator::kSilent, 1, false},
+                          Case{"navigator never takes it", Navigator::kDeaf, 0, true},
                           Case{"navigator absent", Navigator::kAbsent, 0, true}}) {
         SCOPED_TRACE(c.legend);
         Scene scene(c.navigator);
@@ -137,6 +141,8 @@ TEST(OverlayChanges, RemoveAsksTheNavigatorTwiceThenRewritesTheFile) {
     };
     for (const Case& c : {Case{"navigator removes it", Navigator::kAccepts, 1, false},
                           Case{"navigator refuses", Navigator::kRefuses, 2, true},
+                          Case{"navigator takes it, never answers", Navigator::kSilent, 1, false},
+                          Case{"navigator never takes it", Navigator::kDeaf, 0, true},
                           Case{"navigator absent", Navigator::kAbsent, 0, true}}) {
         SCOPED_TRACE(c.legend);
         Scene scene(c.navigator);
@@ -150,6 +156,39 @@ TEST(OverlayChanges, RemoveAsksTheNavigatorTwiceThenRewritesTheFile) {
                       (std::vector<std::string>{"DeleteClosestPoiV01", "My cams", "700", "800"}));
         }
         EXPECT_EQ(scene.root.Get(InMap(u"My cams.ov2")), c.fileRewritten ? keep + keep : before);
+    }
+}
+
+// The navigator deletes the POI closest to what it is sent, however far: a position that
+// holds no POI in the file any more must not reach it.
+TEST(OverlayChanges, RemoveAtAPositionAsksOnlyWhenTheFileHoldsAPoiThere) {
+    struct Case {
+        const char* legend;
+        std::string overlay;  // the file before; "-": none
+        bool holdsPoi;        // a POI at exactly the position
+    };
+    const std::string farAway = PoiRecord(1, 2);
+    for (const Case& c : {Case{"a POI at the very position", farAway + PoiRecord(700, 800), true},
+                          Case{"only another POI, 1 km away", farAway, false},
+                          Case{"a POI 1/100000 degree off", PoiRecord(701, 800), false},
+                          Case{"no overlay file", "-", false}}) {
+        for (Navigator mode : {Navigator::kAccepts, Navigator::kRefuses, Navigator::kAbsent}) {
+            SCOPED_TRACE(std::string(c.legend) + ", navigator mode " +
+                         std::to_string(static_cast<int>(mode)));
+            Scene scene(mode);
+            const std::u16string file = InMap(u"My cams.ov2");
+            if (c.overlay != "-")
+                scene.root.Put(file, c.overlay);
+            RemovePoiAtFromOverlay(kLocal, 700, 800, kMap);
+            EXPECT_EQ(scene.nav.CallCount("DeleteClosestPoiV01") > 0,
+                      c.holdsPoi && mode != Navigator::kAbsent);
+            if (!c.holdsPoi || mode == Navigator::kAccepts) {
+                EXPECT_EQ(scene.root.Exists(file), c.overlay != "-") << "no file is made";
+                EXPECT_EQ(scene.root.Get(file), c.overlay == "-" ? "" : c.overlay);
+            } else {
+                EXPECT_EQ(scene.root.Get(file), farAway) << "the file fallback, exact as ever";
+            }
+        }
     }
 }
 

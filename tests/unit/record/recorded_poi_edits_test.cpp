@@ -1,4 +1,5 @@
-// Taking back and moving recorded POIs: the overlay files and the POI set, with no navigator.
+// Taking back and moving recorded POIs: the overlay files and the POI set, mostly with no
+// navigator.
 
 #include "record/recorded_poi_edits.h"
 
@@ -11,6 +12,10 @@
 
 #include "data/overlay_files.h"
 #include "detect/poi_set.h"
+#include "navlink/nav_presence.h"
+#include "navlink/scripted_navigator.h"
+#include "platform/clock.h"
+#include "platform/fake_window_system.h"
 #include "platform/text.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
@@ -137,6 +142,52 @@ TEST_F(RecordedPoiEditsTest, UndoTakesThePoiOutOfOverlayAndSet) {
     UndoRecordedPoi(Entry(7, -1, 860000, 4700000), types, kMap);
     EXPECT_EQ(InFile(1), (std::vector<Pos>{{860000, 4700000, 1}}));
     EXPECT_EQ(PoiCount(), 1);
+}
+
+// With the navigator there, as in the car: it deletes the POI closest to what it is sent.
+TEST_F(RecordedPoiEditsTest, TakingBackAnEntryWhosePoiIsGoneDeletesNoOtherPoi) {
+    FakeClock clock{100};
+    SetCurrentClock(&clock);
+    FakeWindowSystem windows;
+    ScriptedNavigator nav;
+    nav.ShowWindows(windows);
+    ReplaceNavChannel(nav.MakeChannel());
+    Overlay(0, {{860000, 4700000}});  // a real camera 7.6 km east
+
+    RecordedPoi removed = Entry(42, 0, 850000, 4700000);
+    removed.action = kRecordedPoiRemoved;
+    UndoRecordedPoi(removed, types, kMap);
+    RecordedPoi moved = Entry(42, 0, 850005, 4700000);  // the POI has been moved since
+    UndoRecordedPoi(moved, types, kMap);
+    EXPECT_EQ(nav.CallCount("DeleteClosestPoiV01"), 0);
+    EXPECT_EQ(InFile(0), (std::vector<Pos>{{860000, 4700000, 0}}));
+    EXPECT_EQ(InSet(), (std::vector<Pos>{{860000, 4700000, 0}}));
+
+    UndoRecordedPoi(Entry(42, 0, 860000, 4700000), types, kMap);
+    EXPECT_EQ(nav.CallCount("DeleteClosestPoiV01"), 1) << "a POI at the very position is asked for";
+    EXPECT_EQ(nav.DeletedPois().back().x, 860000);
+
+    ReplaceNavChannel(nullptr);
+    ResetNavigatorState();
+    SetCurrentClock(nullptr);
+}
+
+// The detection tick holds candidate indices into the set: every change to the set must make
+// it take them again.
+TEST_F(RecordedPoiEditsTest, ChangesToTheSetMarkTheCandidatesStale) {
+    Overlay(1, {{850000, 4700000}, {860000, 4700000}});
+    CandidatesValid() = true;
+    UndoRecordedPoi(Entry(7, -1, 850000, 4700000), types, kMap);
+    EXPECT_TRUE(CandidatesValid()) << "nothing changed";
+    UndoRecordedPoi(Entry(0, 1, 850000, 4700000), types, kMap);
+    EXPECT_FALSE(CandidatesValid()) << "Remove";
+
+    CandidatesValid() = true;
+    RecordedPoi entry = Entry(0, 1, 860000, 4700000);
+    RecordedPoi edited = entry;
+    edited.latitude += 1;
+    ApplyRecordedPoiEdit(entry, edited, types, kMap);
+    EXPECT_FALSE(CandidatesValid()) << "Properties";
 }
 
 TEST_F(RecordedPoiEditsTest, EditMovesThePoiInItsOverlayAndTheSet) {

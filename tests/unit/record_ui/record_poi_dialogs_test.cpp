@@ -55,11 +55,14 @@ class RecordingDialogsTest : public ::testing::Test {
         image.fill(colour);
         ASSERT_TRUE(image.save(QString::fromStdString(hostPath), "BMP"));
     }
-    // Shows the dialog (which sets it up) and checks that its ten seconds run.
+    // Shows the dialog (which sets it up) and checks that its ten seconds run, and are not
+    // cut short.
     static void Open(RecordingDialog& dialog) {
         dialog.show();
         EXPECT_TRUE(dialog.TimeoutTimer().isActive());
         EXPECT_EQ(dialog.TimeoutTimer().interval(), 10000);
+        EXPECT_EQ(dialog.TimeoutTimer().timerType(), Qt::PreciseTimer)
+            << "a coarse timer may fire 5 % early";
     }
 
     test::TempDeviceRoot root_;
