@@ -286,9 +286,8 @@ bool IsBitmapFileBytes(const std::uint8_t* bytes, std::size_t size) {
 }
 
 int WriteReplyToFile(std::u16string_view destination) {
-    std::u16string temporary(destination);
-    temporary += kTemporarySuffix;
-    std::unique_ptr<File> file = Fs().Open(temporary, OpenMode::kCreateTruncate);
+    std::u16string temporary;
+    std::unique_ptr<File> file = CreateTemporaryFile(destination, kTemporarySuffix, temporary);
     if (file == nullptr)
         return 0;
     const auto length = static_cast<std::size_t>(ReplyBuffer.length);
@@ -333,7 +332,8 @@ int DownloadOverlay(std::int32_t countryID, std::int32_t typeID, std::u16string_
 int DownloadOverlayImage(std::u16string_view imageName, std::u16string_view destination) {
     std::u16string name(imageName);
     for (char16_t& c : name)
-        c = c == u' ' ? u'_' : FoldCase(c);
+        // The service's image names were made with the device's narrower folding.
+        c = c == u' ' ? u'_' : FoldCaseLatin1(c);
     if (!IsSafeServiceName(name))
         return 0;
     std::u16string path(kImageFolderOnService);

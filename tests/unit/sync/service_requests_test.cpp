@@ -399,6 +399,19 @@ TEST_F(ServiceRequestsTest, ImagesAreFetchedByTheirLowerCaseNameWithUnderscores)
     EXPECT_EQ(net.requests.size(), 2u);
 }
 
+// The service names its images with the device's folding, which leaves letters past Latin-1
+// as they are, though file names on the device compare in every script.
+TEST_F(ServiceRequestsTest, ImageNamesKeepTheDevicesFoldingBeyondLatin1) {
+    Serve({{"Overlays/", Ok(test::BitmapBytes())}});
+    ASSERT_TRUE(Open());
+    const std::u16string to = u"\\My Documents\\Kerbsentry Files\\Skoda.bmp";
+    root.Put(to, "");
+    EXPECT_EQ(DownloadOverlayImage(u"\u0160koda \u00c9t\u00e9.bmp", to), 1);
+    ASSERT_EQ(net.requests.size(), 1u);
+    const std::string& url = net.requests.back().url;
+    EXPECT_EQ(url.substr(url.rfind('/') + 1), "%8Akoda_%E9t%E9.bmp");
+}
+
 TEST_F(ServiceRequestsTest, ValidateStoresTheCredentialsOnlyWhenAccepted) {
     Serve({{"logon?EMailAddress=me%40x.org&SecurityCode=good", Ok("SUCCESS")},
            {"logon", Ok("ERROR\rWrongCredentials")},
