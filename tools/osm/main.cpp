@@ -171,7 +171,7 @@ void PrintList(const std::vector<ks::osm::Camera>& cameras,
                 direction += " (" + Fixed(*c.directionDegrees, 1) + ")";
             }
         }
-        std::printf("%-14s %s,%s  %-34s direction %-10s %-12s %s\n", kind.c_str(),
+        std::printf("%-14s %s,%s  %-40s direction %-10s %-12s %s\n", kind.c_str(),
                     Fixed(c.latitude, 6).c_str(), Fixed(c.longitude, 6).c_str(), limit.c_str(),
                     direction.c_str(), Id(c).c_str(),
                     planOf[i] != nullptr ? planOf[i]->name.c_str() : "");
