@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -12,8 +13,8 @@
 #include <utility>
 
 #include <osmium/handler.hpp>
-#include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/flex_mem.hpp>
+#include <osmium/index/map/dense_mem_array.hpp>
+#include <osmium/index/map/sparse_mem_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/node.hpp>
 #include <osmium/osm/relation.hpp>
@@ -69,6 +70,65 @@ struct WayFacts {
     double longitude = 0, latitude = 0;
     bool located = false;
     std::optional<Speed> limit;
+};
+
+// The locations of all nodes, in the libosmium index that suits the file: an array by id, at 8
+// bytes an id and found without a search, for as long as the ids stay dense (a file numbered
+// from 1); else a sorted array of (id, location), 16 bytes a node whatever the ids are (a
+// country's extract, with ids up to the planet's highest).
+class NodeLocations {
+  public:
+    void Set(std::uint64_t id, osmium::Location location) {
+        ++count_;
+        if (dense_) {
+            if (id < kDensity * count_ + kDenseSlack) {
+                if (id >= dense_->size()) {
+                    dense_->set(id | kGrowth, osmium::Location{});  // one resize per block
+                }
+                dense_->set(id, location);
+                return;
+            }
+            MoveToSparse();
+        }
+        sorted_ = sorted_ && id > lastId_;
+        lastId_ = id;
+        sparse_->set(id, location);
+    }
+    // All nodes are in.
+    void Prepare() {
+        if (!dense_ && !sorted_) {
+            sparse_->sort();
+        }
+    }
+    osmium::Location Get(std::uint64_t id) const {
+        return dense_ ? dense_->get_noexcept(id) : sparse_->get_noexcept(id);
+    }
+
+  private:
+    using Dense = osmium::index::map::DenseMemArray<std::uint64_t, osmium::Location>;
+    using Sparse = osmium::index::map::SparseMemArray<std::uint64_t, osmium::Location>;
+    static constexpr std::uint64_t kDensity = 3;  // ids per node at most for the array by id
+    static constexpr std::uint64_t kDenseSlack = 1u << 20;
+    static constexpr std::uint64_t kGrowth = (1u << 16) - 1;
+
+    void MoveToSparse() {
+        sparse_ = std::make_unique<Sparse>();
+        std::uint64_t id = 0;
+        for (const osmium::Location& location : *dense_) {
+            if (location.valid()) {
+                sparse_->set(id, location);
+                lastId_ = id;
+            }
+            ++id;
+        }
+        dense_.reset();
+    }
+
+    std::unique_ptr<Dense> dense_ = std::make_unique<Dense>();
+    std::unique_ptr<Sparse> sparse_;
+    std::uint64_t count_ = 0;
+    std::uint64_t lastId_ = 0;
+    bool sorted_ = true;
 };
 
 class RelationPass : public osmium::handler::Handler {
@@ -147,13 +207,18 @@ class NodeWayPass : public osmium::handler::Handler {
                 }
             }
         }
+        wantedSorted_.assign(wantedNodes_.begin(), wantedNodes_.end());
+        std::sort(wantedSorted_.begin(), wantedSorted_.end());
     }
 
     void node(const osmium::Node& node) {
+        if (node.location().valid() && node.id() > 0) {
+            locations_.Set(static_cast<std::uint64_t>(node.id()), node.location());
+        }
         const osmium::TagList& tags = node.tags();
-        const bool camera = tags.has_tag("highway", "speed_camera");
-        const bool redLight = tags.has_tag("enforcement", "traffic_signals");
-        if (!camera && !redLight && wantedNodes_.find(node.id()) == wantedNodes_.end()) {
+        const bool camera = !tags.empty() && tags.has_tag("highway", "speed_camera");
+        const bool redLight = !tags.empty() && tags.has_tag("enforcement", "traffic_signals");
+        if (!camera && !redLight && !IsWantedNode(node.id())) {
             return;
         }
         NodeFacts facts;
@@ -185,14 +250,28 @@ class NodeWayPass : public osmium::handler::Handler {
         const osmium::TagList& tags = way.tags();
         const bool member = wantedWays_.find(way.id()) != wantedWays_.end();
         const char* highway = tags["highway"];
-        if (!member && (!IsCarRoad(highway) || needy_.empty())) {
+        const bool carRoad = highway != nullptr && carRoads_.Get(highway, IsCarRoad);
+        if (!member && (!carRoad || needy_.empty())) {
             return;
         }
-        std::optional<Speed> limit = SpeedTag(tags);
+        const char* maxspeed = tags["maxspeed"];
+        std::optional<Speed> limit =
+            maxspeed != nullptr ? limits_.Get(maxspeed, ParseSpeedTag) : std::nullopt;
+        const bool road = limit && carRoad && !needy_.empty();
+        if (!member && !road) {
+            return;
+        }
+        // An extract cuts roads at its border: nodes outside it have no location.
+        points_.clear();
+        for (const osmium::NodeRef& node : way.nodes()) {
+            points_.push_back(node.ref() > 0
+                                  ? locations_.Get(static_cast<std::uint64_t>(node.ref()))
+                                  : osmium::Location{});
+        }
         if (member) {
             NoteMemberWay(way, limit);
         }
-        if (limit && IsCarRoad(highway) && !needy_.empty()) {
+        if (road) {
             MatchRoad(way, *limit);
         }
     }
@@ -236,6 +315,45 @@ class NodeWayPass : public osmium::handler::Handler {
     }
 
   private:
+    // The last few values of a tag and what they gave: most roads share a handful of values.
+    template <typename T>
+    class TagCache {
+      public:
+        T Get(const char* value, T (*compute)(const char*)) {
+            for (const auto& [text, result] : entries_) {
+                if (text == value) {
+                    return result;
+                }
+            }
+            T result = compute(value);
+            if (entries_.size() >= kEntries) {
+                entries_.erase(entries_.begin());
+            }
+            entries_.emplace_back(value, result);
+            return result;
+        }
+
+      private:
+        static constexpr std::size_t kEntries = 8;
+        std::vector<std::pair<std::string, T>> entries_;
+    };
+
+    static std::optional<Speed> ParseSpeedTag(const char* value) { return ParseSpeed(value); }
+
+    // Nodes come sorted by id: the wanted ones are met in order, without a look-up each.
+    bool IsWantedNode(std::int64_t id) {
+        if (id < lastNode_) {
+            wantedAt_ = static_cast<std::size_t>(
+                std::lower_bound(wantedSorted_.begin(), wantedSorted_.end(), id) -
+                wantedSorted_.begin());
+        }
+        lastNode_ = id;
+        while (wantedAt_ < wantedSorted_.size() && wantedSorted_[wantedAt_] < id) {
+            ++wantedAt_;
+        }
+        return wantedAt_ < wantedSorted_.size() && wantedSorted_[wantedAt_] == id;
+    }
+
     struct Candidate {
         std::int64_t road = 0;
         bool onRoad = false;
@@ -301,6 +419,7 @@ class NodeWayPass : public osmium::handler::Handler {
     // those still without a limit are put on the grid for the roads to find.
     void Prepare() {
         prepared_ = true;
+        locations_.Prepare();
         std::unordered_set<std::int64_t> notFixed;  // devices of red-light and section relations
         std::unordered_map<std::int64_t, const EnforcementRelation*> fixedRelation;
         for (const EnforcementRelation& relation : relations_) {
@@ -375,7 +494,6 @@ class NodeWayPass : public osmium::handler::Handler {
                 continue;
             }
             needy_.push_back(i);
-            byNode_.emplace(camera.id, i);
             grid_[GridKey(Column(camera.longitude), Row(camera.latitude))].push_back(i);
         }
     }
@@ -398,9 +516,8 @@ class NodeWayPass : public osmium::handler::Handler {
     void NoteMemberWay(const osmium::Way& way, const std::optional<Speed>& limit) {
         WayFacts facts;
         facts.limit = limit;
-        const osmium::WayNodeList& nodes = way.nodes();
-        if (!nodes.empty()) {
-            const osmium::Location& middle = nodes[nodes.size() / 2].location();
+        if (!points_.empty()) {
+            const osmium::Location middle = points_[points_.size() / 2];
             if (middle.valid()) {
                 facts.longitude = middle.lon();
                 facts.latitude = middle.lat();
@@ -421,18 +538,13 @@ class NodeWayPass : public osmium::handler::Handler {
     }
 
     void MatchRoad(const osmium::Way& way, const Speed& limit) {
-        const osmium::WayNodeList& nodes = way.nodes();
         double west = 180, east = -180, south = 90, north = -90;
-        for (const osmium::NodeRef& node : nodes) {
-            auto camera = byNode_.find(node.ref());
-            if (camera != byNode_.end()) {
-                Offer(camera->second, way.id(), true, 0, limit);
-            }
-            if (node.location().valid()) {
-                west = std::min(west, node.location().lon());
-                east = std::max(east, node.location().lon());
-                south = std::min(south, node.location().lat());
-                north = std::max(north, node.location().lat());
+        for (const osmium::Location& point : points_) {
+            if (point.valid()) {
+                west = std::min(west, point.lon_without_check());
+                east = std::max(east, point.lon_without_check());
+                south = std::min(south, point.lat_without_check());
+                north = std::max(north, point.lat_without_check());
             }
         }
         if (west > east) {
@@ -463,17 +575,26 @@ class NodeWayPass : public osmium::handler::Handler {
                 camera.latitude < south - margin || camera.latitude > north + margin) {
                 continue;
             }
+            // A camera that is one of the road's own nodes stands on it.
+            bool onRoad = false;
+            for (const osmium::NodeRef& node : way.nodes()) {
+                onRoad = onRoad || node.ref() == camera.id;
+            }
+            if (onRoad) {
+                Offer(i, way.id(), true, 0, limit);
+                continue;
+            }
             LocalPlane plane(camera.latitude);
             double metres = -1;
             bool hasPrevious = false;
             double px = 0, py = 0;
-            for (const osmium::NodeRef& node : nodes) {
-                if (!node.location().valid()) {
+            for (const osmium::Location& point : points_) {
+                if (!point.valid()) {
                     hasPrevious = false;
                     continue;
                 }
-                const double x = (node.location().lon() - camera.longitude) * plane.xScale;
-                const double y = (node.location().lat() - camera.latitude) * plane.yScale;
+                const double x = (point.lon_without_check() - camera.longitude) * plane.xScale;
+                const double y = (point.lat_without_check() - camera.latitude) * plane.yScale;
                 double d = std::sqrt(x * x + y * y);
                 if (hasPrevious) {
                     d = SegmentMetres(0, 0, px, py, x, y);
@@ -516,12 +637,18 @@ class NodeWayPass : public osmium::handler::Handler {
     std::vector<Camera>& cameras_;
     std::vector<bool> located_;
     std::unordered_set<std::int64_t> wantedNodes_, wantedWays_;
+    std::vector<std::int64_t> wantedSorted_;
+    std::size_t wantedAt_ = 0;
+    std::int64_t lastNode_ = INT64_MIN;
+    TagCache<bool> carRoads_;
+    TagCache<std::optional<Speed>> limits_;
     std::unordered_map<std::int64_t, NodeFacts> nodes_;
     std::vector<std::int64_t> taggedCameras_;
     std::unordered_map<std::int64_t, WayFacts> ways_;
     bool prepared_ = false;
     std::vector<std::size_t> needy_;
-    std::unordered_map<std::int64_t, std::size_t> byNode_;
+    NodeLocations locations_;
+    std::vector<osmium::Location> points_;  // of the way at hand
     std::unordered_map<std::int64_t, std::vector<std::size_t>> grid_;
     std::vector<Candidate> best_;
 };
@@ -529,7 +656,8 @@ class NodeWayPass : public osmium::handler::Handler {
 template <typename... Handlers>
 void ReadPass(const std::string& name, int pass, osmium::osm_entity_bits::type entities,
               ReadProgress* progress, Handlers&... handlers) {
-    osmium::io::Reader reader{osmium::io::File{name}, entities};
+    // Versions, times and users are no use here, and leaving them undecoded saves time.
+    osmium::io::Reader reader{osmium::io::File{name}, entities, osmium::io::read_meta::no};
     while (osmium::memory::Buffer buffer = reader.read()) {
         if (progress != nullptr) {
             progress->Update(name, pass, reader.offset(), reader.file_size());
@@ -542,15 +670,9 @@ void ReadPass(const std::string& name, int pass, osmium::osm_entity_bits::type e
 void ReadOne(const std::string& name, ReadProgress* progress, std::vector<Camera>& cameras) {
     RelationPass relations;
     ReadPass(name, 1, osmium::osm_entity_bits::relation, progress, relations);
-    // A dense array below its size limit, a sorted sparse one above: memory follows the
-    // number of nodes the file really has, not their highest id.
-    using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    Index index;
-    osmium::handler::NodeLocationsForWays<Index> locations{index};
-    locations.ignore_errors();  // an extract cuts roads at its border
     NodeWayPass found(relations.relations, cameras);
     ReadPass(name, 2, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way, progress,
-             locations, found);
+             found);
     found.Finish();
 }
 
