@@ -199,6 +199,30 @@ TEST(OsmCameras, PairedCamerasStayTwoWithTheirDirections) {
     EXPECT_EQ(west->road, 61);
 }
 
+// Ids as a country's extract has them (up to the planet's highest, and not always in order):
+// the locations move from the array by id to the sorted one and are all still found.
+TEST(OsmCameras, SparseAndUnorderedIdsKeepEveryLocation) {
+    const fs::path file = fs::temp_directory_path() / "ks-osm-sparse.osm";
+    std::ofstream(file) << R"(<osm version="0.6">
+  <node id="7" lat="47.0" lon="9.0"/>
+  <node id="8000000001" lat="47.0002" lon="9.001"><tag k="highway" v="speed_camera"/></node>
+  <node id="9000000000" lat="47.0" lon="9.01"/>
+  <node id="12" lat="47.0" lon="9.005"><tag k="highway" v="speed_camera"/></node>
+  <way id="20"><nd ref="7"/><nd ref="12"/><nd ref="9000000000"/>
+    <tag k="highway" v="primary"/><tag k="maxspeed" v="70"/></way>
+</osm>)";
+    const std::vector<Camera> cameras = Read({file.string()});
+    fs::remove(file);
+    ASSERT_EQ(cameras.size(), 2u);
+    const Camera* beside = Find(cameras, 'n', 8000000001);
+    const Camera* on = Find(cameras, 'n', 12);
+    ASSERT_NE(beside, nullptr);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(beside->source, LimitSource::kNearbyRoad);
+    EXPECT_NEAR(beside->roadMetres, 22.3, 0.2);
+    EXPECT_EQ(on->source, LimitSource::kRoad);
+}
+
 TEST(OsmCameras, UnreadableFilesAreReportedByName) {
     const fs::path garbage = fs::temp_directory_path() / "ks-osm-garbage.osm";
     std::ofstream(garbage) << "<osm><node id='1' lat='x' lon='y'><tag k='highway'";
