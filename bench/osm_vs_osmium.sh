@@ -57,22 +57,21 @@ if [ ${#files[@]} -eq 0 ]; then
   files+=("$synthetic")
 fi
 
-# Best wall time (s) and the largest peak resident memory (KiB) of running "$@" $runs times.
+# Best wall time (s) and the largest peak resident memory (KiB) of running "$@" $runs times;
+# GNU time gives the memory, the clock in nanoseconds the time (GNU time counts hundredths).
 measure() {
-  local best="" peak=0 out=$work/time.txt
+  local best="" peak=0 out=$work/time.txt start end ns kib
   for _ in $(seq "$runs"); do
+    start=$(date +%s%N)
     /usr/bin/time -v -o "$out" "$@" >/dev/null 2>"$work/err.txt" ||
       { cat "$work/err.txt" >&2; echo "failed: $*" >&2; exit 1; }
-    local wall kib
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0
-      for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$out")
+    end=$(date +%s%N)
+    ns=$((end - start))
     kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$out")
-    if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-      best=$wall
-    fi
+    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
     [ "$kib" -le "$peak" ] || peak=$kib
   done
-  echo "$best $peak"
+  awk -v ns="$best" -v kib="$peak" 'BEGIN { printf "%.3f %d\n", ns / 1e9, kib }'
 }
 
 for file in "${files[@]}"; do
