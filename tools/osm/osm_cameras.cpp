@@ -13,7 +13,7 @@
 #include <utility>
 
 #include <osmium/handler.hpp>
-#include <osmium/index/map/dense_mem_array.hpp>
+#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/index/map/sparse_mem_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/node.hpp>
@@ -82,10 +82,8 @@ class NodeLocations {
         ++count_;
         if (dense_) {
             if (id < kDensity * count_ + kDenseSlack) {
-                if (id >= dense_->size()) {
-                    dense_->set(id | kGrowth, osmium::Location{});  // one resize per block
-                }
                 dense_->set(id, location);
+                maxId_ = std::max(maxId_, id);
                 return;
             }
             MoveToSparse();
@@ -105,26 +103,26 @@ class NodeLocations {
     }
 
   private:
-    using Dense = osmium::index::map::DenseMemArray<std::uint64_t, osmium::Location>;
+    // In blocks of 65,536 ids, made as ids reach them: growing never copies what is there.
+    using Dense = osmium::index::map::FlexMem<std::uint64_t, osmium::Location>;
     using Sparse = osmium::index::map::SparseMemArray<std::uint64_t, osmium::Location>;
     static constexpr std::uint64_t kDensity = 3;  // ids per node at most for the array by id
     static constexpr std::uint64_t kDenseSlack = 1u << 20;
-    static constexpr std::uint64_t kGrowth = (1u << 16) - 1;
 
     void MoveToSparse() {
         sparse_ = std::make_unique<Sparse>();
-        std::uint64_t id = 0;
-        for (const osmium::Location& location : *dense_) {
+        for (std::uint64_t id = 0; count_ > 1 && id <= maxId_; ++id) {
+            const osmium::Location location = dense_->get_noexcept(id);
             if (location.valid()) {
                 sparse_->set(id, location);
                 lastId_ = id;
             }
-            ++id;
         }
         dense_.reset();
     }
 
-    std::unique_ptr<Dense> dense_ = std::make_unique<Dense>();
+    std::unique_ptr<Dense> dense_ = std::make_unique<Dense>(true);
+    std::uint64_t maxId_ = 0;
     std::unique_ptr<Sparse> sparse_;
     std::uint64_t count_ = 0;
     std::uint64_t lastId_ = 0;
