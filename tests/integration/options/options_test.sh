@@ -59,7 +59,7 @@ rows=(
   "drive interval|kerbsentry-drive --device-root $work/device --map M --folder x OPT --straight 8.5,47.4,0,80,10|--interval|500"
   "navsim launcher|navsim --device-root $work/device --map Demo OPT|--install-launcher|\\Apps"
   "nav device root|kerbsentry-nav OPT clear|--device-root|$work/device"
-  "osm map|kerbsentry-osm --device-root $work/device OPT $source_dir/tests/data/osm/paired.osm|--map|Options"
+  "osm device root|kerbsentry-osm OPT --list $source_dir/tests/data/osm/paired.osm|--device-root|$work/device"
   "catalogue map|kerbsentry-catalogue --device-root $work/device OPT list --names|--map|Options"
 )
 for row in "${rows[@]}"; do
