@@ -152,6 +152,17 @@ for script in bench/*.sh; do
       row "read an overlay of $pois POIs" "kerbsentry-ov2 count" "$o s" "cat (plain read)" \
         "$c s" "$(ratio "$o" "$c")" "<= 3"
       ;;
+    osm_vs_osmium)
+      RUNS=$reps run_script "$name" "$build" || continue
+      # One block a file: its name and nodes, then osmium's and our time and peak memory.
+      awk '/^file /{ f = $2; sub(/:$/, "", f); for (i = 1; i <= NF; i++) if ($i == "nodes,") n = $(i - 1) }
+           /osmium tags-filter/{ os = $3; om = $5 }
+           /^  kerbsentry-osm/{ ks = $2; km = $4
+             w = "OpenStreetMap cameras to overlays, " f " (" n " nodes)"
+             printf "%s\tkerbsentry-osm\t%s s\tosmium tags-filter\t%s s\t%.3g\t<= 2\n", w, ks, os, (os > 0 ? ks / os : 0)
+             printf "%s\tpeak memory\t%s MB\tosmium tags-filter\t%s MB\t%.3g\t< 1024 MB\n", w, km, om, (om > 0 ? km / om : 0) }' \
+        "$work/$name.out" >>"$rows"
+      ;;
     navsim_roundtrip)
       run_script "$name" "$build" || continue
       out=$work/$name.out

@@ -13,11 +13,12 @@ esac
 
 usage() {
   cat <<EOF
-Usage: $program --map NAME [--gpsd [HOST:PORT]] [--overlays DIR] [OPTIONS]
+Usage: $program --map NAME [--gpsd [HOST:PORT]] [--overlays DIR] [--osm FILE] [OPTIONS]
 
-Drives with your own GPS receiver and your own overlay (.ov2) files: copies the overlays of
-DIR into the device's map folder \\TomTom\\Maps\\NAME\\, lets Kerbsentry take them into its
-catalogue, starts navsim (the navigator stand-in) on live positions from gpsd, and then
+Drives with your own GPS receiver and your own overlay (.ov2) files or OpenStreetMap's
+cameras: copies the overlays of DIR into the device's map folder \\TomTom\\Maps\\NAME\\
+(and converts the cameras of FILE there with kerbsentry-osm), lets Kerbsentry take them into
+its catalogue, starts navsim (the navigator stand-in) on live positions from gpsd, and then
 kerbsentry on the same device. Ends both when kerbsentry ends (Exit in its menu) or on
 Ctrl-C.
 
@@ -25,6 +26,11 @@ Options (--opt VALUE and --opt=VALUE alike):
   --map NAME            the map's name (letters, digits, blanks, - and _)
   --gpsd [HOST:PORT]    gpsd to take positions from (default localhost:2947)
   --overlays DIR        a folder of .ov2 overlays (and their .bmp images) for the map
+  --osm FILE            OpenStreetMap data (.osm, .osm.pbf, .osm.bz2, .osm.gz) whose
+                        speed cameras become overlays of the map, warning at once (see
+                        kerbsentry-osm --help); may be given more than once
+  --speed-limit N       the overlays of --overlays are speed cameras with limit N (in
+                        Kerbsentry's speed unit)
   --device-root DIR     host folder of the device (default \$KERBSENTRY_DEVICE_ROOT, else
                         ~/.local/share/kerbsentry/device)
   --registry FILE       a .reg file of settings merged into the registry first
@@ -52,6 +58,7 @@ die() { echo "$program: $*" >&2; exit 1; }
 usage_error() { echo "$program: $*" >&2; echo "Run $program --help for the options." >&2; exit 2; }
 
 map="" gpsd="localhost:2947" overlays="" root="${KERBSENTRY_DEVICE_ROOT:-}" registry="" warn=0
+osm_files=() speed_limit=""
 navigate=0 trace="" sound_log="" setup_only=0 build=""
 while [ $# -gt 0 ]; do
   arg=$1
@@ -78,6 +85,8 @@ while [ $# -gt 0 ]; do
       if [ $has_value = 1 ]; then gpsd=$value
       elif [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then gpsd=$1; shifted=1; fi ;;
     --overlays) take "$@"; overlays=$value ;;
+    --osm) take "$@"; osm_files+=("$value") ;;
+    --speed-limit) take "$@"; speed_limit=$value ;;
     --device-root) take "$@"; root=$value ;;
     --registry) take "$@"; registry=$value ;;
     --warn) warn=1 ;;
@@ -99,6 +108,15 @@ case $gpsd in
   *) gpsd="$gpsd:2947" ;;
 esac
 [ -z "$overlays" ] || [ -d "$overlays" ] || die "$overlays: not a folder"
+for f in ${osm_files[@]+"${osm_files[@]}"}; do
+  [ -r "$f" ] || die "$f: cannot read"
+done
+if [ -n "$speed_limit" ]; then
+  case $speed_limit in
+    ''|*[!0-9]*) usage_error "--speed-limit wants a whole number: $speed_limit" ;;
+  esac
+  [ -n "$overlays" ] || usage_error "--speed-limit goes with --overlays DIR"
+fi
 [ -z "$registry" ] || [ -r "$registry" ] || die "$registry: cannot read"
 root=${root:-${XDG_DATA_HOME:-$HOME/.local/share}/kerbsentry/device}
 
@@ -123,16 +141,20 @@ navsim=$(find_program navsim navsim)
 kerbsentry=$(find_program kerbsentry kerbsentry)
 drive=$(find_program kerbsentry-drive drive)
 reg=$(find_program kerbsentry-reg reg)
+catalogue=$(find_program kerbsentry-catalogue catalogue)
+[ ${#osm_files[@]} = 0 ] || osm=$(find_program kerbsentry-osm osm)
 
 folder_device="\\TomTom\\Maps\\$map\\"
 folder_host="$root/TomTom/Maps/$map"
 mkdir -p "$folder_host" "$root/TomTom/SdkFileCalls"
 if [ -n "$overlays" ]; then
-  found=0
+  found=0 copied=()
   for f in "$overlays"/*.ov2 "$overlays"/*.OV2 "$overlays"/*.bmp "$overlays"/*.BMP; do
     [ -f "$f" ] || continue
     cp -- "$f" "$folder_host/"
-    case $f in *.ov2|*.OV2) found=$((found + 1)) ;; esac
+    case $f in
+      *.ov2|*.OV2) found=$((found + 1)); name=${f##*/}; copied+=("${name%.*}") ;;
+    esac
   done
   [ $found -gt 0 ] || die "$overlays: no .ov2 overlays in it"
 fi
@@ -140,49 +162,37 @@ if [ -n "$registry" ]; then
   "$reg" --device-root "$root" import "$registry" || die "$registry: not imported"
 fi
 
+if [ ${#osm_files[@]} -gt 0 ]; then
+  "$osm" --device-root "$root" --map "$map" --folder "$folder_device" "${osm_files[@]}" ||
+    die "the cameras of ${osm_files[*]} could not be converted"
+fi
+
 # Kerbsentry's own catalogue load takes every overlay file of the map folder in; a drive of
 # no length runs just that and keeps the result.
 "$drive" --device-root "$root" --map "$map" --folder "$folder_device" --straight 0,0,0,0,0 \
   --write-registry >/dev/null || die "the overlays of $folder_host could not be taken in"
 
-# Overlays of one's own (negative IDs) without warnings, as "index<TAB>name" lines.
+set_type() {  # name, then kerbsentry-catalogue set's options
+  "$catalogue" --device-root "$root" set "$@" || die "$1: its settings could not be changed"
+}
+# Overlays of one's own (not the service's) whose detection is off, one name a line.
 silent_overlays() {
-  "$reg" --device-root "$root" export | awk '
-    function hex(text,   i, v) {
-      v = 0
-      for (i = 1; i <= length(text); i++) v = v * 16 + index("0123456789abcdef", tolower(substr(text, i, 1))) - 1
-      return v
-    }
-    function flush() { if (idx != "" && id < 0 && detect == 0) print idx "\t" name }
-    /^\[/ { flush(); idx = ""; id = 0; detect = 0; name = ""
-            if (match($0, /\\Types\\Type[0-9]+\]$/)) { idx = substr($0, RSTART + 11, RLENGTH - 12) } }
-    idx != "" && /^"ID"=dword:/ { v = hex(substr($0, 12)); id = v >= 2147483648 ? v - 4294967296 : v }
-    idx != "" && /^"Detect"=dword:/ { detect = hex(substr($0, 16)) }
-    idx != "" && /^"Name"="/ { name = substr($0, 9, length($0) - 9) }
-    END { flush() }'
+  "$catalogue" --device-root "$root" list --names --local --silent
 }
 
+if [ -n "$speed_limit" ]; then
+  for name in "${copied[@]}"; do
+    set_type "$name" --kind speed --limit "$speed_limit"
+  done
+fi
 if [ $warn = 1 ]; then
-  key='HKEY_CURRENT_USER\Software\Kerbsentry Software\Kerbsentry\Types\Type'
-  sounds='\\Program Files\\Kerbsentry\\sounds'
-  seed=$(mktemp)
-  {
-    printf 'Windows Registry Editor Version 5.00\n'
-    while IFS=$'\t' read -r idx _; do
-      printf '\n[%s%s]\n"Detect"=dword:00000001\n' "$key" "$idx"
-      printf '"GiveWarning00"=dword:00000001\n"SoundWarning00"="%s\\\\first_warning.wav"\n' "$sounds"
-      printf '"GiveWarning01"=dword:00000001\n"SoundWarning01"="%s\\\\too_fast.wav"\n' "$sounds"
-      printf '"GiveWarning02"=dword:00000001\n"SoundWarning02"="%s\\\\last_warning.wav"\n' "$sounds"
-    done < <(silent_overlays)
-  } >"$seed"
-  imported=0
-  "$reg" --device-root "$root" import "$seed" || imported=$?
-  rm -f "$seed"
-  [ $imported = 0 ] || die "warnings could not be turned on"
+  while IFS= read -r name; do
+    [ "$name" = Kerbsentry ] || set_type "$name" --detect on --warn first,speeding,last
+  done < <(silent_overlays)
 fi
 
 echo "$program: device $root, map $map in $folder_device"
-silent=$(silent_overlays | cut -f2)
+silent=$(silent_overlays | grep -vx Kerbsentry || true)
 if [ -n "$silent" ]; then
   echo "$program: these overlays have their warnings off:"
   sed 's/^/    /' <<<"$silent"

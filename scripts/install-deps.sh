@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev
   libxcb1-dev libsqlite3-dev libcurl4-openssl-dev libgps-dev
   libcpp-httplib-dev libssl-dev openssl libpugixml-dev nlohmann-json3-dev libcli11-dev
+  libosmium2-dev libprotozero-dev libexpat1-dev zlib1g-dev libbz2-dev osmium-tool
   xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
   librsvg2-bin gpsd gpsd-clients openbox desktop-file-utils appstream binutils python3 curl bc
 )

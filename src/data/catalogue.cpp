@@ -135,19 +135,7 @@ void AskNavigatorForMap(Settings& settings) {
     if (NavGetDataSetInfo(dataSet) != 0) {
         return;
     }
-    CopyCut(settings.MapName, FieldView(dataSet.name));
-    CopyCut(settings.MapFolder, FieldView(dataSet.path));
-    // The map stays in use for this run even when it cannot be remembered for the next.
-    ScopedRegKey key;
-    long result = key.Create(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey));
-    if (result == kRegOk) {
-        WriteStringValue(key.Key(), u"Name", FieldView(settings.MapName));
-        WriteStringValue(key.Key(), u"Path", FieldView(settings.MapFolder));
-        result = key.Close();
-    }
-    if (result != kRegOk) {
-        ReportStoreFailure("last used map", result);
-    }
+    UseMap(settings, FieldView(dataSet.name), FieldView(dataSet.path));
 }
 
 // "<prefix>N" with N in decimal without leading zeros; false for any other name.
@@ -442,6 +430,23 @@ void LoadCatalogue(Settings& settings, int ask) {
         batch.Dword(ListKeyPath(kTypes.key), u"NonSyncableTypeID", counter);
         static_cast<void>(batch.Apply());  // reported; the catalogue loaded stays in use
     }
+}
+
+long UseMap(Settings& settings, std::u16string_view name, std::u16string_view folder) {
+    CopyCut(settings.MapName, name);
+    CopyCut(settings.MapFolder, folder);
+    // The map stays in use for this run even when it cannot be remembered for the next.
+    ScopedRegKey key;
+    long result = key.Create(kHkeyCurrentUser, ListKeyPath(kLastUsedMapKey));
+    if (result == kRegOk) {
+        WriteStringValue(key.Key(), u"Name", FieldView(settings.MapName));
+        WriteStringValue(key.Key(), u"Path", FieldView(settings.MapFolder));
+        result = key.Close();
+    }
+    if (result != kRegOk) {
+        ReportStoreFailure("last used map", result);
+    }
+    return result;
 }
 
 long SaveCatalogue(const Settings& settings) {

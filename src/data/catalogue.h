@@ -4,6 +4,7 @@
 // lists of Settings and is kept in the registry under the settings key.
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/item_list.h"
 
@@ -77,6 +78,9 @@ enum CatalogueMapSource : int {
 // files and the own overlay, and saves when anything was added or renumbered. A save that fails
 // is reported (store_failures.h) and the catalogue loaded stays in use.
 void LoadCatalogue(Settings& settings, int ask);
+// Makes name and folder the map in use and remembers them for the next load, as a map reported
+// by the navigator is: for the tools, which have no navigator to ask. The registry's result.
+long UseMap(Settings& settings, std::u16string_view name, std::u16string_view folder);
 // Writes the countries (with the current map's country), categories and types in one
 // transaction: kRegOk, or the registry's failure (reported, and nothing of it stored).
 long SaveCatalogue(const Settings& settings);

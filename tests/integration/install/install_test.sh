@@ -18,7 +18,8 @@ unset KERBSENTRY_DATA_DIR KERBSENTRY_DEVICE_ROOT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed: $(cat "$work/install.log")"
 for f in bin/kerbsentry bin/navsim bin/kerbsentry-drive bin/kerbsentry-ov2 bin/kerbsentry-reg \
-         bin/kerbsentry-nav bin/kerbsentry-gps-drive share/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
+         bin/kerbsentry-nav bin/kerbsentry-gps-drive bin/kerbsentry-osm bin/kerbsentry-catalogue \
+         share/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
          share/kerbsentry/Kerbsentry_D.lng share/kerbsentry/sounds/first_warning.wav \
          share/applications/org.kerbsentry.Kerbsentry.desktop \
          share/metainfo/org.kerbsentry.Kerbsentry.metainfo.xml \
@@ -29,6 +30,13 @@ done
 [ ! -e "$prefix/bin/navsim-probe" ] || fail "the benchmark probe was installed"
 "$prefix/bin/kerbsentry-gps-drive" --version | grep -q '^kerbsentry-gps-drive [0-9]' ||
   fail "kerbsentry-gps-drive --version"
+# The installed drive script finds the installed converter and catalogue tool beside itself.
+fixture=$(cd "$(dirname "$0")/../../data/osm" && pwd)/paired.osm
+"$prefix/bin/kerbsentry-gps-drive" --map Installed --device-root "$work/gps-device" \
+  --osm "$fixture" --setup-only >"$work/gps-drive.log" 2>&1 ||
+  fail "kerbsentry-gps-drive --osm: $(cat "$work/gps-drive.log")"
+"$prefix/bin/kerbsentry-catalogue" --device-root "$work/gps-device" list --names |
+  grep -qx 'OSM speed cameras 120 kmh' || fail "the installed tools made no OSM overlay"
 # No program may look into the build tree: no such path among its constant data or its
 # library search path (debug information may name the sources, which is harmless).
 for exe in "$prefix"/bin/*; do

@@ -59,6 +59,8 @@ rows=(
   "drive interval|kerbsentry-drive --device-root $work/device --map M --folder x OPT --straight 8.5,47.4,0,80,10|--interval|500"
   "navsim launcher|navsim --device-root $work/device --map Demo OPT|--install-launcher|\\Apps"
   "nav device root|kerbsentry-nav OPT clear|--device-root|$work/device"
+  "osm device root|kerbsentry-osm OPT --list $source_dir/tests/data/osm/paired.osm|--device-root|$work/device"
+  "catalogue map|kerbsentry-catalogue --device-root $work/device OPT list --names|--map|Options"
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r legend command option value <<<"$row"
