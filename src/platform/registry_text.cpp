@@ -170,16 +170,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ValidUtf8(std::string_view s) {
     return Utf16ToUtf8(Utf8ToUtf16(s)) == s;
 }
@@ -390,7 +380,7 @@ class Parser {
             }
             std::uint32_t v = 0;
             for (char c : digits) {
-                int d = HexDigit(c);
+                int d = HexDigitValue(c);
                 if (d < 0)
                     return Fail(number, "dword: needs 1 to 8 hexadecimal digits");
                 v = (v << 4) | static_cast<std::uint32_t>(d);
@@ -409,7 +399,7 @@ class Parser {
                 }
                 change.type = 0;
                 for (char c : digits) {
-                    int d = HexDigit(c);
+                    int d = HexDigitValue(c);
                     if (d < 0)
                         return Fail(number, "hex(N): needs a hexadecimal type number");
                     change.type = (change.type << 4) | static_cast<std::uint32_t>(d);
@@ -443,11 +433,11 @@ class Parser {
         for (;;) {
             while (pos < list.size() && IsSpace(list[pos]))
                 ++pos;
-            if (pos + 2 > list.size() || HexDigit(list[pos]) < 0 || HexDigit(list[pos + 1]) < 0) {
+            if (pos + 2 > list.size() || HexDigitValue(list[pos]) < 0 || HexDigitValue(list[pos + 1]) < 0) {
                 return Fail(number, "hex bytes must be two hexadecimal digits separated by commas");
             }
             out.push_back(
-                static_cast<std::uint8_t>(HexDigit(list[pos]) * 16 + HexDigit(list[pos + 1])));
+                static_cast<std::uint8_t>(HexDigitValue(list[pos]) * 16 + HexDigitValue(list[pos + 1])));
             pos += 2;
             while (pos < list.size() && IsSpace(list[pos]))
                 ++pos;

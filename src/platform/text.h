@@ -43,6 +43,8 @@ std::string Utf16ToCp1252(std::u16string_view text);
 // same.
 [[nodiscard]] char16_t FoldCaseLatin1(char16_t c);
 [[nodiscard]] bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// The value of a hexadecimal digit of either case, -1 for any other character.
+[[nodiscard]] int HexDigitValue(char c);
 // Wildcard match with '*' and '?', without regard to case ("*.OV2", "*.*").
 [[nodiscard]] bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern);
 

@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "platform/device_fs.h"
+#include "platform/text.h"
 
 namespace ks {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -56,7 +47,7 @@ std::size_t NumericReference(std::string_view text, unsigned char byte) {
     const std::size_t digitsFrom = at;
     constexpr std::size_t kMostDigits = 8;
     for (; at < text.size() && at - digitsFrom < kMostDigits; ++at) {
-        const int digit = HexValue(text[at]);
+        const int digit = HexDigitValue(text[at]);
         if (digit < 0 || static_cast<unsigned>(digit) >= base)
             break;
         value = value * base + static_cast<unsigned>(digit);
@@ -76,7 +67,7 @@ void FormsAt(std::string_view text, unsigned char byte, std::vector<std::size_t>
     if (text[0] == '+' && byte == ' ')
         lengths.push_back(1);
     if (text.size() >= 3 && text[0] == '%') {
-        const int high = HexValue(text[1]), low = HexValue(text[2]);
+        const int high = HexDigitValue(text[1]), low = HexDigitValue(text[2]);
         if (high >= 0 && low >= 0 && high * 16 + low == byte)
             lengths.push_back(3);
     }

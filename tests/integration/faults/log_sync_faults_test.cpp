@@ -25,14 +25,7 @@ class LogSyncFault : public ::testing::Test {
         std::string reason;
         ASSERT_TRUE(service.Start(reason, {.seedFiles = {SpotbankPeer::ExampleSeed()}})) << reason;
         root = service.Folder() + "/device";
-        fs::create_directories(root + "/Maps/Germany");
-        const std::string seed = service.Folder() + "/map.reg";
-        faults::WriteHostFile(
-            seed,
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry\\LastUsedMap]\r\n"
-            "\"Name\"=\"Germany\"\r\n\"Path\"=\"\\\\Maps\\\\Germany\\\\\"\r\n");
-        ASSERT_EQ(faults::Run(REG_PATH, {"--device-root", root, "import", seed}).exitCode, 0);
+        ASSERT_EQ(faults::UseGermanMap(REG_PATH, root, service.Folder()), 0);
         Outcome validated = Sync({"validate", "driver@example.org", "4711-0815"});
         ASSERT_EQ(validated.exitCode, 0) << validated.out << validated.err;
         Outcome refreshed = Sync({"refresh"});

@@ -197,4 +197,16 @@ void WriteHostFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+int UseGermanMap(const std::string& regProgram, const std::string& root, const std::string& scratch,
+                 const std::string& moreRegistry) {
+    std::filesystem::create_directories(root + "/Maps/Germany");
+    const std::string seed = scratch + "/map.reg";
+    WriteHostFile(seed,
+                  "Windows Registry Editor Version 5.00\r\n\r\n"
+                  "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry\\LastUsedMap]\r\n"
+                  "\"Name\"=\"Germany\"\r\n\"Path\"=\"\\\\Maps\\\\Germany\\\\\"\r\n\r\n" +
+                      moreRegistry);
+    return Run(regProgram, {"--device-root", root, "import", seed}).exitCode;
+}
+
 }  // namespace ks::faults

@@ -57,4 +57,9 @@ class SmallDisk {
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
 
+// Makes \Maps\Germany\ the map in use of the device root, with the further registry lines
+// given, through kerbsentry-reg (regProgram) and a seed file in scratch. Its exit code.
+int UseGermanMap(const std::string& regProgram, const std::string& root, const std::string& scratch,
+                 const std::string& moreRegistry = "");
+
 }  // namespace ks::faults

@@ -59,14 +59,7 @@ class SyncFault : public ::testing::Test {
     // A device root whose map in use is \Maps\Germany\, with the account validated.
     void Prepare(const std::string& deviceRoot) {
         root = deviceRoot;
-        fs::create_directories(root + "/Maps/Germany");
-        const std::string seed = service.Folder() + "/map.reg";
-        faults::WriteHostFile(
-            seed,
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry\\LastUsedMap]\r\n"
-            "\"Name\"=\"Germany\"\r\n\"Path\"=\"\\\\Maps\\\\Germany\\\\\"\r\n");
-        ASSERT_EQ(faults::Run(REG_PATH, {"--device-root", root, "import", seed}).exitCode, 0);
+        ASSERT_EQ(faults::UseGermanMap(REG_PATH, root, service.Folder()), 0);
         Outcome validated = Sync({"validate", kEmail, kCode});
         ASSERT_EQ(validated.exitCode, 0) << validated.out << validated.err;
     }

@@ -42,14 +42,7 @@ class SyncJobFault : public ::testing::Test {
     // The map in use is \Maps\Germany\, plus the registry lines given, and the account
     // validated with its code on standard input.
     void Prepare(const std::string& moreRegistry = "") {
-        fs::create_directories(root + "/Maps/Germany");
-        const std::string seed = service.Folder() + "/map.reg";
-        faults::WriteHostFile(seed, std::string("Windows Registry Editor Version 5.00\r\n\r\n") +
-                                        kSettingsKey +
-                                        "\\LastUsedMap]\r\n\"Name\"=\"Germany\"\r\n"
-                                        "\"Path\"=\"\\\\Maps\\\\Germany\\\\\"\r\n\r\n" +
-                                        moreRegistry);
-        ASSERT_EQ(faults::Run(REG_PATH, {"--device-root", root, "import", seed}).exitCode, 0);
+        ASSERT_EQ(faults::UseGermanMap(REG_PATH, root, service.Folder(), moreRegistry), 0);
         Outcome validated = Validate(kEmail, kCode);
         ASSERT_EQ(validated.exitCode, 0) << validated.out << validated.err;
     }
