@@ -11,6 +11,8 @@ packages=(
   libcpp-httplib-dev libssl-dev openssl libpugixml-dev nlohmann-json3-dev libcli11-dev
   xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
   librsvg2-bin gpsd gpsd-clients openbox desktop-file-utils appstream binutils python3 curl bc
+  libsystemd-dev dbus dbus-x11 python3-dbus python3-gi
+  navit navit-gui-internal navit-graphics-gtk-drawing-area maptool
 )
 
 missing=()
