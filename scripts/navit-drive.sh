@@ -38,6 +38,7 @@ Options (--opt VALUE and --opt=VALUE alike):
                         ~/.local/share/kerbsentry/device)
   --work DIR            Navit's config, map and POI map (default
                         ~/.local/share/kerbsentry/navit)
+  --registry FILE       a .reg file of settings merged into the registry first
   --warn                turn warnings on for every overlay of your own without any
   --navigate            accept the disclaimer and choose Navigate at once (unattended)
   --trace FILE          kerbsentry's JSON event trace goes to FILE
@@ -56,7 +57,7 @@ die() { echo "$program: $*" >&2; exit 1; }
 usage_error() { echo "$program: $*" >&2; echo "Run $program --help for the options." >&2; exit 2; }
 
 osm="" navit_map="" map="" source=gpsd gpsd="localhost:2947" track="" speedup=1 overlays=""
-root="${KERBSENTRY_DEVICE_ROOT:-}" work="" warn=0 navigate=0 trace="" sound_log="" setup_only=0
+root="${KERBSENTRY_DEVICE_ROOT:-}" work="" registry="" warn=0 navigate=0 trace="" sound_log="" setup_only=0
 build=""
 original_args=("$@")
 while [ $# -gt 0 ]; do
@@ -91,6 +92,7 @@ while [ $# -gt 0 ]; do
     --overlays) take "$@"; overlays=$value ;;
     --device-root) take "$@"; root=$value ;;
     --work) take "$@"; work=$value ;;
+    --registry) take "$@"; registry=$value ;;
     --warn) warn=1 ;;
     --navigate) navigate=1 ;;
     --trace) take "$@"; trace=$value ;;
@@ -112,6 +114,7 @@ fi
 [ -z "$osm" ] || [ -r "$osm" ] || die "$osm: cannot read"
 [ -z "$navit_map" ] || [ -r "$navit_map" ] || die "$navit_map: cannot read"
 [ -z "$track" ] || [ -r "$track" ] || die "$track: cannot read"
+[ -z "$registry" ] || [ -r "$registry" ] || die "$registry: cannot read"
 case $speedup in
   ''|*[!0-9.]*|*.*.*|.) usage_error "--speedup wants a factor, e.g. 2 or 0.5" ;;
 esac
@@ -123,6 +126,7 @@ data=${XDG_DATA_HOME:-$HOME/.local/share}/kerbsentry
 root=${root:-$data/device}
 work=${work:-$data/navit}
 mkdir -p "$work"
+work=$(cd "$work" && pwd)
 
 find_program() {  # name folder-in-build-tree; nothing when it is nowhere
   local name=$1 sub=$2
@@ -184,6 +188,7 @@ fi
 setup=(--map "$map" --device-root "$root" --setup-only)
 [ -z "$overlays" ] || setup+=(--overlays "$overlays")
 [ $warn = 0 ] || setup+=(--warn)
+[ -z "$registry" ] || setup+=(--registry "$registry")
 [ -z "$build" ] || setup+=(--build "$build")
 bash "$gps_drive" "${setup[@]}" | sed "s/^kerbsentry-gps-drive:/$program:/;s/^drive.sh:/$program:/"
 [ "${PIPESTATUS[0]}" = 0 ] || die "the device could not be set up"
