@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's "Driving with Navit" as a user follows it, with the real Navit on a private
 # Xvfb: its map made by maptool from the shared Liechtenstein extract, a route past the real
-# speed cameras of Schaan replayed through gpsfake, and scripts/navit-drive.sh. Kerbsentry must
+# speed cameras of Schaan replayed through gpsfake in real time, and scripts/navit-drive.sh. Kerbsentry must
 # warn over Navit's window (its trace and a screenshot), a POI recorded with the hot key must
 # reach Navit's POI map, and stopping the script must end Navit, the link and Kerbsentry.
 set -euo pipefail
@@ -59,7 +59,7 @@ printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software
 
 # In a process group of its own, as in a terminal, where Ctrl-C reaches the whole group.
 setsid bash "$source_dir/scripts/navit-drive.sh" --build "$build" --osm "$extract" \
-  --gpx "$source_dir/tests/data/navit/past_schaan_cameras.gpx" --speedup 2 \
+  --gpx "$source_dir/tests/data/navit/past_schaan_cameras.gpx" \
   --overlays "$overlays" --warn --registry "$work/seed.reg" --navigate \
   --device-root "$work/device" --work "$work/navit" --trace "$work/trace" \
   --sound-log "$work/sounds" >"$work/drive.log" 2>&1 &
@@ -87,21 +87,27 @@ info_box_white() {
 }
 
 wait_for 120 navit_window || fail "Navit's window did not appear"
+# The recording button, early in the drive (a minute before the first camera): the POI Type
+# dialog gives up after ten seconds and records into the program's own overlay, which Navit's
+# POI map must then show. A press before the link serves a fix is ignored: pressed again.
+wait_for 60 traced '"hotkey registered"' || fail "the recording button was not registered"
+for _ in $(seq 30); do
+  traced '"event":"recording"' && break
+  xdotool key super+XF86Launch5
+  wait_for 2 traced '"event":"recording"' || true
+done
+traced '"event":"recording"' || fail "the recording button was never taken"
+wait_for 40 traced '"outcome":"recorded"' || fail "no POI recorded"
+pois=$work/navit/kerbsentry-pois.txt
+wait_for 20 grep -q 'label="Kerbsentry"' "$pois" || fail "the POI is not in Navit's POI map: $(cat "$pois")"
+grep -q 'label="Speedcams"' "$pois" || fail "the cameras are not in Navit's POI map"
+
 wait_for 120 heard first_warning || fail "no first warning"
 traced '"event":"show","window":"info"' || fail "the warning windows were not shown"
 wait_for 30 info_box_white || fail "no warning to be seen over Navit's window"
 map=$(convert "$work/screen.png" -crop 400x300+0+200 +repage -format '%[fx:mean.b] %[fx:standard_deviation]' info:)
 awk -v m="$map" 'BEGIN { split(m, v, " "); exit !(v[1] < 0.9 && v[2] > 0.03) }' ||
   fail "no map of Navit's below the warning ($map)"
-
-# The recording button: the POI Type dialog gives up after ten seconds and records into the
-# program's own overlay, which Navit's POI map must show.
-traced '"hotkey registered"' || fail "the recording button was not registered"
-xdotool key super+XF86Launch5
-wait_for 40 traced '"outcome":"recorded"' || fail "no POI recorded"
-pois=$work/navit/kerbsentry-pois.txt
-wait_for 20 grep -q 'label="Kerbsentry"' "$pois" || fail "the POI is not in Navit's POI map: $(cat "$pois")"
-grep -q 'label="Speedcams"' "$pois" || fail "the cameras are not in Navit's POI map"
 
 # Ctrl-C ends everything the script started. (A TERM to the group: in a script, a
 # background job ignores SIGINT.)
