@@ -13,7 +13,7 @@ constexpr char kNavitInterface[] = "org.navit_project.navit.navit";
 
 // Frees what sd-bus handed out, on every path.
 struct CallResult {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
     ~CallResult() {
         sd_bus_error_free(&error);

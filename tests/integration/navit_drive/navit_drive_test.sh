@@ -27,7 +27,8 @@ fail() {
   for log in drive.log navit/navit.log navit/link.log navit/gpsfake.log sounds; do
     echo "--- $log:"; cat "$work/$log" 2>/dev/null
   done >&2
-  echo "--- trace:"; cut -c1-200 "$work/trace" 2>/dev/null >&2
+  echo "--- trace:" >&2
+  cat "$work/trace" >&2 2>/dev/null || true
   exit 1
 }
 unset KERBSENTRY_DATA_DIR KERBSENTRY_DEVICE_ROOT DBUS_SESSION_BUS_ADDRESS
@@ -77,12 +78,20 @@ wait_for() {  # seconds, condition...
 }
 traced() { grep -q -- "$1" "$work/trace" 2>/dev/null; }
 heard() { grep -q -- "$1" "$work/sounds" 2>/dev/null; }
-navit_window() { xwininfo -root -tree 2>/dev/null | grep -q '"Navit": ("navit" "Navit")'; }
-# The lower right of the warning's info box (at the 480 x 640 screen's scale of 2): white,
-# where Navit's map never is all along.
+navit_window() { xdotool search --classname '^navit$' >/dev/null 2>&1; }
+# The lower right of the warning's info box, wherever the window manager put it: white when
+# the box is on top, where Navit's map never is white all along.
 info_box_white() {
+  local id geometry
+  id=$(xdotool search --class '^KerbsentryInfoScreen$' 2>/dev/null | head -1)
+  [ -n "$id" ] || return 1
+  geometry=$(xwininfo -id "$id" 2>/dev/null | awk '
+    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF }
+    END { if (w > 20 && h > 20) printf "%dx%d+%d+%d", w / 2 - 4, h / 10, x + w / 2, y + h * 8 / 10 }')
+  [ -n "$geometry" ] || return 1
   import -window root "$work/screen.png" 2>/dev/null &&
-    convert "$work/screen.png" -crop 170x10+250+128 +repage \
+    convert "$work/screen.png" -crop "$geometry" +repage \
       -format '%[fx:minima.b > 0.9 ? 1 : 0]' info: 2>/dev/null | grep -q 1
 }
 
@@ -91,13 +100,19 @@ wait_for 120 navit_window || fail "Navit's window did not appear"
 # dialog gives up after ten seconds and records into the program's own overlay, which Navit's
 # POI map must then show. A press before the link serves a fix is ignored: pressed again.
 wait_for 60 traced '"hotkey registered"' || fail "the recording button was not registered"
-for _ in $(seq 30); do
-  traced '"event":"recording"' && break
+recordings() { grep -c '"event":"recording"' "$work/trace" 2>/dev/null || true; }
+more_recordings() { [ "$(recordings)" -gt "$1" ]; }
+for _ in $(seq 40); do
+  traced '"outcome":"recorded"' && break
+  before=$(recordings)
   xdotool key super+XF86Launch5
-  wait_for 2 traced '"event":"recording"' || true
+  # Ignored at once (no fix yet): tried again a little later; taken: its outcome follows when
+  # the dialog is done.
+  wait_for 3 more_recordings "$before" || continue
+  grep '"event":"recording"' "$work/trace" | tail -1 | grep -q '"outcome":"ignored"' || break
+  sleep 2
 done
-traced '"event":"recording"' || fail "the recording button was never taken"
-wait_for 40 traced '"outcome":"recorded"' || fail "no POI recorded"
+wait_for 30 traced '"outcome":"recorded"' || fail "no POI recorded"
 pois=$work/navit/kerbsentry-pois.txt
 wait_for 20 grep -q 'label="Kerbsentry"' "$pois" || fail "the POI is not in Navit's POI map: $(cat "$pois")"
 grep -q 'label="Speedcams"' "$pois" || fail "the cameras are not in Navit's POI map"
