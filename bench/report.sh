@@ -177,6 +177,19 @@ for script in bench/*.sh; do
       row "navigator round trip (navsim)" "median, unpaused polling" "$u ms" "polling floor" \
         "$f ms" "$(ratio "$u" "$f")" "-"
       ;;
+    navit_link)
+      [ "$quick" = 1 ] && continue
+      run_script "$name" "$build" "$drive_seconds" || continue
+      out=$work/$name.out
+      m=$(awk '/^NavGetCurrentPosition:/{ print $3 }' "$out")
+      p=$(awk '/^NavGetCurrentPosition:/{ print $6 }' "$out")
+      f=$(awk '/^polling floor/{ print $(NF - 1) }' "$out")
+      link_cpu=$(sed -n -E 's/^cpu_per_hour link=([0-9.]+).*/\1/p' "$out")
+      row "navigator round trip (Navit through the link)" "median" "$m ms" "goal" "25 ms" \
+        "$(ratio "$m" 25)" "<= 1"
+      row "navigator round trip (Navit through the link)" "p99" "$p ms" "polling floor" \
+        "$f ms" "$(ratio "$p" "$f")" "-"
+      ;;
     startup_bench)
       run_script "$name" "$build" "$((reps + 2))" || continue
       out=$work/$name.out
@@ -246,6 +259,10 @@ if run_script drive_cpu "$build" "$drive_seconds"; then
     "navsim" "$n s" "$(ratio "$k" "$n")" "-"
   row "CPU per hour of driving with navsim (${drive_seconds} s measured)" "kerbsentry" "$k s" \
     "one core for an hour" "3600 s" "$(ratio "$k" 3600)" "-"
+  if [ -n "${link_cpu:-}" ]; then
+    row "CPU per hour of driving (${drive_seconds} s measured)" "the Navit link" "$link_cpu s" \
+      "navsim" "$n s" "$(ratio "$link_cpu" "$n")" "<= 1"
+  fi
 fi
 
 cpu=$(awk -F': ' '/^model name/{ print $2; exit }' /proc/cpuinfo)

@@ -27,6 +27,7 @@ install(DIRECTORY ${KERBSENTRY_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/k
 
 set(desktop ${CMAKE_SOURCE_DIR}/resources/desktop)
 install(FILES ${desktop}/org.kerbsentry.Kerbsentry.desktop
+              ${desktop}/org.kerbsentry.KerbsentryNavit.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop}/org.kerbsentry.Kerbsentry.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -42,4 +43,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/art/Kerbsentry.svg
 set(KERBSENTRY_VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_SOURCE_DIR}/scripts/drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
+# scripts/navit-drive.sh, beside kerbsentry-gps-drive, which sets its device up.
+configure_file(${CMAKE_SOURCE_DIR}/scripts/navit-drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive
+               @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${desktop}/kerbsentry.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

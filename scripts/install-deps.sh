@@ -12,6 +12,8 @@ packages=(
   libosmium2-dev libprotozero-dev libexpat1-dev zlib1g-dev libbz2-dev osmium-tool
   xvfb xserver-xephyr xdotool x11-utils imagemagick gpsbabel espeak-ng sox tinyproxy trayer procps
   librsvg2-bin gpsd gpsd-clients openbox desktop-file-utils appstream binutils python3 curl bc
+  libsystemd-dev dbus dbus-x11 python3-dbus python3-gi
+  navit navit-gui-internal navit-graphics-gtk-drawing-area maptool
 )
 
 missing=()

@@ -147,6 +147,8 @@ void LoadStartSettings(const StartOptions& options) {
     settings.TypeCategories = nullptr;
     settings.Types = nullptr;
     LoadSettings(settings);
+    SetNavigatorWindowNames(FieldView(settings.NavigatorWindowClass),
+                            FieldView(settings.NavigatorWindowTitle));
     if (g_parts.attachSettings) {
         g_parts.attachSettings(&settings);
     }

@@ -18,6 +18,7 @@ inline constexpr int kEMailAddressMaxEntered = 50;
 inline constexpr int kSecurityCodeMaxEntered = 15;
 inline constexpr int kProxyFieldChars = 64;
 inline constexpr int kProxyPortChars = 8;
+inline constexpr int kNavigatorWindowChars = 128;
 
 // Values of Language (the low 16 bits are the platform's primary language identifier).
 inline constexpr std::int32_t kLanguageGerman = 7;
@@ -38,6 +39,9 @@ inline constexpr std::int32_t kSpeedUnitMph = 1;
 inline constexpr std::int32_t kDefaultLanguage = kLanguageEnglish;
 inline constexpr std::int32_t kDefaultShowWarningInfo = 1;
 inline constexpr std::int32_t kDefaultDetectionInterval = 1000;  // ms
+// The navigator's main window class and the title of the window the warnings sit over.
+inline constexpr char16_t kDefaultNavigatorWindowClass[] = u"MunichWinClass";
+inline constexpr char16_t kDefaultNavigatorWindowTitle[] = u"TomTom Navigator";
 
 // HKEY_CURRENT_USER path of the settings and the catalogue.
 inline constexpr char16_t kSettingsKeyPath[] = u"Software\\Kerbsentry Software\\Kerbsentry";
@@ -60,6 +64,9 @@ struct Settings {
     char16_t ProxyUsername[kProxyFieldChars];
     char16_t ProxyPassword[kProxyFieldChars];
     char16_t ProxyDomain[kProxyFieldChars];
+    // Read only: set in the registry for another navigator; empty reads as the default.
+    char16_t NavigatorWindowClass[kNavigatorWindowChars];
+    char16_t NavigatorWindowTitle[kNavigatorWindowChars];
     ItemList<Country>* Countries;
     ItemList<TypeCategory>* TypeCategories;
     ItemList<OverlayType>* Types;
@@ -69,7 +76,7 @@ struct Settings {
 // the wrong type reads as its default. The map and the catalogue lists are not touched.
 void LoadSettings(Settings& settings);
 // Writes the general values and the internet settings (the proxy password protected).
-// Failures are silent; credentials, map and catalogue are not written.
+// Failures are silent; credentials, map, navigator windows and catalogue are not written.
 void SaveSettings(const Settings& settings);
 // Both destinations are emptied first and stay empty when nothing valid is stored.
 void LoadCredentials(char16_t (&eMailAddress)[kEMailAddressChars],

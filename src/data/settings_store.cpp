@@ -59,6 +59,15 @@ void ReadProxyPassword(RegKey key, char16_t (&destination)[kProxyFieldChars]) {
     ReadProtectedValue(key, u"ProxyPassword", kProxyPasswordRow, destination, kProxyFieldChars);
 }
 
+// An empty name would match any window without a class or title: it reads as the default.
+void ReadNavigatorWindowName(RegKey key, std::u16string_view name, std::u16string_view fallback,
+                             char16_t (&destination)[kNavigatorWindowChars]) {
+    ReadStringValue(key, name, fallback, destination);
+    if (destination[0] == u'\0') {
+        CopyCut(destination, fallback);
+    }
+}
+
 }  // namespace
 
 void LoadSettings(Settings& settings) {
@@ -78,6 +87,10 @@ void LoadSettings(Settings& settings) {
     ReadStringValue(key, u"ProxyUsername", u"", settings.ProxyUsername);
     ReadProxyPassword(key, settings.ProxyPassword);
     ReadStringValue(key, u"ProxyDomain", u"", settings.ProxyDomain);
+    ReadNavigatorWindowName(key, u"NavigatorWindowClass", kDefaultNavigatorWindowClass,
+                            settings.NavigatorWindowClass);
+    ReadNavigatorWindowName(key, u"NavigatorWindowTitle", kDefaultNavigatorWindowTitle,
+                            settings.NavigatorWindowTitle);
     LoadCredentials(settings.EMailAddress, settings.SecurityCode);
 }
 

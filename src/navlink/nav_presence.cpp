@@ -1,7 +1,7 @@
 #include "navlink/nav_presence.h"
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/device_fs.h"
@@ -15,6 +15,8 @@ std::unique_ptr<CallChannel> g_channel;
 WindowHandle g_mainWindow = 0;
 WindowHandle g_titleWindow = 0;
 std::u16string g_programPath;
+std::u16string g_windowClass(kNavigatorWindowClass);
+std::u16string g_windowTitle(kNavigatorWindowTitle);
 
 // The device's path limit: no program path, and so no folder worth searching, is longer.
 constexpr std::size_t kMaxPathChars = 259;
@@ -90,6 +92,25 @@ std::string RegistrationText(const std::string& programFolder) {
     text += "AppPort|2001|\r\n";
     text += "COMMAND|CMD||Kerbsentry.bmp|Kerbsentry|\r\n";
     return text;
+}
+
+// The first shown window that matches, else the first hidden one; 0 when none matches. A
+// navigator may keep hidden helper windows of its main window's class.
+template <typename Matches>
+WindowHandle PreferShown(const std::vector<TopLevelWindow>& windows, Matches matches) {
+    WindowHandle hidden = 0;
+    for (const TopLevelWindow& w : windows) {
+        if (!matches(w)) {
+            continue;
+        }
+        if (w.visible) {
+            return w.handle;
+        }
+        if (hidden == 0) {
+            hidden = w.handle;
+        }
+    }
+    return hidden;
 }
 
 // Polls for the navigator's main window; true when it appeared within the checks.
@@ -194,8 +215,17 @@ void RegisterWithNavigator() {
     static_cast<void>(Fs().Copy(folder + u"Kerbsentry.bmp", kRegistrationBitmap, false));
 }
 
+void SetNavigatorWindowNames(std::u16string_view className, std::u16string_view title) {
+    g_windowClass = className.empty() ? kNavigatorWindowClass : className;
+    g_windowTitle = title.empty() ? kNavigatorWindowTitle : title;
+    g_mainWindow = 0;
+    g_titleWindow = 0;
+}
+
 int FindNavigatorMainWindow() {
-    g_mainWindow = CurrentWindowSystem().FindTopLevelWindow(kNavigatorWindowClass, std::nullopt);
+    g_mainWindow =
+        PreferShown(CurrentWindowSystem().TopLevelWindows(),
+                    [](const TopLevelWindow& w) { return w.className == g_windowClass; });
     return g_mainWindow != 0 ? 0 : -5;
 }
 
@@ -217,14 +247,9 @@ int IsNavigatorPresent() {
     if (g_titleWindow != 0 && ws.WindowExists(g_titleWindow)) {
         return 1;
     }
-    g_titleWindow = 0;
-    for (const TopLevelWindow& w : ws.TopLevelWindows()) {
-        if (w.title == kNavigatorWindowTitle) {
-            g_titleWindow = w.handle;
-            return 1;
-        }
-    }
-    return 0;
+    g_titleWindow = PreferShown(ws.TopLevelWindows(),
+                                [](const TopLevelWindow& w) { return w.title == g_windowTitle; });
+    return g_titleWindow != 0 ? 1 : 0;
 }
 
 WindowHandle NavigatorWindow() {
@@ -264,6 +289,8 @@ void ResetNavigatorState() {
     g_mainWindow = 0;
     g_titleWindow = 0;
     g_programPath.clear();
+    g_windowClass = kNavigatorWindowClass;
+    g_windowTitle = kNavigatorWindowTitle;
 }
 
 }  // namespace ks

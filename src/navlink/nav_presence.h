@@ -13,6 +13,7 @@
 
 namespace ks {
 
+// The navigator's windows unless SetNavigatorWindowNames names others.
 inline constexpr std::u16string_view kNavigatorWindowClass = u"MunichWinClass";
 inline constexpr std::u16string_view kNavigatorWindowTitle = u"TomTom Navigator";
 inline constexpr std::u16string_view kRegistrationFile = u"\\TomTom\\SdkRegistry\\Kerbsentry.cap";
@@ -37,12 +38,17 @@ void ClearFileCalls();
 // Writes "\TomTom\SdkRegistry\Kerbsentry.cap" and copies the program's Kerbsentry.bmp beside it.
 void RegisterWithNavigator();
 
-// 1 when connected and both the navigator's main window (by class) and a window titled
-// "TomTom Navigator" exist.
+// The class of the navigator's main window and the exact title of the window the warnings sit
+// over (another navigator's); an empty one keeps the default. Forgets the windows found.
+void SetNavigatorWindowNames(std::u16string_view className, std::u16string_view title);
+
+// 1 when connected and both the navigator's main window (by class) and a window with the
+// navigator's title exist; the title window may be the main window itself. Shown windows are
+// taken before hidden ones of the same class or title.
 int IsNavigatorPresent();
 // The title window found by IsNavigatorPresent while connected, else 0.
 WindowHandle NavigatorWindow();
-// 0 when a window of class "MunichWinClass" exists (it becomes NavigatorMainWindow()), else -5.
+// 0 when a window of the navigator's class exists (it becomes NavigatorMainWindow()), else -5.
 [[nodiscard]] int FindNavigatorMainWindow();
 WindowHandle NavigatorMainWindow();
 // 0 when the navigator runs (starting it and bringing it to the front when it did not),
@@ -55,7 +61,8 @@ const std::u16string& NavigatorProgramPath();
 // 1 when the program at NavigatorProgramPath() was started.
 [[nodiscard]] int StartNavigatorProgram();
 
-// Forgets the cached windows and program path (tests; the channel is left alone).
+// Forgets the cached windows, the program path and the window names (tests; the channel is
+// left alone).
 void ResetNavigatorState();
 
 }  // namespace ks

@@ -51,6 +51,12 @@ void FakeWindowSystem::SetTitle(WindowHandle window, std::u16string title) {
     }
 }
 
+void FakeWindowSystem::SetVisible(WindowHandle window, bool visible) {
+    if (Window* w = Lookup(window)) {
+        w->info.visible = visible;
+    }
+}
+
 void FakeWindowSystem::HoldHotKeyElsewhere(unsigned modifiers, unsigned key) {
     heldElsewhere_.push_back({modifiers, key});
 }

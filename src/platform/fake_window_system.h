@@ -26,6 +26,8 @@ class FakeWindowSystem final : public WindowSystem {
     void RemoveWindow(WindowHandle window);
     void MoveWindow(WindowHandle window, ScreenRect client);
     void SetTitle(WindowHandle window, std::u16string title);
+    // Windows are added shown; a hidden one still exists and is listed.
+    void SetVisible(WindowHandle window, bool visible);
     // Gives window the focus without recording a call.
     void SetFocusDirectly(WindowHandle window) { foreground_ = window; }
     // A key combination that "another program" already grabs.

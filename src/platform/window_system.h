@@ -29,6 +29,7 @@ struct TopLevelWindow {
     WindowHandle handle = 0;
     std::u16string className;  // the class part of WM_CLASS
     std::u16string title;
+    bool visible = true;  // shown on the screen (mapped), not merely existing
 };
 
 // Hot-key modifiers, combinable. The system uses only the Windows (Super) key.

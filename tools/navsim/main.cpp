@@ -16,6 +16,7 @@
 #include "launcher.h"
 #include "map_data.h"
 #include "map_window.h"
+#include "navit_bus.h"
 #include "nmea.h"
 #include "options.h"
 #include "platform/device_fs.h"
@@ -75,9 +76,11 @@ std::unique_ptr<PositionSource> NmeaReplay(const Options& o) {
 }
 
 // The position source the options name; a track that cannot be used ends navsim (exit 2).
-std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd) {
+std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd, NavitBus& navit) {
     gpsd = nullptr;
     switch (o.source) {
+        case SourceKind::kNavit:
+            return std::make_unique<NavitSource>(navit);
         case SourceKind::kNone:
             return nullptr;
         case SourceKind::kStraight:
@@ -158,7 +161,12 @@ std::unique_ptr<MapWindow> OpenWindow(const Options& o) {
 int Serve(const Options& o, const std::string& deviceRoot) {
     InstallSignalHandlers();
     GpsdSource* gpsd = nullptr;
-    std::unique_ptr<PositionSource> source = MakeSource(o, gpsd);
+    NavitBus navit;
+    if (std::string error; o.source == SourceKind::kNavit && !navit.Open(error)) {
+        std::fprintf(stderr, "navsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::unique_ptr<PositionSource> source = MakeSource(o, gpsd, navit);
     std::unique_ptr<MapDataSet> map;
     if (!OpenMap(o, map)) {
         return 1;
@@ -175,12 +183,21 @@ int Serve(const Options& o, const std::string& deviceRoot) {
     if (window) {
         navigator.SetForegroundAction([&window] { return window->BringToFront(); });
     }
-    ServiceParts parts{o, exchange, navigator, map.get(), window.get(), gpsd, {}};
+    ServiceParts parts{o,
+                       exchange,
+                       navigator,
+                       map.get(),
+                       window.get(),
+                       gpsd,
+                       o.source == SourceKind::kNavit ? &navit : nullptr,
+                       {}};
     if (source) {
         parts.route = source->Route();
     }
     std::fprintf(stderr, "navsim: serving %s%s\n", folder->c_str(),
-                 window ? " with a window" : " headless");
+                 parts.navit != nullptr ? " from Navit"
+                 : window               ? " with a window"
+                                        : " headless");
     ServiceLoop loop(std::move(parts), *folder);
     loop.Run(g_stop);
     return 0;

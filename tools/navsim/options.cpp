@@ -135,6 +135,7 @@ struct Raw {
     std::string straight, gpx, nmea, speedup, untimed, fault, slowMs, quitAfter, geometry, zoom,
         appVersion;
     std::vector<std::string> gpsd;
+    bool navit = false;
     // Taken from the command line before the parse (TakeDeviceRootArgument): here for the help.
     std::string deviceRoot;
 };
@@ -160,6 +161,10 @@ Problem CheckSource(const Raw& r, const CLI::App& app, Options& o) {
     }
     if (Given(app, "--gpsd")) {
         ParseGpsd(r.gpsd, o);
+    }
+    if (r.navit) {
+        o.source = SourceKind::kNavit;
+        o.headless = true;
     }
     if (Given(app, "--speedup") && (!ToDouble(r.speedup, o.speedup) || o.speedup <= 0)) {
         return "--speedup wants a factor above 0";
@@ -214,6 +219,20 @@ Problem CheckIdentity(const Raw& r, const CLI::App& app, Options& o) {
 }
 
 Problem CheckMap(Options& o) {
+    if (o.source != SourceKind::kNavit && (!o.navitMap.empty() || !o.navitPois.empty())) {
+        return "--navit-map and --navit-pois need --navit";
+    }
+    if (o.mapName.empty() && !o.navitMap.empty()) {
+        std::string stem = o.navitMap.substr(o.navitMap.rfind('/') + 1);
+        stem = stem.substr(0, stem.rfind('.'));
+        if (stem.empty()) {
+            return "--navit-map wants a file: " + o.navitMap;
+        }
+        o.mapName = stem;
+    }
+    if (!o.navitPois.empty() && o.mapName.empty()) {
+        return "--navit-pois needs a map: --map NAME or --navit-map FILE";
+    }
     if (o.mapName.empty() && !o.mapFolder.empty()) {
         return "--map-folder needs --map NAME";
     }
@@ -268,9 +287,14 @@ void AddSourceOptions(CLI::App& app, Options& o, Raw& r) {
         app.add_option("--gpsd", r.gpsd, "live positions from gpsd (default localhost:2947)")
             ->expected(0, 1)
             ->type_name("[HOST:PORT]");
-    for (CLI::Option* source : {straight, gpx, nmea, gpsd}) {
+    auto* navit = app.add_flag("--navit", r.navit,
+                               "the vehicle of a running Navit (D-Bus session bus): its fix,\n"
+                               "none when it has none, when its fix time stands for over 3 s\n"
+                               "or when it reports a speed but does not move; navsim stays\n"
+                               "headless and ends when Navit ends");
+    for (CLI::Option* source : {straight, gpx, nmea, gpsd, navit}) {
         source->group(kSourceGroup);
-        for (CLI::Option* other : {straight, gpx, nmea, gpsd}) {
+        for (CLI::Option* other : {straight, gpx, nmea, gpsd, navit}) {
             if (source != other) {
                 source->excludes(other);
             }
@@ -295,6 +319,16 @@ void AddMapOptions(CLI::App& app, Options& o) {
                    "DeleteClosestPoiV01 removes the POI of that overlay nearest\n"
                    "to the given position")
         ->type_name("FOLDER")
+        ->group("Map data set");
+    app.add_option("--navit-map", o.navitMap,
+                   "with --navit: Navit's map file; its name (the file's stem) is\n"
+                   "the map reported unless --map names one")
+        ->type_name("FILE")
+        ->group("Map data set");
+    app.add_option("--navit-pois", o.navitPois,
+                   "with --navit: the Navit textfile map kept holding every POI of\n"
+                   "the map folder's overlays; Navit redraws when they change")
+        ->type_name("FILE")
         ->group("Map data set");
 }
 

@@ -10,7 +10,7 @@
 namespace ks::navsim {
 
 enum class Fault { kNone, kNoAnswer, kSlowAnswer, kMalformed, kGarbled, kNegativeStatus };
-enum class SourceKind { kNone, kStraight, kGpx, kNmea, kGpsd };
+enum class SourceKind { kNone, kStraight, kGpx, kNmea, kGpsd, kNavit };
 
 struct Geometry {
     int width = 480;
@@ -33,6 +33,8 @@ struct Options {
 
     std::string mapName;
     std::string mapFolder;  // device path, UTF-8
+    std::string navitMap;   // host paths
+    std::string navitPois;
 
     Fault fault = Fault::kNone;
     std::string faultRequest;  // empty: every request

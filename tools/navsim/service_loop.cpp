@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "fault_injection.h"
+#include "navit_fix.h"
 
 namespace ks::navsim {
 namespace {
@@ -38,6 +39,15 @@ struct PollSet {
     short Events(int index) const { return index >= 0 ? fds[index].revents : 0; }
 };
 
+bool WriteHostFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
 }  // namespace
 
 ServiceLoop::ServiceLoop(ServiceParts parts, const std::string& folder)
@@ -62,6 +72,10 @@ void ServiceLoop::Run(const volatile sig_atomic_t& stop) {
             return;
         }
         Redraw();
+        if (!FollowNavit()) {
+            std::fprintf(stderr, "navsim: Navit has ended\n");
+            return;
+        }
         if (!PollOnce()) {
             return;
         }
@@ -148,6 +162,44 @@ void ServiceLoop::RefreshOverlays() {
         mapChanges_ = changes;
         view_.overlays = parts_.map->ReadAll();
     }
+}
+
+bool ServiceLoop::FollowNavit() {
+    if (parts_.navit == nullptr) {
+        return true;
+    }
+    const unsigned changes = parts_.navigator.MapChanges();
+    if (Clock::now() < nextNavitCheck_ && changes == mirroredChanges_) {
+        return true;
+    }
+    nextNavitCheck_ = Clock::now() + std::chrono::milliseconds(kMapCheckMs);
+    if (parts_.navit->Gone()) {
+        return false;
+    }
+    MirrorPoisToNavit();
+    return true;
+}
+
+void ServiceLoop::MirrorPoisToNavit() {
+    const unsigned changes = parts_.navigator.MapChanges();
+    if (parts_.map == nullptr || o_.navitPois.empty()) {
+        return;
+    }
+    std::string signature = parts_.map->Signature();
+    if (signature == mirroredSignature_ && changes == mirroredChanges_) {
+        return;
+    }
+    // Navit may read the file at any moment: it is replaced whole, never rewritten in place.
+    const std::string temporary = o_.navitPois + ".new";
+    if (!WriteHostFile(temporary, NavitPoiMap(parts_.map->ReadAll())) ||
+        std::rename(temporary.c_str(), o_.navitPois.c_str()) != 0) {
+        std::fprintf(stderr, "navsim: %s: cannot write the POIs for Navit\n", o_.navitPois.c_str());
+        std::remove(temporary.c_str());
+        return;
+    }
+    mirroredSignature_ = std::move(signature);
+    mirroredChanges_ = changes;
+    parts_.navit->Draw();
 }
 
 std::string ServiceLoop::StatusLine() const {

@@ -15,6 +15,7 @@
 #include "gpsd_source.h"
 #include "map_data.h"
 #include "map_window.h"
+#include "navit_bus.h"
 #include "options.h"
 #include "requests.h"
 
@@ -28,6 +29,7 @@ struct ServiceParts {
     MapDataSet* map = nullptr;    // with --map
     MapWindow* window = nullptr;  // unless headless
     GpsdSource* gpsd = nullptr;   // with --gpsd
+    NavitBus* navit = nullptr;    // with --navit
     std::vector<LonLat> route;    // of a recorded or straight drive
 };
 
@@ -65,6 +67,9 @@ class ServiceLoop {
     void AnswerDue();
     void Redraw();
     void RefreshOverlays();
+    // False when Navit has gone.
+    bool FollowNavit();
+    void MirrorPoisToNavit();
     std::string StatusLine() const;
     int PollTimeout() const;
     bool PollOnce();
@@ -82,6 +87,9 @@ class ServiceLoop {
     unsigned mapChanges_ = ~0u;
     MapView view_;
     std::optional<Picture> shown_;
+    Clock::time_point nextNavitCheck_ = started_;
+    std::optional<std::string> mirroredSignature_;
+    unsigned mirroredChanges_ = ~0u;
 };
 
 }  // namespace ks::navsim

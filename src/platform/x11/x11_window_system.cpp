@@ -212,6 +212,7 @@ std::vector<TopLevelWindow> X11WindowSystem::TopLevelWindows() {
     const std::vector<xcb_window_t> ids = ClientWindows();
     struct Cookies {
         xcb_get_property_cookie_t wmClass, netName, wmName;
+        xcb_get_window_attributes_cookie_t attributes;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(ids.size());
@@ -219,7 +220,8 @@ std::vector<TopLevelWindow> X11WindowSystem::TopLevelWindows() {
         cookies.push_back(
             {xcb_get_property(c_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
              xcb_get_property(c_, 0, w, atoms_->netWmName, atoms_->utf8String, 0, 1024),
-             xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024)});
+             xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+             xcb_get_window_attributes(c_, w)});
     }
     std::vector<TopLevelWindow> windows;
     windows.reserve(ids.size());
@@ -229,9 +231,12 @@ std::vector<TopLevelWindow> X11WindowSystem::TopLevelWindows() {
         auto cls = Owned(xcb_get_property_reply(c_, cookies[i].wmClass, nullptr));
         auto net = Owned(xcb_get_property_reply(c_, cookies[i].netName, nullptr));
         auto name = Owned(xcb_get_property_reply(c_, cookies[i].wmName, nullptr));
+        auto attributes =
+            Owned(xcb_get_window_attributes_reply(c_, cookies[i].attributes, nullptr));
         if (!cls && !net && !name) {
             continue;  // the window went away meanwhile
         }
+        t.visible = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (cls && cls->format == 8) {
             // "instance\0class\0": the class is the second string.
             std::string_view v(static_cast<const char*>(xcb_get_property_value(cls.get())),

@@ -19,7 +19,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed: $(cat "$work/install.log")"
 for f in bin/kerbsentry bin/navsim bin/kerbsentry-drive bin/kerbsentry-ov2 bin/kerbsentry-reg \
          bin/kerbsentry-nav bin/kerbsentry-gps-drive bin/kerbsentry-osm bin/kerbsentry-catalogue \
-         share/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
+         bin/kerbsentry-navit-drive share/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
          share/kerbsentry/Kerbsentry_D.lng share/kerbsentry/sounds/first_warning.wav \
          share/applications/org.kerbsentry.Kerbsentry.desktop \
          share/metainfo/org.kerbsentry.Kerbsentry.metainfo.xml \
@@ -37,6 +37,8 @@ fixture=$(cd "$(dirname "$0")/../../data/osm" && pwd)/paired.osm
   fail "kerbsentry-gps-drive --osm: $(cat "$work/gps-drive.log")"
 "$prefix/bin/kerbsentry-catalogue" --device-root "$work/gps-device" list --names |
   grep -qx 'OSM speed cameras 120 kmh' || fail "the installed tools made no OSM overlay"
+"$prefix/bin/kerbsentry-navit-drive" --version | grep -q '^kerbsentry-navit-drive [0-9]' ||
+  fail "kerbsentry-navit-drive --version"
 # No program may look into the build tree: no such path among its constant data or its
 # library search path (debug information may name the sources, which is harmless).
 for exe in "$prefix"/bin/*; do
@@ -49,7 +51,8 @@ for exe in "$prefix"/bin/*; do
 done
 
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/org.kerbsentry.Kerbsentry.desktop"
+  desktop-file-validate "$prefix/share/applications/org.kerbsentry.Kerbsentry.desktop" \
+    "$prefix/share/applications/org.kerbsentry.KerbsentryNavit.desktop"
 else
   echo "install_test: desktop-file-validate missing (desktop-file-utils), not checked"
 fi

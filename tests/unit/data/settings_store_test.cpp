@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,61 @@ TEST_F(SettingsStoreTest, StoredValuesOfTheWrongShapeReadAsDefaults) {
     EXPECT_EQ(FieldView(settings.ProxyUsername), std::u16string(kProxyFieldChars - 1, u'u'))
         << "254 characters fit, then are cut to the field";
     EXPECT_EQ(FieldView(settings.ProxyDomain), u"") << "a DWORD is no string";
+}
+
+TEST_F(SettingsStoreTest, NavigatorWindowNamesReadTheirDefaultUnlessSetToAName) {
+    struct Case {
+        const char* legend;
+        std::optional<std::u16string> stored = std::nullopt;  // class and title; none: no values
+        bool asDword = false;
+        std::u16string className;
+        std::u16string title;
+    };
+    const Case cases[] = {
+        {.legend = "missing", .className = u"MunichWinClass", .title = u"TomTom Navigator"},
+        {.legend = "a name", .stored = u"Navit", .className = u"Navit", .title = u"Navit"},
+        {.legend = "empty",
+         .stored = u"",
+         .className = u"MunichWinClass",
+         .title = u"TomTom Navigator"},
+        {.legend = "a DWORD",
+         .asDword = true,
+         .className = u"MunichWinClass",
+         .title = u"TomTom Navigator"},
+        {.legend = "too long",
+         .stored = std::u16string(200, u'n'),
+         .className = std::u16string(kNavigatorWindowChars - 1, u'n'),
+         .title = std::u16string(kNavigatorWindowChars - 1, u'n')},
+    };
+    for (const Case& c : cases) {
+        for (std::u16string_view name : {u"NavigatorWindowClass", u"NavigatorWindowTitle"}) {
+            if (c.asDword) {
+                SeedDword(name, 1);
+            } else if (c.stored) {
+                SeedString(name, *c.stored);
+            }
+        }
+        Settings settings = Scribbled();
+        LoadSettings(settings);
+        EXPECT_EQ(FieldView(settings.NavigatorWindowClass), c.className) << c.legend;
+        EXPECT_EQ(FieldView(settings.NavigatorWindowTitle), c.title) << c.legend;
+        RegKey key = kRegNoKey;
+        if (RegOpenKey(kHkeyCurrentUser, kSettingsKeyPath, RegAccess::kWrite, &key) == kRegOk) {
+            static_cast<void>(RegDeleteValue(key, u"NavigatorWindowClass"));
+            static_cast<void>(RegDeleteValue(key, u"NavigatorWindowTitle"));
+            RegCloseKey(key);
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, SavingLeavesTheNavigatorWindowNamesUnwritten) {
+    Settings settings = Scribbled();
+    LoadSettings(settings);
+    CopyCut(settings.NavigatorWindowClass, u"Navit");
+    SaveSettings(settings);
+    for (const std::u16string& name : ValueNames(kHkeyCurrentUser, kSettingsKeyPath)) {
+        EXPECT_NE(name.rfind(u"Navigator", 0), 0u) << "stored settings keep their shape";
+    }
 }
 
 TEST_F(SettingsStoreTest, SaveThenLoadGivesTheSameValues) {

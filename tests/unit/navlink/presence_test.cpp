@@ -118,6 +118,92 @@ TEST_F(PresenceTest, PresentOnlyWithTheMainWindowAndTheTitleWindow) {
     }
 }
 
+TEST_F(PresenceTest, AnotherNavigatorIsFoundByTheWindowNamesSet) {
+    struct Window {
+        std::u16string className;
+        std::u16string title;
+        bool visible = true;
+    };
+    struct Case {
+        const char* legend;
+        std::u16string className;  // as set; empty keeps the default
+        std::u16string title;
+        std::vector<Window> windows;
+        int present;
+        int mainIndex;   // of NavigatorMainWindow(), -1 for none
+        int titleIndex;  // of NavigatorWindow(), -1 for none
+    };
+    const Case cases[] = {
+        {"its hidden helper listed first, then its main window with the title",
+         u"Navit",
+         u"Navit",
+         {{u"Navit", u"navit", false}, {u"Navit", u"Navit"}},
+         1,
+         1,
+         1},
+        {"the shown of two windows with the title",
+         u"Navit",
+         u"Navit",
+         {{u"Navit", u"Navit", false}, {u"Navit", u"Navit"}},
+         1,
+         1,
+         1},
+        {"only hidden windows still count",
+         u"Navit",
+         u"Navit",
+         {{u"Navit", u"Navit", false}},
+         1,
+         0,
+         0},
+        {"the title compared exactly", u"Navit", u"Navit", {{u"Navit", u"navit"}}, 0, 0, -1},
+        {"the old names are no longer looked for",
+         u"Navit",
+         u"Navit",
+         {{u"MunichWinClass", u"TomTom Navigator"}},
+         0,
+         -1,
+         -1},
+        {"the defaults do not take the other navigator",
+         u"",
+         u"",
+         {{u"Navit", u"Navit"}},
+         0,
+         -1,
+         -1},
+        {"empty names keep the defaults",
+         u"",
+         u"",
+         {{u"MunichWinClass", u"TomTom Navigator"}},
+         1,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        FakeWindowSystem desk;
+        std::vector<WindowHandle> handles;
+        for (const Window& w : c.windows) {
+            handles.push_back(desk.AddWindow(w.className, w.title));
+            desk.SetVisible(handles.back(), w.visible);
+        }
+        UseScriptedChannel();
+        SetNavigatorWindowNames(c.className, c.title);
+        EXPECT_EQ(IsNavigatorPresent(), c.present) << c.legend;
+        EXPECT_EQ(NavigatorMainWindow(), c.mainIndex < 0 ? 0 : handles[c.mainIndex]) << c.legend;
+        EXPECT_EQ(NavigatorWindow(), c.titleIndex < 0 ? 0 : handles[c.titleIndex]) << c.legend;
+        ReplaceNavChannel(nullptr);
+        ResetNavigatorState();
+    }
+}
+
+TEST_F(PresenceTest, ForgettingTheStateBringsBackTheDefaultNames) {
+    UseScriptedChannel();
+    windows.AddWindow(u"MunichWinClass", u"TomTom Navigator");
+    SetNavigatorWindowNames(u"Navit", u"Navit");
+    EXPECT_EQ(IsNavigatorPresent(), 0);
+    ResetNavigatorState();
+    EXPECT_EQ(IsNavigatorPresent(), 1);
+}
+
 TEST_F(PresenceTest, TitleWindowIsKeptUntilTheMainWindowGoes) {
     UseScriptedChannel();
     WindowHandle main = windows.AddWindow(u"MunichWinClass", u"");
