@@ -1,5 +1,6 @@
 #include "sync/http_client.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -259,17 +260,23 @@ std::uint8_t* ReadReply(InternetRequest& request) {
     std::uint8_t chunk[kReplyChunkBytes];
     std::uint8_t* data = nullptr;
     std::int32_t total = 0;
+    std::size_t capacity = 0;
     for (;;) {
         int n = request.Read(chunk, kReplyChunkBytes);
         if (n <= 0)
             break;
-        auto grown = static_cast<std::uint8_t*>(
-            std::realloc(data, static_cast<std::size_t>(total) + n + kReplySpareBytes));
-        if (grown == nullptr) {
-            std::free(data);
-            return nullptr;
+        const std::size_t needed = static_cast<std::size_t>(total) + n + kReplySpareBytes;
+        if (needed > capacity) {
+            // Doubling, so that a reply of many chunks is not copied once per chunk.
+            const std::size_t grownCapacity = std::max(needed, 2 * capacity);
+            auto grown = static_cast<std::uint8_t*>(std::realloc(data, grownCapacity));
+            if (grown == nullptr) {
+                std::free(data);
+                return nullptr;
+            }
+            data = grown;
+            capacity = grownCapacity;
         }
-        data = grown;
         std::memcpy(data + total, chunk, static_cast<std::size_t>(n));
         total += n;
         std::memset(data + total, 0, kReplySpareBytes);
