@@ -505,7 +505,8 @@ char* PutDegrees(char* p, std::int32_t overlayUnits) {
 // the library lays out its digits (plain between 1e-4 and 1e15, "1e-05" below, "12.0" whole).
 bool JsonWritesTheDecimal(std::int32_t overlayUnits, double value) {
     // Exact: the product and the integer differ by fewer bits than a double holds.
-    const double error = std::fma(value, static_cast<double>(kUnitsPerDegree), -overlayUnits);
+    const double error =
+        std::fma(value, static_cast<double>(kUnitsPerDegree), -static_cast<double>(overlayUnits));
     constexpr int kFractionBits = std::numeric_limits<double>::digits - 1;
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t exponentBits = (bits >> kFractionBits) & 0x7FF;
