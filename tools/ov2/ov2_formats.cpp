@@ -22,12 +22,13 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// From the number of bits: 1233 / 4096 is just above log10(2). The first power is 0 so that
+// 0 has one digit.
 int DecimalDigits(std::uint32_t v) {
-    int n = 1;
-    for (std::uint32_t bound = 10; n < 10 && v >= bound; bound *= 10) {
-        ++n;
-    }
-    return n;
+    static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
+                                                100000, 1000000, 10000000, 100000000, 1000000000};
+    const int t = ((32 - std::countl_zero(v | 1)) * 1233) >> 12;
+    return t + (v >= kPowers[t] ? 1 : 0);
 }
 
 // Digits written from the end backwards two at a time: the file's numbers all fit 32 bits.
