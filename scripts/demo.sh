@@ -275,7 +275,7 @@ drive_start=$(date +%s)
 
 # The drive lasts as long as the route, sped up, plus a little.
 route_seconds=$(grep -c '<trkpt' "$route")
-drive_seconds=$(awk -v s="$route_seconds" -v f="$speedup" 'BEGIN { printf "%d", s / f + 5 }')
+drive_seconds=$(awk -v s="$route_seconds" -v f="$speedup" 'BEGIN { printf "%d", s / f + 4 }')
 
 if [ -n "$kerbsentry" ]; then
   ks_args=(--device-root "$root" --trace --sound-log "$out/sounds.log")

@@ -123,7 +123,7 @@ inline constexpr const char* kFastTicks =
     "\"DetectionInterval\"=dword:0000014d\r\n";
 // The headless demo as the tests run it: as fast, and over as much of the route as holds the
 // warnings they look for (the end of the average speed check is 310 s into it).
-inline constexpr const char* kQuickDemo = "--speedup 3 --route-seconds 315";
+inline constexpr const char* kQuickDemo = "--speedup 3 --route-seconds 312";
 
 // Paths of the built programs and the data folder.
 std::string BuiltProgram(const std::vector<std::string>& candidates);
