@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The synchronisation benchmark: spotbank-sim on loopback with 50 overlays of 10,000 POIs each,
 # bench_sync downloading them all and uploading 1,000 recorded POIs, and beside it curl fetching
-# the same bytes with one connection (the floor). Goal: within 2 times the floor.
+# the same bytes with one connection (the floor), the two in turn, ratio pair by pair: median
+# [min-max]. Goal: within 2 times the floor.
 # Usage: bench/bench_sync.sh [BUILD_DIR] [REPETITIONS]
 set -euo pipefail
 build=${1:-build}
@@ -38,10 +39,6 @@ for _ in $(seq 100); do [ -s "$dir/port" ] && break; sleep 0.1; done
 [ -s "$dir/port" ] || { cat "$dir/sim.log" >&2; exit 1; }
 url="http://127.0.0.1:$(cat "$dir/port")"
 
-SPOTBANK_URL=$url SPOTBANK_EMAIL=$email SPOTBANK_CODE=$code \
-  "$bench" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-  --benchmark_out="$dir/bench.json" --benchmark_out_format=json
-
 # The floor: the same requests and bytes with curl, one process and one connection each.
 jar="$dir/cookies"
 logon="$url/logon?EMailAddress=bench%40example.org&SecurityCode=$code&Version=1.0.0.0&Language=9"
@@ -64,34 +61,44 @@ for b in $(seq 0 199); do
 done
 
 seconds() { date +%s.%N; }
-best() { sort -n | head -1; }
-sync_floor=$(for _ in $(seq "$reps"); do
-  t0=$(seconds)
+curl_sync() {
   curl -s -b "$jar" -c "$jar" "$logon" -o /dev/null -K "$dir/overlay.urls" -K "$dir/files.urls" \
     "$url/logoff" -o /dev/null
-  echo "$(seconds) - $t0" | bc
-done | best)
-upload_floor=$(for _ in $(seq "$reps"); do
-  t0=$(seconds)
+}
+curl_upload() {
   curl -s -b "$jar" -c "$jar" "$logon" -o /dev/null -K "$dir/upload.urls" "$url/logoff" -o /dev/null
+}
+took() {  # COMMAND...: its wall time in seconds
+  local t0
+  t0=$(seconds)
+  "$@"
   echo "$(seconds) - $t0" | bc
-done | best)
-
-median() {  # NAME: real time of the benchmark's median, in seconds
-  python3 - "$dir/bench.json" "$1" <<'PY'
+}
+median() {  # JSON NAME: real time of the benchmark's run, in seconds
+  python3 - "$1" "$2" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1]))
 for b in data["benchmarks"]:
-    if b["name"].startswith(sys.argv[2]) and b.get("aggregate_name") == "median":
+    if b["name"].startswith(sys.argv[2]) and b.get("run_type") == "iteration":
         unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
         print(b["real_time"] * unit)
+        break
 PY
 }
-sync_time=$(median BM_SynchronizeAllOverlays)
-upload_time=$(median BM_UploadRecordedPois)
-printf '\n%-34s %10s %10s %8s\n' "work" "ours (s)" "curl (s)" "ratio"
-printf '%-34s %10.3f %10.3f %8.2f\n' "synchronise 50 x 10,000 POIs" "$sync_time" "$sync_floor" \
-  "$(echo "$sync_time / $sync_floor" | bc -l)"
-printf '%-34s %10.3f %10.3f %8.2f\n' "upload 1,000 recorded POIs" "$upload_time" "$upload_floor" \
-  "$(echo "$upload_time / $upload_floor" | bc -l)"
+
+# Ours and curl in turn, one repetition each, so that a busy spell falls on both alike.
+: >"$dir/sync.pairs"
+: >"$dir/upload.pairs"
+for i in $(seq "$reps"); do
+  SPOTBANK_URL=$url SPOTBANK_EMAIL=$email SPOTBANK_CODE=$code \
+    "$bench" --benchmark_repetitions=1 --benchmark_out="$dir/bench$i.json" \
+    --benchmark_out_format=json >"$dir/bench$i.out"
+  echo "$(median "$dir/bench$i.json" BM_SynchronizeAllOverlays) $(took curl_sync)" >>"$dir/sync.pairs"
+  echo "$(median "$dir/bench$i.json" BM_UploadRecordedPois) $(took curl_upload)" >>"$dir/upload.pairs"
+done
+here=$(dirname "$0")
+printf 'synchronise 50 x 10,000 POIs:  '
+python3 "$here/paired.py" pairs <"$dir/sync.pairs"
+printf 'upload 1,000 recorded POIs:  '
+python3 "$here/paired.py" pairs <"$dir/upload.pairs"
 echo "goal: a ratio of at most 2"

@@ -3,6 +3,9 @@
 # time (looped), scaled to an hour of driving, and navsim's beside it. Both run on a private
 # Xvfb; the time is read from /proc/PID/stat once start-up has settled and again SECONDS later.
 # Usage: bench/drive_cpu.sh [BUILD_DIR] [SECONDS]   (default build, 120 s)
+#   OVERLAY=FILE puts an overlay beside the demo's own in the map folder: navsim draws its POIs,
+#   kerbsentry, whose catalogue does not name it, leaves it alone. NAVSIM=PROGRAM runs another
+#   navsim (an older build, to compare).
 # The last line is machine-readable: "cpu_per_hour kerbsentry=S navsim=S" (seconds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 ks_built_demo drive_cpu "$build" "$work" || exit 1
+navsim=${NAVSIM:-$navsim}
+if [ -n "${OVERLAY:-}" ]; then
+  cp "$OVERLAY" "$root/TomTom/Maps/Demo/Extra_POIs.ov2"
+fi
 ks_start_xvfb $((600 + $$ % 300)) /dev/null || { echo "drive_cpu: Xvfb did not start" >&2; exit 1; }
 
 "$navsim" --device-root "$root" --map Demo --map-folder '\TomTom\Maps\Demo\' \

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Times reading one overlay three ways in one run: gpsbabel decoding it, cat copying it, and
-# kerbsentry-ov2 counting its POIs. Prints the best of several runs and the two ratios
-# (goal: 10 times faster than gpsbabel, within 3 times of cat).
-# Usage: bench/ov2_vs_gpsbabel.sh [FILE]   (default: a generated overlay of 1,000,000 POIs)
+# kerbsentry-ov2 beside its peers on one overlay: counting and dumping beside cat (a plain read),
+# the exports beside gpsbabel's. Each pair runs in turn, RUNS times, ratio pair by pair: median
+# [min-max]. Goals: count within 1.5 times cat, bare and csv dumps within 5, json within 8, the
+# GPX export at least 3 times faster than gpsbabel's in under 50 MB.
+# Usage: bench/ov2_vs_gpsbabel.sh [FILE]   (default: a generated overlay of POIS POIs, 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool=${KERBSENTRY_OV2:-build/tools/ov2/kerbsentry-ov2}
 runs=${RUNS:-5}
+pois=${POIS:-1000000}
 [ -x "$tool" ] || { echo "build $tool first" >&2; exit 2; }
 command -v gpsbabel >/dev/null || { echo "gpsbabel is not installed" >&2; exit 2; }
 
@@ -14,43 +16,38 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 file=${1:-}
 if [ -z "$file" ]; then
-  file="$work/million.ov2"
+  file="$work/overlay.ov2"
   # perl is part of every Debian system; pack writes the little-endian records.
   perl -e '
     binmode STDOUT;
-    for my $i (0 .. 999999) {
+    for my $i (0 .. $ARGV[0] - 1) {
       print pack("CV5", 1, 21, $i, $i + 1, $i + 2, $i + 3) if $i % 25 == 0;
       my $name = "Camera " . ($i % 1000);
       print pack("CVl<l<", 2, 5 + 8 + length($name) + 1,
                  -1800000 + ($i * 37) % 3600000, -900000 + ($i * 53) % 1800000), $name, "\0";
-    }' >"$file"
+    }' "$pois" >"$file"
 fi
 
-# Best wall time in seconds of running "$@" $runs times.
-best() {
-  local best_ns="" start end ns
-  for _ in $(seq "$runs"); do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    ns=$((end - start))
-    if [ -z "$best_ns" ] || [ "$ns" -lt "$best_ns" ]; then best_ns=$ns; fi
-  done
-  echo "$best_ns"
+cat "$file" >/dev/null  # into the page cache for all
+count=$("$tool" count "$file")
+printf 'file %s: %.1f MB, %d POIs, %d pairs each\n' "$file" \
+  "$(echo "$(stat -c %s "$file") / 1000000" | bc -l)" "$count" "$runs"
+q=$(printf '%q' "$file")
+pair() {  # LABEL OURS PEER
+  printf '%-28s ' "$1"
+  python3 bench/paired.py run "$runs" "$2" "$3"
 }
-
-cat "$file" >/dev/null  # into the page cache for all three
-pois=$("$tool" count "$file")
-gpsbabel_ns=$(best gpsbabel -i tomtom -f "$file" -o unicsv -F /dev/null)
-cat_ns=$(best sh -c 'cat "$1" > /dev/null' sh "$file")
-ours_ns=$(best "$tool" count "$file")
-
-awk -v f="$file" -v size="$(stat -c %s "$file")" -v pois="$pois" -v g="$gpsbabel_ns" \
-    -v c="$cat_ns" -v o="$ours_ns" -v runs="$runs" 'BEGIN {
-  printf "file %s: %.1f MB, %d POIs, best of %d runs\n", f, size / 1e6, pois, runs
-  printf "  gpsbabel -o unicsv  %8.3f s\n", g / 1e9
-  printf "  cat                 %8.3f s\n", c / 1e9
-  printf "  kerbsentry-ov2 count %7.3f s  (%.0f POIs/s)\n", o / 1e9, pois / (o / 1e9)
-  printf "gpsbabel / kerbsentry-ov2 = %.1f (goal >= 10)\n", g / o
-  printf "kerbsentry-ov2 / cat      = %.2f (goal <= 3)\n", o / c
-}'
+pair "count / cat" "$tool count $q" "cat $q"
+pair "dump bare / cat" "$tool dump $q" "cat $q"
+pair "dump csv / cat" "$tool dump --format csv $q" "cat $q"
+pair "dump json / cat" "$tool dump --format json $q" "cat $q"
+pair "dump csv / gpsbabel unicsv" "$tool dump --format csv $q" \
+  "gpsbabel -i tomtom -f $q -o unicsv -F /dev/null"
+pair "dump gpx / gpsbabel gpx" "$tool dump --format gpx $q" \
+  "gpsbabel -i tomtom -f $q -o gpx -F /dev/null"
+peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
+if [ -x /usr/bin/time ]; then
+  printf 'peak memory of the gpx export: ours %s KB, gpsbabel %s KB\n' \
+    "$(peak "$tool" dump --format gpx "$file")" \
+    "$(peak gpsbabel -i tomtom -f "$file" -o gpx -F /dev/null)"
+fi

@@ -2,8 +2,11 @@
 # Every benchmark in one go, each beside its peer or floor, as one table of ratios (ours divided
 # by the peer: below 1 is faster than the peer). Runs every build/bench/bench_* binary (through
 # bench/NAME.sh when there is one, which starts the peer it needs), every other script in bench/
-# and the processor time per hour of driving with navsim. The table is printed and written into
-# the "Performance" section of README.md between its two markers, replacing the last report.
+# and the processor time per hour of driving with navsim. Where a peer is run beside ours, the
+# two run in turn and the ratio is taken pair by pair: median [min-max]. The load average is
+# shown at the start and the end, with a warning when the machine was busy. The table is
+# printed and written into the "Performance" section of README.md between its two markers,
+# replacing the last report.
 # Usage: bench/report.sh [--build DIR] [--quick] [--no-readme]
 #   --quick      one repetition of each benchmark, a 30 s drive, no sound-latency drive
 #   --no-readme  print only
@@ -18,7 +21,7 @@ while [ $# -gt 0 ]; do
     --build=*) build=${1#--build=}; shift ;;
     --quick) quick=1; shift ;;
     --no-readme) readme=0; shift ;;
-    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "report.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -29,11 +32,21 @@ work=$(mktemp -d /tmp/ks-report.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 rows=$work/rows.tsv
 : >"$rows"
-reps=3
+reps=5
 drive_seconds=120
 if [ "$quick" = 1 ]; then
   reps=1
   drive_seconds=30
+fi
+export RUNS=$reps  # the scripts that pair ours with a peer
+
+# The machine counts as busy when more than a quarter of its cores had work besides ours.
+cores=$(nproc)
+load_start=$(cut -d' ' -f1 /proc/loadavg)
+busy() { awk -v l="$1" -v c="$cores" 'BEGIN { exit !(l > c / 4) }'; }
+note "load average at the start: $load_start ($cores cores)"
+if busy "$load_start"; then
+  note "WARNING: the machine is busy (load average $load_start); the figures will read high"
 fi
 
 # row AREA MEASURE OURS PEER-NAME PEER-VALUE RATIO GOAL
@@ -144,13 +157,29 @@ for script in bench/*.sh; do
       run_script "$name" || continue
       out=$work/$name.out
       pois=$(awk '/^file /{ for (i = 1; i <= NF; i++) if ($i == "POIs,") print $(i - 1) }' "$out")
-      g=$(awk '/gpsbabel -o unicsv/{ print $(NF - 1) }' "$out")
-      c=$(awk '$1 == "cat" { print $(NF - 1) }' "$out")
-      o=$(awk '/kerbsentry-ov2 count/{ print $3 }' "$out")
-      row "read an overlay of $pois POIs" "kerbsentry-ov2 count" "$o s" "gpsbabel" "$g s" \
-        "$(ratio "$o" "$g")" "<= 0.1"
-      row "read an overlay of $pois POIs" "kerbsentry-ov2 count" "$o s" "cat (plain read)" \
-        "$c s" "$(ratio "$o" "$c")" "<= 3"
+      # "LABEL  ours M [A-B] s  peer M [A-B] s  ratio M [A-B] (N pairs)"
+      while IFS=$'\t' read -r label goal; do
+        line=$(grep -F "$label " "$out" | head -1 || true)
+        [ -n "$line" ] || continue
+        o=$(echo "$line" | sed -E 's/.* ours ([^ ]+ \[[^]]*\]) s .*/\1/')
+        p=$(echo "$line" | sed -E 's/.* peer ([^ ]+ \[[^]]*\]) s .*/\1/')
+        r=$(echo "$line" | sed -E 's/.* ratio ([^ ]+ \[[^]]*\]).*/\1/')
+        row "kerbsentry-ov2, $pois POIs" "${label% / *}" "$o s" "${label#* / }" "$p s" "$r" "$goal"
+      done <<'ROWS'
+count / cat	<= 1.5
+dump bare / cat	<= 5
+dump csv / cat	<= 5
+dump json / cat	<= 8
+dump csv / gpsbabel unicsv	-
+dump gpx / gpsbabel gpx	<= 0.33
+ROWS
+      mem=$(grep '^peak memory of the gpx export' "$out" || true)
+      if [ -n "$mem" ]; then
+        ours_kb=$(echo "$mem" | sed -E 's/.*ours ([0-9]+) KB.*/\1/')
+        peer_kb=$(echo "$mem" | sed -E 's/.*gpsbabel ([0-9]+) KB.*/\1/')
+        row "kerbsentry-ov2, $pois POIs" "dump gpx, peak memory" "$ours_kb KB" "gpsbabel gpx" \
+          "$peer_kb KB" "$(ratio "$ours_kb" "$peer_kb")" "< 50 MB"
+      fi
       ;;
     osm_vs_osmium)
       RUNS=$reps run_script "$name" "$build" || continue
@@ -216,11 +245,13 @@ for script in bench/*.sh; do
       ;;
     bench_sync)
       run_script "$name" "$build" "$reps" || continue
-      # Its table: work, ours (s), curl (s), ratio.
-      awk '/^work /{ table = 1; next } table && NF >= 4 && $NF $(NF - 1) $(NF - 2) ~ /^[0-9.]+$/ {
-             w = $1; for (i = 2; i <= NF - 3; i++) w = w " " $i
-             printf "%s\tbench_sync\t%s s\tcurl\t%s s\t%s\t<= 2\n", w, $(NF - 2), $(NF - 1), $(NF)
-           }' "$work/$name.out" >>"$rows"
+      # "WORK:  ours M [A-B] s  peer M [A-B] s  ratio M [A-B] (N pairs)", curl as the peer.
+      grep ':  ours ' "$work/$name.out" | while IFS= read -r line; do
+        o=$(echo "$line" | sed -E 's/.* ours ([^ ]+ \[[^]]*\]) s .*/\1/')
+        p=$(echo "$line" | sed -E 's/.* peer ([^ ]+ \[[^]]*\]) s .*/\1/')
+        r=$(echo "$line" | sed -E 's/.* ratio ([^ ]+ \[[^]]*\]).*/\1/')
+        row "${line%%:  ours *}" "bench_sync" "$o s" "curl" "$p s" "$r" "<= 2"
+      done
       ;;
     *)
       run_script "$name" "$build" || continue
@@ -265,8 +296,14 @@ if run_script drive_cpu "$build" "$drive_seconds"; then
   fi
 fi
 
+load_end=$(cut -d' ' -f1 /proc/loadavg)
+note "load average at the end: $load_end ($cores cores)"
+if busy "$load_start" || busy "$load_end"; then
+  note "WARNING: the machine was busy (load average $load_start at the start, $load_end at the" \
+    "end): measure again on a quiet machine before trusting these figures"
+fi
 cpu=$(awk -F': ' '/^model name/{ print $2; exit }' /proc/cpuinfo)
-cpu="$cpu, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg) at the end"
+cpu="$cpu, $cores cores, load average $load_start at the start and $load_end at the end"
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
 python3 - "$rows" "$readme" "$cpu" "$commit" "$reps" <<'PY'
 import datetime, re, sys
@@ -281,7 +318,8 @@ for r in [head] + rows:
 date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
 cell = lambda c: c.replace("|", "\\|")
 md = [f"Measured on {date} at commit {commit}: {cpu}; medians of {reps} "
-      "repetitions where a benchmark repeats. A ratio below 1 is faster than the peer.", "",
+      "repetitions where a benchmark repeats, [min-max] where ours and the peer ran in turn "
+      "(the ratio then taken pair by pair). A ratio below 1 is faster than the peer.", "",
       "| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
 md += ["| " + " | ".join(cell(c) for c in r) + " |" for r in rows]
 if write_readme == "1":

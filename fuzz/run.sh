@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target (or the ones named) for SECONDS each (default 60) on a copy of its seed
-# corpus and prints a table: runs, executions per second, crashes. Builds the targets with clang
-# into build-fuzz first. A crash's input is kept in build-fuzz/fuzz-artifacts/<target>/ and the
-# exit status is 1.
+# corpus, up to six side by side, and prints a table: runs, executions per second, crashes.
+# Builds the targets with clang into build-fuzz first. A crash's input is kept in
+# build-fuzz/fuzz-artifacts/<target>/ and the exit status is 1.
 # Usage: fuzz/run.sh [SECONDS [TARGET...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,19 +52,39 @@ cmake --build "$build" -j "$jobs" --target "${names[@]}" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
-rows=()
-for t in "${targets[@]}"; do
-  read -r name corpus options <<<"$t"
-  artifacts="$build/fuzz-artifacts/$name"
+
+# One target on its own copy of the corpus; its exit status goes to $work/NAME.status.
+run_one() {  # name corpus options
+  local name=$1 corpus=$2 options=$3
+  local artifacts="$build/fuzz-artifacts/$name"
   mkdir -p "$artifacts" "$work/$name"
   cp -r "fuzz/corpus/$corpus/." "$work/$name/"
-  log="$work/$name.log"
+  local log="$work/$name.log"
   touch "$log.start"
-  status=0
+  local status=0
   # shellcheck disable=SC2086
   "$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$artifacts/" $options "$work/$name" >"$log" 2>&1 || status=$?
+  echo "$status" >"$work/$name.status"
+}
+
+# Each target is one process on one core: as many run side by side as the build uses jobs.
+for t in "${targets[@]}"; do
+  read -r name corpus options <<<"$t"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  run_one "$name" "$corpus" "$options" &
+done
+wait
+
+failed=0
+rows=()
+for t in "${targets[@]}"; do
+  read -r name _ <<<"$t"
+  artifacts="$build/fuzz-artifacts/$name"
+  log="$work/$name.log"
+  status=$(cat "$work/$name.status" 2>/dev/null || echo 1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   crashes=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \

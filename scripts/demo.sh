@@ -7,12 +7,16 @@
 # drive the recording button is pressed (by the script when headless): the POI Type dialog asks
 # what is there and, untouched, the POI goes into the "Kerbsentry" overlay and the map's log.
 #
-# Usage: scripts/demo.sh [--headless] [--speedup F] [--out DIR] [--no-build [--build-dir DIR]]
+# Usage: scripts/demo.sh [--headless] [--speedup F] [--route-seconds N] [--out DIR]
+#                       [--no-build [--build-dir DIR]]
 #   --headless    no window even when a display exists (the disclaimer is accepted for you)
 #   --no-build    use the programs already built in --build-dir (default build)
-#   --speedup F   drive F times faster than real time (default 2, at most 2; 1 is real time):
-#                 faster would outrun the list of cameras near the car, which the program
-#                 refreshes every 30 s of real time
+#   --speedup F   drive F times faster than real time (default 2, at most 3; 1 is real time);
+#                 the detection interval is shortened as much, so that the car is still looked
+#                 at once a second of its own time. The list of cameras near the car is
+#                 refreshed every 30 s of real time: faster would outrun it
+#   --route-seconds N  drive only the first N seconds of the route (the tests stop after the
+#                 average speed check)
 #   --out DIR     where the device root, the logs and the screenshots go
 #                 (default build/demo/<date-time>)
 set -euo pipefail
@@ -24,6 +28,7 @@ headless=0
 build_first=1
 bin=build
 speedup=2
+route_limit=""
 out=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -31,17 +36,22 @@ while [ $# -gt 0 ]; do
     --no-build) build_first=0 ;;
     --build-dir) bin="$2"; shift ;;
     --speedup) speedup="$2"; shift ;;
+    --route-seconds) route_limit="$2"; shift ;;
     --out) out="$2"; shift ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
 
-if ! awk -v f="$speedup" 'BEGIN { exit !(f > 0 && f <= 2) }'; then
-  echo "demo.sh: --speedup must be above 0 and at most 2" >&2
+if ! awk -v f="$speedup" 'BEGIN { exit !(f > 0 && f <= 3) }'; then
+  echo "demo.sh: --speedup must be above 0 and at most 3" >&2
   exit 2
 fi
+case "$route_limit" in
+  '' | [1-9] | [1-9][0-9] | [1-9][0-9][0-9] | [1-9][0-9][0-9][0-9]) ;;
+  *) echo "demo.sh: --route-seconds must be a whole number of seconds, 1 to 9999" >&2; exit 2 ;;
+esac
 
 if [ "$build_first" = 1 ]; then
   bash scripts/install-deps.sh
@@ -80,8 +90,18 @@ ks_demo_device "$root" "$demo" beside
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"RecordingHotkey"=dword:000000c1\r\n' \
   >"$out/recording-button.reg"
 "$reg" --device-root "$root" import "$out/recording-button.reg"
+# One tick a second of the car's time, however fast the drive.
+interval=$(awk -v f="$speedup" 'BEGIN { printf "%08x", int(1000 / f + 0.5) }')
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"DetectionInterval"=dword:%s\r\n' \
+  "$interval" >"$out/detection-interval.reg"
+"$reg" --device-root "$root" import "$out/detection-interval.reg"
+route="$demo/route.gpx"
+if [ -n "$route_limit" ]; then
+  route="$out/route.gpx"
+  awk -v n="$route_limit" '/<trkpt/ { if (++points > n) next } { print }' "$demo/route.gpx" >"$route"
+fi
 navsim_args=(--device-root "$root" --map "$map_name" --map-folder "$map_folder"
-  --gpx "$demo/route.gpx" --speedup "$speedup" --geometry 480x640+0+0)
+  --gpx "$route" --speedup "$speedup" --geometry 480x640+0+0)
 "$navsim" "${navsim_args[@]}" --install-launcher '\Program Files\TomTom' >/dev/null
 
 # --- The device screen ------------------------------------------------------------------------
@@ -254,8 +274,8 @@ fi
 drive_start=$(date +%s)
 
 # The drive lasts as long as the route, sped up, plus a little.
-route_seconds=$(grep -c '<trkpt' "$demo/route.gpx")
-drive_seconds=$(awk -v s="$route_seconds" -v f="$speedup" 'BEGIN { printf "%d", s / f + 10 }')
+route_seconds=$(grep -c '<trkpt' "$route")
+drive_seconds=$(awk -v s="$route_seconds" -v f="$speedup" 'BEGIN { printf "%d", s / f + 4 }')
 
 if [ -n "$kerbsentry" ]; then
   ks_args=(--device-root "$root" --trace --sound-log "$out/sounds.log")
@@ -310,8 +330,9 @@ if [ -n "$kerbsentry" ]; then
 elif [ -n "$drive" ]; then
   say "kerbsentry (the window program) is not built yet: kerbsentry-drive plays the drive in virtual time, without screens"
   shooting=0
-  "$drive" --device-root "$root" --map "$map_name" --folder "$map_folder" --gpx "$demo/route.gpx" \
-    >"$out/trace.jsonl" 2>"$out/drive.log" || true
+  # In virtual time the car's own second is the tick, whatever the speed-up asked for.
+  "$drive" --device-root "$root" --map "$map_name" --folder "$map_folder" --gpx "$route" \
+    --interval 1000 >"$out/trace.jsonl" 2>"$out/drive.log" || true
   while IFS= read -r line; do
     case "$line" in '{"t":'*) trace_time=$(json_field "$line" t); describe "$line" ;; esac
   done <"$out/trace.jsonl"

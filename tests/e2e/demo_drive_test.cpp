@@ -25,7 +25,7 @@ TEST(DemoDrive, TellsTheWarningsAndKeepsScreenshots) {
     if (const std::string missing = HeadlessDemoMissing(); !missing.empty()) {
         GTEST_SKIP() << missing;
     }
-    const HeadlessDemo demo = RunHeadlessDemo("ks-demo", "--speedup 2");
+    const HeadlessDemo demo = RunHeadlessDemo("ks-demo", kQuickDemo);
     ASSERT_FALSE(demo.out.empty());
     const std::string& out = demo.out;
     const std::string& printed = demo.printed;

@@ -17,7 +17,7 @@ TEST(RecordingDemo, ThePressShowsTheDialogAndRecordsThePoi) {
     if (const std::string missing = HeadlessDemoMissing(); !missing.empty()) {
         GTEST_SKIP() << missing;
     }
-    const HeadlessDemo demo = RunHeadlessDemo("ks-recording-demo", "");
+    const HeadlessDemo demo = RunHeadlessDemo("ks-recording-demo", kQuickDemo);
     ASSERT_FALSE(demo.out.empty());
     const std::string& out = demo.out;
     const std::string& printed = demo.printed;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,8 +21,9 @@ std::vector<std::string> WithoutRepeats(std::vector<std::string> names) {
     return names;
 }
 
-// The sounds the demo's own prediction expects, in order.
-std::vector<std::string> ExpectedSounds() {
+// The sounds the demo's own prediction expects, in order, from the seconds [from, to) of the
+// route.
+std::vector<std::string> ExpectedSounds(int from, int to) {
     std::vector<std::string> names;
     std::ifstream in(DataDir() + "/demo/expected.txt");
     std::string line;
@@ -33,7 +35,8 @@ std::vector<std::string> ExpectedSounds() {
         std::string second, sound;
         std::getline(fields, second, '\t');
         std::getline(fields, sound, '\t');
-        if (sound != "-") {
+        const int at = std::atoi(second.c_str());
+        if (sound != "-" && at >= from && at < to) {
             names.push_back(sound + ".wav");
         }
     }
@@ -65,11 +68,11 @@ class ScreensDrive : public DemoRootOnDisplay {
         soundLog_ = root_ + "/sounds.log";
     }
 
-    // navsim replaying the demo route, its window at x, y.
-    unsigned long StartNavigator() {
+    // navsim replaying the demo route (or a part of it), its window at x, y.
+    unsigned long StartNavigator(const std::string& route = DataDir() + "/demo/route.gpx") {
         navsimProcess_ = Child({navsim_, "--device-root", root_, "--map", "Demo", "--map-folder",
-                                "\\TomTom\\Maps\\Demo\\", "--gpx", DataDir() + "/demo/route.gpx",
-                                "--speedup", std::to_string(kSpeedup), "--geometry", "480x640+0+0"},
+                                "\\TomTom\\Maps\\Demo\\", "--gpx", route, "--speedup",
+                                std::to_string(kSpeedup), "--geometry", "480x640+0+0"},
                                log_, Env());
         unsigned long window = 0;
         WaitFor([&] { return (window = look_->WindowOfClass("MunichWinClass")) != 0; }, 10s);
@@ -83,18 +86,46 @@ class ScreensDrive : public DemoRootOnDisplay {
                                    log_, Env());
     }
 
+    // The points of the seconds [from, to) of the demo route as a route of their own.
+    std::string RoutePartFile(int from, int to) const {
+        std::ifstream in(DataDir() + "/demo/route.gpx");
+        const std::string part = root_ + "/route-part.gpx";
+        std::ofstream out(part);
+        std::string line;
+        int point = 0;
+        while (std::getline(in, line)) {
+            if (line.find("<trkpt") != std::string::npos && (point++ < from || point > to)) {
+                continue;
+            }
+            out << line << "\n";
+        }
+        return part;
+    }
+
     std::string kerbsentry_;
     std::string navsim_;
     std::string log_;
     std::string soundLog_;
 };
 
-TEST_F(ScreensDrive, WarningsComeInOrderWithTheirSounds) {
-    ASSERT_NE(StartNavigator(), 0u) << "no navigator window";
+// The route in two parts, driven side by side so that the drive takes half as long; the parts
+// meet where nothing sounds, after the end of the average speed check (310 s) and before the
+// last camera (347 s). Whole, they give every sound of the prediction.
+struct RoutePart {
+    int from = 0, to = 0;  // seconds of the route
+    int soundsFrom = 0, soundsTo = 0;
+    const char* legend = "";
+};
+
+class ScreensDriveSounds : public ScreensDrive, public testing::WithParamInterface<RoutePart> {};
+
+TEST_P(ScreensDriveSounds, WarningsComeInOrderWithTheirSounds) {
+    const RoutePart& part = GetParam();
+    ASSERT_NE(StartNavigator(RoutePartFile(part.from, part.to)), 0u) << "no navigator window";
     StartKerbsentry();
-    const auto expected = WithoutRepeats(ExpectedSounds());
-    ASSERT_GE(expected.size(), 10u);
-    // The route lasts 436 s; sped up it is over in under four minutes.
+    const auto expected = WithoutRepeats(ExpectedSounds(part.soundsFrom, part.soundsTo));
+    ASSERT_GE(expected.size(), 2u);
+    // The whole route lasts 436 s; sped up, each part is over in under two minutes.
     const bool complete = WaitFor(
         [&] {
             const auto played = WithoutRepeats(SoundsPlayed(soundLog_));
@@ -106,12 +137,27 @@ TEST_F(ScreensDrive, WarningsComeInOrderWithTheirSounds) {
     EXPECT_EQ(Joined(played), Joined(expected));
 }
 
+INSTANTIATE_TEST_SUITE_P(RouteParts, ScreensDriveSounds,
+                         testing::Values(RoutePart{.from = 0,
+                                                   .to = 320,
+                                                   .soundsFrom = 0,
+                                                   .soundsTo = 320,
+                                                   .legend = "ToTheEndOfTheSection"},
+                                         RoutePart{.from = 315,
+                                                   .to = 1000,
+                                                   .soundsFrom = 320,
+                                                   .soundsTo = 1000,
+                                                   .legend = "TheLastCamera"}),
+                         [](const testing::TestParamInfo<RoutePart>& row) {
+                             return std::string(row.param.legend);
+                         });
+
 TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
     const unsigned long navigator = StartNavigator();
     ASSERT_NE(navigator, 0u);
     StartKerbsentry();
     unsigned long progress = 0, info = 0, section = 0;
-    // The first camera is 41 s of driving away: about 20 s at this speed.
+    // The first camera is 41 s of driving away: about 10 s at this speed.
     ASSERT_TRUE(WaitFor(
         [&] {
             progress = look_->WindowOfClass("KerbsentryProgress");
@@ -180,7 +226,7 @@ TEST_F(ScreensDrive, WindowsSitOverTheNavigatorAndFollowIt) {
     const XRect movedSection{moved.x + 3, moved.y + 3, 42, 60};
     expectPlaces(moved, std::nullopt);
 
-    // The section begins about two minutes into the sped-up drive; its screen comes up where it
+    // The section begins about a minute into the sped-up drive; its screen comes up where it
     // was last placed.
     ASSERT_TRUE(WaitFor([&] { return look_->Viewable(section); }, 150s)) << "no section screen";
     EXPECT_EQ(look_->Geometry(section), movedSection);

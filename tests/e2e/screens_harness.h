@@ -112,11 +112,18 @@ class XLook {
 // at most 25 m between two ticks, less than any warning zone is deep. Faster would outrun the
 // candidate list, which is refreshed every 30 s of real time within 2500 m. The first camera
 // then warns from about 20 s to 31 s after navsim starts, the red light from 52 s to 63 s.
-inline constexpr int kSpeedup = 2;
+// Three times real time with a tick every 333 ms: the car is looked at once a second of its own
+// time, as at real time, and the small demo town keeps each camera in the list of those near the
+// car by the time it matters, though that list is refreshed every 30 s of real time (at four
+// times, a refresh can come too late for the last camera).
+inline constexpr int kSpeedup = 3;
 inline constexpr const char* kFastTicks =
     "Windows Registry Editor Version 5.00\r\n\r\n"
     "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\r\n"
-    "\"DetectionInterval\"=dword:000001f4\r\n";
+    "\"DetectionInterval\"=dword:0000014d\r\n";
+// The headless demo as the tests run it: as fast, and over as much of the route as holds the
+// warnings they look for (the end of the average speed check is 310 s into it).
+inline constexpr const char* kQuickDemo = "--speedup 3 --route-seconds 312";
 
 // Paths of the built programs and the data folder.
 std::string BuiltProgram(const std::vector<std::string>& candidates);

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
+
+#include "poi_index.h"
 
 namespace ks::navsim {
 namespace {
@@ -20,6 +23,9 @@ constexpr int kPoiHalfSize = 4;
 constexpr int kCarLength = 22;
 constexpr int kCarWidth = 14;
 constexpr int kTextMargin = 14;
+constexpr double kUnitsPerDegree = 100000.0;  // overlay units
+// Nearer the poles than this the window's longitudes span the whole globe.
+constexpr double kMinCosLat = 1e-6;
 
 // WM_SIZE_HINTS flags: position and size chosen by the user.
 constexpr std::uint32_t kUsPosition = 1;
@@ -65,7 +71,9 @@ struct MapWindow::Impl {
     int width = 0;
     int height = 0;
     double metresPerPixel = 2.0;
-    MapView view;
+    MapView view;  // all but the overlays, which the index holds
+    PoiIndex pois;
+    bool painted = false;
     bool closed = false;
 
     std::uint32_t Pixel(Rgb rgb) {
@@ -121,18 +129,34 @@ struct MapWindow::Impl {
 
         Foreground(poi);
         std::vector<xcb_rectangle_t> squares;
-        for (const OverlayPois& overlay : view.overlays) {
-            for (auto [px, py] : overlay.pois) {
-                double x = 0, y = 0;
-                Project({px / 100000.0, py / 100000.0}, x, y);
-                if (x < -kPoiHalfSize || y < -kPoiHalfSize || x > width + kPoiHalfSize ||
-                    y > height + kPoiHalfSize) {
-                    continue;
-                }
-                squares.push_back({Clamp16(x - kPoiHalfSize), Clamp16(y - kPoiHalfSize),
-                                   2 * kPoiHalfSize, 2 * kPoiHalfSize});
+        auto square = [&](std::int32_t px, std::int32_t py) {
+            double x = 0, y = 0;
+            Project({px / kUnitsPerDegree, py / kUnitsPerDegree}, x, y);
+            if (x < -kPoiHalfSize || y < -kPoiHalfSize || x > width + kPoiHalfSize ||
+                y > height + kPoiHalfSize) {
+                return;
             }
-        }
+            squares.push_back({Clamp16(x - kPoiHalfSize), Clamp16(y - kPoiHalfSize),
+                               2 * kPoiHalfSize, 2 * kPoiHalfSize});
+        };
+        // Only the POIs of the window's box (a unit wider on each side) are projected.
+        const double cosLat = std::cos(view.car.where.lat * kRadPerDeg);
+        const double halfLat = (height / 2.0 + kPoiHalfSize) * metresPerPixel / kMetresPerDegree;
+        const double halfLon = cosLat > kMinCosLat ? (width / 2.0 + kPoiHalfSize) * metresPerPixel /
+                                                         (kMetresPerDegree * cosLat)
+                                                   : 360.0;
+        auto units = [](double v) {
+            return static_cast<std::int32_t>(
+                std::clamp(v, double{std::numeric_limits<std::int32_t>::min()},
+                           double{std::numeric_limits<std::int32_t>::max()}));
+        };
+        const double lon = view.car.where.lon * kUnitsPerDegree;
+        const double lat = view.car.where.lat * kUnitsPerDegree;
+        const double spanLon = halfLon * kUnitsPerDegree;
+        const double spanLat = halfLat * kUnitsPerDegree;
+        pois.ForEachIn(units(std::floor(lon - spanLon) - 1), units(std::ceil(lon + spanLon) + 1),
+                       units(std::floor(lat - spanLat) - 1), units(std::ceil(lat + spanLat) + 1),
+                       square);
         if (!squares.empty()) {
             xcb_poly_fill_rectangle(c, pixmap, gc, static_cast<std::uint32_t>(squares.size()),
                                     squares.data());
@@ -303,8 +327,22 @@ bool MapWindow::HandleEvents() {
 }
 
 void MapWindow::Show(const MapView& view) {
-    impl_->view = view;
-    impl_->Paint();
+    Impl& m = *impl_;
+    const bool newPois = m.pois.Update(view.overlays);
+    const bool same =
+        m.painted && !newPois && m.view.status == view.status &&
+        m.view.car.valid == view.car.valid && m.view.car.where.lon == view.car.where.lon &&
+        m.view.car.where.lat == view.car.where.lat && m.view.car.heading == view.car.heading &&
+        m.view.route.size() == view.route.size() &&
+        std::equal(m.view.route.begin(), m.view.route.end(), view.route.begin(),
+                   [](LonLat a, LonLat b) { return a.lon == b.lon && a.lat == b.lat; });
+    m.view.car = view.car;
+    m.view.route = view.route;
+    m.view.status = view.status;
+    if (!same) {
+        m.Paint();
+        m.painted = true;
+    }
 }
 
 bool MapWindow::BringToFront() {

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +86,15 @@ class Input {
         ::close(fd);
         return true;
     }
+    // The mapped pages before offset are not needed again: a dump of a large file then holds
+    // no more of it than it is working on.
+    void Passed(std::size_t offset) const {
+        if (mapped_ == nullptr) {
+            return;
+        }
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        ::madvise(mapped_, offset / page * page, MADV_DONTNEED);
+    }
     std::span<const std::uint8_t> Bytes() const {
         if (mapped_ != nullptr) {
             return {static_cast<const std::uint8_t*>(mapped_), size_};
@@ -97,22 +106,6 @@ class Input {
     void* mapped_ = nullptr;
     std::size_t size_ = 0;
     std::string read_;
-};
-
-struct Box {
-    int count = 0;
-    std::int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
-    void Add(const ks::ov2::Record& r) {
-        if (count++ == 0) {
-            minLon = maxLon = r.longitude;
-            minLat = maxLat = r.latitude;
-            return;
-        }
-        minLon = std::min(minLon, r.longitude);
-        maxLon = std::max(maxLon, r.longitude);
-        minLat = std::min(minLat, r.latitude);
-        maxLat = std::max(maxLat, r.latitude);
-    }
 };
 
 // The host file that FILE names: a device path below the device root when one was given.
@@ -162,28 +155,25 @@ int main(int argc, char** argv) {
     if (!input.Open(HostFile(file, deviceRoot), error)) {
         return ks::Fail(kProgram, file, "cannot open: " + error);
     }
-    std::unique_ptr<ks::ov2::Writer> writer;
+    std::optional<ks::ov2::Damage> damage;
+    bool written = true;
     if (dump->parsed()) {
-        writer = ks::ov2::MakeWriter(*ks::ov2::FormatNamed(formatName), stdout);
-    }
-    Box box;
-    const auto damage = ks::ov2::WalkRecords(input.Bytes(), [&](const ks::ov2::Record& r) {
-        if (writer) {
-            writer->Add(r);
-        } else if (ks::ov2::IsPoi(r)) {
-            box.Add(r);
+        ks::ov2::OutBuffer out(stdout);
+        damage = ks::ov2::Dump(*ks::ov2::FormatNamed(formatName), input.Bytes(), out,
+                               [&](std::size_t offset) { input.Passed(offset); });
+        written = out.Flush();
+    } else {
+        ks::ov2::PoiBox box;
+        damage = ks::ov2::ScanPois(input.Bytes(), box);
+        if (count->parsed()) {
+            std::printf("%" PRIu64 "\n", box.count);
+        } else if (box.count > 0) {
+            std::printf("%" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", box.minLon, box.minLat,
+                        box.maxLon, box.maxLat);
         }
-    });
-    if (writer) {
-        writer->Finish();
-    } else if (count->parsed()) {
-        std::printf("%d\n", box.count);
-    } else if (box.count > 0) {
-        std::printf("%" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 "\n", box.minLon, box.minLat,
-                    box.maxLon, box.maxLat);
     }
     int status = ks::kExitDone;
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout) != 0) {
         status = ks::Fail(kProgram, "", "cannot write the output");
     }
     if (damage) {

@@ -1,139 +1,445 @@
 #include "ov2_formats.h"
 
-#include <cinttypes>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <pugixml.hpp>
-#include <sstream>
 
 #include "platform/text.h"
 
 namespace ks::ov2 {
 namespace {
 
-class BareWriter final : public Writer {
-  public:
-    explicit BareWriter(std::FILE* out) : out_(out) {}
-    void Add(const Record& r) override {
-        if (IsPoi(r)) {
-            std::fprintf(out_, "%" PRId32 " %" PRId32 "\n", r.longitude, r.latitude);
-        }
-    }
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr std::int64_t kUnitsPerDegree = 100000;
+constexpr int kDecimals = 5;
 
-  private:
-    std::FILE* out_;
-};
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-class TextWriter final : public Writer {
-  public:
-    explicit TextWriter(std::FILE* out) : out_(out) {
-        std::fputs("# offset kind lon lat (1/100000 degree) lon lat (degrees) name\n", out_);
-    }
-    void Add(const Record& r) override {
-        const std::string kind(KindName(r.type));
-        if (!r.hasPosition) {
-            std::fprintf(out_, "%10" PRIu64 " %s\n", r.offset, kind.c_str());
-            return;
-        }
-        std::fprintf(out_, "%10" PRIu64 " %-8s %9" PRId32 " %9" PRId32 " %10s %9s %s\n", r.offset,
-                     kind.c_str(), r.longitude, r.latitude, Degrees(r.longitude).c_str(),
-                     Degrees(r.latitude).c_str(), NameUtf8(r).c_str());
-    }
-
-  private:
-    std::FILE* out_;
-};
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
+// From the number of bits: 1233 / 4096 is just above log10(2). The first power is 0 so that
+// 0 has one digit.
+int DecimalDigits(std::uint32_t v) {
+    static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
+                                                100000, 1000000, 10000000, 100000000, 1000000000};
+    const int t = ((32 - std::countl_zero(v | 1)) * 1233) >> 12;
+    return t + (v >= kPowers[t] ? 1 : 0);
 }
 
-class CsvWriter final : public Writer {
-  public:
-    explicit CsvWriter(std::FILE* out) : out_(out) {
-        std::fputs("offset,kind,lon,lat,lon_deg,lat_deg,name\n", out_);
+// Digits written from the end backwards two at a time: the file's numbers all fit 32 bits.
+char* PutDecimal32(char* p, std::uint32_t v) {
+    char* const end = p + DecimalDigits(v);
+    char* d = end;
+    while (v >= 100) {
+        d -= 2;
+        std::memcpy(d, kDigitPairs + (v % 100) * 2, 2);
+        v /= 100;
     }
-    void Add(const Record& r) override {
-        std::fprintf(out_, "%" PRIu64 ",%s,", r.offset, std::string(KindName(r.type)).c_str());
-        if (r.hasPosition) {
-            std::fprintf(out_, "%" PRId32 ",%" PRId32 ",%s,%s,%s", r.longitude, r.latitude,
-                         Degrees(r.longitude).c_str(), Degrees(r.latitude).c_str(),
-                         CsvField(NameUtf8(r)).c_str());
-        } else {
-            std::fputs(",,,,", out_);
+    if (v >= 10) {
+        std::memcpy(d - 2, kDigitPairs + v * 2, 2);
+    } else {
+        d[-1] = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
+char* PutSigned32(char* p, std::int32_t v) {
+    if (v < 0) {
+        *p++ = '-';
+        return PutDecimal32(p, 0U - static_cast<std::uint32_t>(v));
+    }
+    return PutDecimal32(p, static_cast<std::uint32_t>(v));
+}
+
+char* PutDegreesOf(char* p, std::int32_t overlayUnits) {
+    std::uint32_t magnitude = static_cast<std::uint32_t>(overlayUnits);
+    if (overlayUnits < 0) {
+        *p++ = '-';
+        magnitude = 0U - magnitude;
+    }
+    constexpr std::uint32_t kUnits = kUnitsPerDegree;
+    p = PutDecimal32(p, magnitude / kUnits);
+    *p++ = '.';
+    const std::uint32_t fraction = magnitude % kUnits;  // five digits: 2 + 2 + 1
+    std::memcpy(p, kDigitPairs + (fraction / 1000) * 2, 2);
+    std::memcpy(p + 2, kDigitPairs + (fraction / 10 % 100) * 2, 2);
+    p[4] = static_cast<char>('0' + fraction % 10);
+    return p + kDecimals;
+}
+
+// Each Windows-1252 byte as UTF-8, taken once from the program's own conversion.
+struct Utf8Of {
+    std::array<std::array<char, 4>, 256> bytes{};
+    std::array<std::uint8_t, 256> length{};
+    Utf8Of() {
+        for (int b = 0; b < 256; ++b) {
+            const std::string one(1, static_cast<char>(b));
+            const std::string utf8 = Utf16ToUtf8(Cp1252ToUtf16(one));
+            length[b] = static_cast<std::uint8_t>(utf8.size());
+            std::memcpy(bytes[b].data(), utf8.data(), utf8.size());
         }
-        std::fputc('\n', out_);
     }
-
-  private:
-    std::FILE* out_;
 };
+const Utf8Of& Cp1252Utf8() {
+    static const Utf8Of table;
+    return table;
+}
 
-// One object per line inside the array, so that a large file stays readable with head/grep.
-class JsonWriter final : public Writer {
-  public:
-    explicit JsonWriter(std::FILE* out) : out_(out) {}
-    void Add(const Record& r) override {
-        nlohmann::ordered_json o;
-        o["offset"] = r.offset;
-        o["kind"] = KindName(r.type);
-        o["type"] = r.type;
-        o["length"] = r.length;
-        if (r.hasPosition) {
-            o["lon"] = r.longitude;
-            o["lat"] = r.latitude;
-            o["lon_deg"] = r.longitude / 100000.0;
-            o["lat_deg"] = r.latitude / 100000.0;
-            o["name"] = NameUtf8(r);
+char* Put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+// A literal: a copy of known size, which the compiler writes out in place.
+template <std::size_t N>
+char* Put(char* p, const char (&literal)[N]) {
+    std::memcpy(p, literal, N - 1);
+    return p + N - 1;
+}
+
+// The record kinds padded to eight bytes, so that each is one fixed-size copy.
+char* PutKind(char* p, std::uint8_t type) {
+    static constexpr char kKinds[4][9] = {"deleted ", "skipper ", "simple  ", "extended"};
+    static constexpr std::uint8_t kLengths[4] = {7, 7, 6, 8};
+    std::memcpy(p, kKinds[type & 3], 8);
+    return p + kLengths[type & 3];
+}
+
+// What a name byte needs: 0 copied as it is, 1 a Windows-1252 character above ASCII, 2 an
+// escape of the form, 3 the zero that ends the name.
+enum : std::uint8_t { kCopy, kHigh, kEscape, kEnd };
+using ByteClasses = std::array<std::uint8_t, 256>;
+
+constexpr ByteClasses Classes(std::string_view escaped, bool controls, std::string_view except) {
+    ByteClasses c{};
+    for (int b = 0x80; b < 256; ++b) {
+        c[b] = kHigh;
+    }
+    for (char e : escaped) {
+        c[static_cast<unsigned char>(e)] = kEscape;
+    }
+    if (controls) {
+        for (int b = 1; b < 0x20; ++b) {
+            c[b] = except.find(static_cast<char>(b)) == std::string_view::npos ? kEscape : kCopy;
         }
-        std::fprintf(out_, "%s%s", first_ ? "[\n" : ",\n", o.dump().c_str());
-        first_ = false;
     }
-    void Finish() override { std::fputs(first_ ? "[]\n" : "\n]\n", out_); }
+    c[0] = kEnd;
+    return c;
+}
+constexpr ByteClasses kPlainBytes = Classes("", false, "");
+constexpr ByteClasses kCsvBytes = Classes(",\"\r\n", false, "");
+constexpr ByteClasses kJsonBytes = Classes("\"\\", true, "");
+constexpr ByteClasses kXmlBytes = Classes("&<>", true, "\t\r\n");
 
-  private:
-    std::FILE* out_;
-    bool first_ = true;
-};
-
-class GpxWriter final : public Writer {
-  public:
-    explicit GpxWriter(std::FILE* out) : out_(out) {
-        auto gpx = doc_.append_child("gpx");
-        gpx.append_attribute("version") = "1.1";
-        gpx.append_attribute("creator") = "kerbsentry-ov2";
-        gpx.append_attribute("xmlns") = "http://www.topografix.com/GPX/1/1";
+// The name at the start of text (room bytes, up to the first zero) as UTF-8, with each byte of
+// class kEscape written by escape(p, byte). Returns the end; sawEscape tells whether one came.
+template <class Escape>
+char* PutName(char* p, const char* text, std::size_t room, const ByteClasses& classes,
+              Escape escape, bool& sawEscape) {
+    const Utf8Of& utf8 = Cp1252Utf8();
+    for (std::size_t i = 0; i < room; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        switch (classes[b]) {
+            case kCopy:
+                *p++ = static_cast<char>(b);
+                break;
+            case kHigh:
+                std::memcpy(p, utf8.bytes[b].data(), 4);  // the table's slots are four wide
+                p += utf8.length[b];
+                break;
+            case kEscape:
+                sawEscape = true;
+                p = escape(p, b);
+                break;
+            default:
+                return p;
+        }
     }
-    void Add(const Record& r) override {
+    return p;
+}
+
+// Right-aligned in width, as printf's "%Ns" puts it: put writes the field at the start of a
+// scratch place.
+template <class PutField>
+char* PutRight(char* p, std::size_t width, PutField put) {
+    char field[32];
+    const auto n = static_cast<std::size_t>(put(field) - field);
+    if (n < width) {
+        std::memset(p, ' ', width - n);
+        p += width - n;
+    }
+    std::memcpy(p, field, n);
+    return p + n;
+}
+
+char* NoEscape(char* p, unsigned char) {
+    return p;
+}
+
+// The escapes that the JSON library writes.
+char* JsonEscape(char* p, unsigned char b) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (b) {
+        case '"':
+            return Put(p, "\\\"");
+        case '\\':
+            return Put(p, "\\\\");
+        case '\b':
+            return Put(p, "\\b");
+        case '\f':
+            return Put(p, "\\f");
+        case '\n':
+            return Put(p, "\\n");
+        case '\r':
+            return Put(p, "\\r");
+        case '\t':
+            return Put(p, "\\t");
+        default:
+            p = Put(p, "\\u00");
+            *p++ = kHex[b >> 4];
+            *p++ = kHex[b & 0xF];
+            return p;
+    }
+}
+
+// Character data of an XML element: &, < and > as entities, the other control characters but
+// tab and line ends as two-digit character references.
+char* XmlEscape(char* p, unsigned char b) {
+    switch (b) {
+        case '&':
+            return Put(p, "&amp;");
+        case '<':
+            return Put(p, "&lt;");
+        case '>':
+            return Put(p, "&gt;");
+        default:
+            *p++ = '&';
+            *p++ = '#';
+            *p++ = static_cast<char>('0' + b / 10);
+            *p++ = static_cast<char>('0' + b % 10);
+            *p++ = ';';
+            return p;
+    }
+}
+
+char* CsvQuote(char* p, unsigned char b) {
+    *p++ = static_cast<char>(b);
+    if (b == '"') {
+        *p++ = '"';
+    }
+    return p;
+}
+
+// A name with a separator, a quote or a line end is quoted, its quotes doubled. Written plain
+// first, as nearly every name is; rewritten quoted when it turns out to need it.
+char* PutCsvName(char* p, const Record& r) {
+    bool special = false;
+    char* end = PutName(p, r.text, r.textRoom, kCsvBytes, CsvQuote, special);
+    if (!special) {
+        return end;
+    }
+    *p++ = '"';
+    p = PutName(p, r.text, r.textRoom, kCsvBytes, CsvQuote, special);
+    *p++ = '"';
+    return p;
+}
+
+// Each form is a record writer over the one buffer; Dump walks the records with the one the
+// format names, so that no record goes through a virtual call.
+struct BareForm {
+    OutBuffer& out;
+    void Add(const Record& r) {
         if (!IsPoi(r)) {
             return;
         }
-        auto wpt = doc_.child("gpx").append_child("wpt");
-        wpt.append_attribute("lat") = Degrees(r.latitude).c_str();
-        wpt.append_attribute("lon") = Degrees(r.longitude).c_str();
-        wpt.append_child("name").text() = NameUtf8(r).c_str();
+        char* p = out.Room();
+        p = PutSigned32(p, r.longitude);
+        *p++ = ' ';
+        p = PutSigned32(p, r.latitude);
+        *p++ = '\n';
+        out.Commit(p);
     }
-    void Finish() override {
-        std::ostringstream text;
-        doc_.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-        std::fputs(text.str().c_str(), out_);
-    }
-
-  private:
-    std::FILE* out_;
-    pugi::xml_document doc_;
+    void Finish() {}
 };
 
+struct TextForm {
+    OutBuffer& out;
+    explicit TextForm(OutBuffer& o) : out(o) {
+        out.Commit(
+            Put(out.Room(), "# offset kind lon lat (1/100000 degree) lon lat (degrees) name\n"));
+    }
+    void Add(const Record& r) {
+        char* p = out.Room();
+        p = PutRight(p, 10, [&](char* f) { return PutUnsigned(f, r.offset); });
+        *p++ = ' ';
+        if (!r.hasPosition) {
+            p = PutKind(p, r.type);
+            *p++ = '\n';
+            out.Commit(p);
+            return;
+        }
+        std::memcpy(p, "         ", 9);  // the kind left-aligned in eight, and a blank
+        PutKind(p, r.type);
+        p += 9;
+        p = PutRight(p, 9, [&](char* f) { return PutSigned32(f, r.longitude); });
+        *p++ = ' ';
+        p = PutRight(p, 9, [&](char* f) { return PutSigned32(f, r.latitude); });
+        *p++ = ' ';
+        p = PutRight(p, 10, [&](char* f) { return PutDegreesOf(f, r.longitude); });
+        *p++ = ' ';
+        p = PutRight(p, 9, [&](char* f) { return PutDegreesOf(f, r.latitude); });
+        *p++ = ' ';
+        bool escaped = false;
+        p = PutName(p, r.text, r.textRoom, kPlainBytes, NoEscape, escaped);
+        *p++ = '\n';
+        out.Commit(p);
+    }
+    void Finish() {}
+};
+
+struct CsvForm {
+    OutBuffer& out;
+    explicit CsvForm(OutBuffer& o) : out(o) {
+        out.Commit(Put(out.Room(), "offset,kind,lon,lat,lon_deg,lat_deg,name\n"));
+    }
+    void Add(const Record& r) {
+        char* p = out.Room();
+        p = PutUnsigned(p, r.offset);
+        *p++ = ',';
+        p = PutKind(p, r.type);
+        *p++ = ',';
+        if (r.hasPosition) {
+            p = PutSigned32(p, r.longitude);
+            *p++ = ',';
+            p = PutSigned32(p, r.latitude);
+            *p++ = ',';
+            p = PutDegreesOf(p, r.longitude);
+            *p++ = ',';
+            p = PutDegreesOf(p, r.latitude);
+            *p++ = ',';
+            p = PutCsvName(p, r);
+        } else {
+            p = Put(p, ",,,,");
+        }
+        *p++ = '\n';
+        out.Commit(p);
+    }
+    void Finish() {}
+};
+
+// One object per line inside the array, so that a large file stays readable with head/grep.
+struct JsonForm {
+    OutBuffer& out;
+    bool first = true;
+    void Add(const Record& r) {
+        char* p = out.Room();
+        p = first ? Put(p, "[\n{\"offset\":") : Put(p, ",\n{\"offset\":");
+        first = false;
+        p = PutUnsigned(p, r.offset);
+        p = Put(p, ",\"kind\":\"");
+        p = PutKind(p, r.type);
+        p = Put(p, "\",\"type\":");
+        p = PutDecimal32(p, r.type);
+        p = Put(p, ",\"length\":");
+        p = PutDecimal32(p, r.length);
+        if (r.hasPosition) {
+            p = Put(p, ",\"lon\":");
+            p = PutSigned32(p, r.longitude);
+            p = Put(p, ",\"lat\":");
+            p = PutSigned32(p, r.latitude);
+            p = Put(p, ",\"lon_deg\":");
+            p = PutJsonDegrees(p, r.longitude);
+            p = Put(p, ",\"lat_deg\":");
+            p = PutJsonDegrees(p, r.latitude);
+            p = Put(p, ",\"name\":\"");
+            bool escaped = false;
+            p = PutName(p, r.text, r.textRoom, kJsonBytes, JsonEscape, escaped);
+            *p++ = '"';
+        }
+        *p++ = '}';
+        out.Commit(p);
+    }
+    void Finish() { out.Commit(first ? Put(out.Room(), "[]\n") : Put(out.Room(), "\n]\n")); }
+};
+
+// Streamed: the document's start waits for the first waypoint, as an element without any is
+// written closed in itself.
+struct GpxForm {
+    OutBuffer& out;
+    bool any = false;
+    static char* PutStart(char* p) {
+        return Put(p,
+                   "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"kerbsentry-ov2\" "
+                   "xmlns=\"http://www.topografix.com/GPX/1/1\"");
+    }
+    void Add(const Record& r) {
+        if (!IsPoi(r)) {
+            return;
+        }
+        char* p = out.Room();
+        if (!any) {
+            p = Put(PutStart(p), ">\n");
+            any = true;
+        }
+        p = Put(p, "  <wpt lat=\"");
+        p = PutDegreesOf(p, r.latitude);
+        p = Put(p, "\" lon=\"");
+        p = PutDegreesOf(p, r.longitude);
+        p = Put(p, "\">\n    <name>");
+        bool escaped = false;
+        p = PutName(p, r.text, r.textRoom, kXmlBytes, XmlEscape, escaped);
+        p = Put(p, "</name>\n  </wpt>\n");
+        out.Commit(p);
+    }
+    void Finish() {
+        char* p = out.Room();
+        out.Commit(any ? Put(p, "</gpx>\n") : Put(PutStart(p), " />\n"));
+    }
+};
+
+template <class Form>
+std::optional<Damage> DumpWith(Form form, std::span<const std::uint8_t> bytes,
+                               const std::function<void(std::size_t)>& passed) {
+    auto damage = WalkRecords(
+        bytes, [&](const Record& r) { form.Add(r); }, passed);
+    form.Finish();
+    return damage;
+}
+
 }  // namespace
+
+OutBuffer::OutBuffer(std::FILE* out)
+    : out_(out),
+      begin_(static_cast<char*>(std::malloc(kBufferBytes))),
+      at_(begin_),
+      end_(begin_ == nullptr ? nullptr : begin_ + kBufferBytes) {
+    if (begin_ == nullptr) {
+        std::abort();  // a megabyte at start-up; nothing sensible is left to do without it
+    }
+}
+
+OutBuffer::~OutBuffer() {
+    Flush();
+    std::free(begin_);
+}
+
+void OutBuffer::Drain() {
+    const auto n = static_cast<std::size_t>(at_ - begin_);
+    if (n > 0 && std::fwrite(begin_, 1, n, out_) != n) {
+        failed_ = true;
+    }
+    at_ = begin_;
+}
+
+bool OutBuffer::Flush() {
+    Drain();
+    return !failed_;
+}
 
 std::optional<Format> FormatNamed(std::string_view name) {
     static const std::pair<std::string_view, Format> kFormats[] = {{"bare", Format::kBare},
@@ -149,33 +455,134 @@ std::optional<Format> FormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::unique_ptr<Writer> MakeWriter(Format format, std::FILE* out) {
+std::optional<Damage> Dump(Format format, std::span<const std::uint8_t> bytes, OutBuffer& out,
+                           const std::function<void(std::size_t)>& passed) {
     switch (format) {
         case Format::kText:
-            return std::make_unique<TextWriter>(out);
+            return DumpWith(TextForm(out), bytes, passed);
         case Format::kCsv:
-            return std::make_unique<CsvWriter>(out);
+            return DumpWith(CsvForm(out), bytes, passed);
         case Format::kJson:
-            return std::make_unique<JsonWriter>(out);
+            return DumpWith(JsonForm{out}, bytes, passed);
         case Format::kGpx:
-            return std::make_unique<GpxWriter>(out);
+            return DumpWith(GpxForm{out}, bytes, passed);
         case Format::kBare:
             break;
     }
-    return std::make_unique<BareWriter>(out);
+    return DumpWith(BareForm{out}, bytes, passed);
+}
+
+char* PutUnsigned(char* p, std::uint64_t v) {
+    if (v <= std::numeric_limits<std::uint32_t>::max()) {
+        return PutDecimal32(p, static_cast<std::uint32_t>(v));
+    }
+    constexpr std::uint64_t kBillion = 1000000000;
+    p = PutUnsigned(p, v / kBillion);
+    auto low = static_cast<std::uint32_t>(v % kBillion);
+    for (int i = 8; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + low % 10);
+        low /= 10;
+    }
+    return p + 9;
+}
+
+char* PutSigned(char* p, std::int64_t v) {
+    if (v < 0) {
+        *p++ = '-';
+        return PutUnsigned(p, static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v));
+    }
+    return PutUnsigned(p, static_cast<std::uint64_t>(v));
+}
+
+char* PutDegrees(char* p, std::int32_t overlayUnits) {
+    return PutDegreesOf(p, overlayUnits);
+}
+
+// The quotient of an integer of at most ten digits by 100000 is the double nearest to that
+// decimal, and no shorter decimal rounds to it. The JSON library's digit generation finds that
+// decimal whenever it lies inside the double's rounding interval by more than the generation's
+// own small error; near the interval's edge it may give seventeen digits instead, so there the
+// library itself writes the number. Otherwise the decimal without trailing zeros is laid out as
+// the library lays out its digits (plain between 1e-4 and 1e15, "1e-05" below, "12.0" whole).
+bool JsonWritesTheDecimal(std::int32_t overlayUnits, double value) {
+    // Exact: the product and the integer differ by fewer bits than a double holds.
+    const double error =
+        std::fma(value, static_cast<double>(kUnitsPerDegree), -static_cast<double>(overlayUnits));
+    constexpr int kFractionBits = std::numeric_limits<double>::digits - 1;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t exponentBits = (bits >> kFractionBits) & 0x7FF;
+    // The unit in the last place: the value's exponent, 52 places down (the values are far
+    // above the smallest normal double).
+    const double ulp = std::bit_cast<double>((exponentBits - kFractionBits) << kFractionBits);
+    // A power of two has the next double below it at half the distance.
+    const bool powerOfTwo = (bits & ((std::uint64_t{1} << kFractionBits) - 1)) == 0;
+    const double below = powerOfTwo ? 0.25 : 0.5;
+    constexpr double kMargin = 1.0 - 1.0 / 64;
+    return std::fabs(error) < below * ulp * static_cast<double>(kUnitsPerDegree) * kMargin;
+}
+
+char* PutJsonDegrees(char* p, std::int32_t overlayUnits) {
+    if (overlayUnits == 0) {
+        return Put(p, "0.0");
+    }
+    const double value = overlayUnits / static_cast<double>(kUnitsPerDegree);
+    if (!JsonWritesTheDecimal(overlayUnits, value)) {
+        constexpr std::size_t kNumberRoom = 64;
+        return nlohmann::detail::to_chars(p, p + kNumberRoom, value);
+    }
+    std::int64_t v = overlayUnits;
+    if (v < 0) {
+        *p++ = '-';
+        v = -v;
+    }
+    auto m = static_cast<std::uint64_t>(v);
+    int exponent = -kDecimals;
+    while (m % 10 == 0) {
+        m /= 10;
+        ++exponent;
+    }
+    char digits[20];
+    const int k = static_cast<int>(PutUnsigned(digits, m) - digits);
+    const int n = k + exponent;  // the decimal point's place after the first digit
+    constexpr int kMinExponent = -4;
+    constexpr int kMaxExponent = 15;
+    if (k <= n && n <= kMaxExponent) {
+        p = Put(p, std::string_view(digits, static_cast<std::size_t>(k)));
+        for (int i = k; i < n; ++i) {
+            *p++ = '0';
+        }
+        return Put(p, ".0");
+    }
+    if (0 < n && n <= kMaxExponent) {
+        p = Put(p, std::string_view(digits, static_cast<std::size_t>(n)));
+        *p++ = '.';
+        return Put(p, std::string_view(digits + n, static_cast<std::size_t>(k - n)));
+    }
+    if (kMinExponent < n && n <= 0) {
+        p = Put(p, "0.");
+        for (int i = n; i < 0; ++i) {
+            *p++ = '0';
+        }
+        return Put(p, std::string_view(digits, static_cast<std::size_t>(k)));
+    }
+    *p++ = digits[0];
+    if (k > 1) {
+        *p++ = '.';
+        p = Put(p, std::string_view(digits + 1, static_cast<std::size_t>(k - 1)));
+    }
+    *p++ = 'e';
+    int e = n - 1;
+    *p++ = e < 0 ? '-' : '+';
+    e = e < 0 ? -e : e;
+    if (e < 10) {
+        *p++ = '0';
+    }
+    return PutUnsigned(p, static_cast<std::uint64_t>(e));
 }
 
 std::string Degrees(std::int32_t overlayUnits) {
-    const std::int64_t v = overlayUnits;
-    const std::int64_t magnitude = v < 0 ? -v : v;
     char text[32];
-    std::snprintf(text, sizeof text, "%s%" PRId64 ".%05" PRId64, v < 0 ? "-" : "",
-                  magnitude / 100000, magnitude % 100000);
-    return text;
-}
-
-std::string NameUtf8(const Record& record) {
-    return Utf16ToUtf8(Cp1252ToUtf16(record.name));
+    return {text, PutDegrees(text, overlayUnits)};
 }
 
 }  // namespace ks::ov2

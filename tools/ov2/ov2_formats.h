@@ -1,9 +1,11 @@
 #pragma once
 // The forms kerbsentry-ov2 dump writes its records in.
 
+#include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,19 +20,51 @@ enum class Format { kBare, kText, kCsv, kJson, kGpx };
 
 std::optional<Format> FormatNamed(std::string_view name);
 
-class Writer {
+// One large buffer in front of a stream: a dump of millions of records makes few writes.
+class OutBuffer {
   public:
-    virtual ~Writer() = default;
-    virtual void Add(const Record& record) = 0;
-    // Ends the document (a JSON array or GPX file is only whole then).
-    virtual void Finish() {}
+    // The most one record can add: a 2047-byte name, each byte six bytes once escaped, and the
+    // fields around it.
+    static constexpr std::size_t kRecordRoom = 6 * 2048 + 512;
+
+    explicit OutBuffer(std::FILE* out);
+    ~OutBuffer();
+    OutBuffer(const OutBuffer&) = delete;
+    OutBuffer& operator=(const OutBuffer&) = delete;
+
+    // A place for at least kRecordRoom bytes; Commit says how far it was filled.
+    char* Room() {
+        if (static_cast<std::size_t>(end_ - at_) < kRecordRoom) {
+            Drain();
+        }
+        return at_;
+    }
+    void Commit(char* to) { at_ = to; }
+    // Writes out what is buffered; false when the stream refused some of it.
+    bool Flush();
+
+  private:
+    void Drain();
+    std::FILE* out_;
+    char* begin_;
+    char* at_;
+    char* end_;
+    bool failed_ = false;
 };
 
-std::unique_ptr<Writer> MakeWriter(Format format, std::FILE* out);
+// Writes the records of bytes in the form, until the end or damage, which it returns. passed
+// hears now and then how far the input has been read (a mapped file can let go of that part).
+std::optional<Damage> Dump(Format format, std::span<const std::uint8_t> bytes, OutBuffer& out,
+                           const std::function<void(std::size_t)>& passed);
 
+// Hand-rolled formatting, each writing at p and returning the end.
+char* PutUnsigned(char* p, std::uint64_t v);
+char* PutSigned(char* p, std::int64_t v);
 // 1/100000 degree as decimal degrees with exactly five decimals ("-0.00001").
+char* PutDegrees(char* p, std::int32_t overlayUnits);
+// The double overlayUnits / 100000.0 as the JSON library writes it (shortest round trip).
+char* PutJsonDegrees(char* p, std::int32_t overlayUnits);
+
 std::string Degrees(std::int32_t overlayUnits);
-// The record's name as UTF-8 (the file holds Windows-1252).
-std::string NameUtf8(const Record& record);
 
 }  // namespace ks::ov2

@@ -1,15 +1,10 @@
 #include "ov2_records.h"
 
-#include <cstring>
-
-#include "data/overlay_files.h"
-#include "platform/byte_order.h"
+#include <algorithm>
+#include <limits>
 
 namespace ks::ov2 {
 namespace {
-
-constexpr std::size_t kPositionBytes = 8;
-constexpr std::size_t kSkipperRecordBytes = kRecordHeaderBytes + kSkipperBodyBytes;
 
 std::string CutShort(std::size_t left, std::size_t wanted, const char* what) {
     return "cut short: the file ends " + std::to_string(left) + " bytes into a " +
@@ -33,55 +28,63 @@ std::string_view KindName(std::uint8_t type) {
     }
 }
 
-std::optional<Damage> WalkRecords(std::span<const std::uint8_t> bytes,
-                                  const std::function<void(const Record&)>& visit) {
+Damage DamageAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    const std::size_t left = bytes.size() - at;
+    if (left < kRecordHeaderBytes) {
+        return Damage{at, CutShort(left, kRecordHeaderBytes, "record header")};
+    }
+    const std::uint8_t* p = bytes.data() + at;
+    const std::uint8_t type = p[0];
+    const std::uint32_t length = GetLe32(p + 1);
+    std::size_t size = kSkipperRecordBytes;
+    if (type > kExtendedPoiRecord) {
+        return Damage{at, "undefined record type " + std::to_string(type)};
+    }
+    if (type != kSkipperRecord) {
+        if (length < kRecordHeaderBytes || length > kRecordHeaderBytes + kMaxRecordBodyBytes) {
+            return Damage{at, "record length " + std::to_string(length) +
+                                  " outside 5 to 2052 (type " + std::to_string(type) + ")"};
+        }
+        size = length;
+    }
+    return Damage{at, CutShort(left, size, std::string(KindName(type)).append(" record").c_str())};
+}
+
+std::optional<Damage> ScanPois(std::span<const std::uint8_t> bytes, PoiBox& box) {
+    const std::uint8_t* const begin = bytes.data();
+    const std::size_t total = bytes.size();
+    std::uint64_t count = 0;
+    std::int32_t minLon = std::numeric_limits<std::int32_t>::max(), minLat = minLon;
+    std::int32_t maxLon = std::numeric_limits<std::int32_t>::min(), maxLat = maxLon;
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t left = bytes.size() - at;
-        if (left < kRecordHeaderBytes) {
-            return Damage{at, CutShort(left, kRecordHeaderBytes, "record header")};
+    std::optional<Damage> damage;
+    while (at < total) {
+        const std::uint8_t* p = begin + at;
+        const std::size_t size = RecordSize(p, total - at);
+        if (size == 0) {
+            damage = DamageAt(bytes, at);
+            break;
         }
-        const std::uint8_t* p = bytes.data() + at;
-        Record r;
-        r.offset = at;
-        r.type = p[0];
-        r.length = GetLe32(p + 1);
-        std::size_t size = 0;
-        if (r.type == kSkipperRecord) {
-            size = kSkipperRecordBytes;  // whatever its length field says
-        } else if (r.type == kDeletedPoiRecord || r.type == kSimplePoiRecord ||
-                   r.type == kExtendedPoiRecord) {
-            if (r.length < kRecordHeaderBytes ||
-                r.length > kRecordHeaderBytes + kMaxRecordBodyBytes) {
-                return Damage{at, "record length " + std::to_string(r.length) +
-                                      " outside 5 to 2052 (type " + std::to_string(r.type) + ")"};
-            }
-            size = r.length;
-        } else {
-            return Damage{at, "undefined record type " + std::to_string(r.type)};
+        if ((p[0] == kSimplePoiRecord || p[0] == kExtendedPoiRecord) &&
+            size >= kRecordHeaderBytes + kPositionBytes) {
+            const std::int32_t lon = GetLeInt32(p + kRecordHeaderBytes);
+            const std::int32_t lat = GetLeInt32(p + kRecordHeaderBytes + 4);
+            ++count;
+            minLon = std::min(minLon, lon);
+            maxLon = std::max(maxLon, lon);
+            minLat = std::min(minLat, lat);
+            maxLat = std::max(maxLat, lat);
         }
-        if (left < size) {
-            return Damage{
-                at, CutShort(left, size, std::string(KindName(r.type)).append(" record").c_str())};
-        }
-        const std::size_t body = size - kRecordHeaderBytes;
-        if (r.type != kSkipperRecord && body >= kPositionBytes) {
-            const std::uint8_t* b = p + kRecordHeaderBytes;
-            r.hasPosition = true;
-            r.longitude = GetLeInt32(b);
-            r.latitude = GetLeInt32(b + 4);
-            const char* text = reinterpret_cast<const char*>(b + kPositionBytes);
-            const std::size_t room = body - kPositionBytes;
-            const void* zero = std::memchr(text, 0, room);
-            r.name = std::string_view(
-                text, zero != nullptr
-                          ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
-                          : room);
-        }
-        visit(r);
         at += size;
     }
-    return std::nullopt;
+    box.count = count;
+    if (count > 0) {
+        box.minLon = minLon;
+        box.minLat = minLat;
+        box.maxLon = maxLon;
+        box.maxLat = maxLat;
+    }
+    return damage;
 }
 
 }  // namespace ks::ov2
