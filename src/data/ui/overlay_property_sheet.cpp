@@ -1,6 +1,8 @@
 #include "data/ui/overlay_property_sheet.h"
 
+#include <QButtonGroup>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "data/language_module.h"
@@ -11,6 +13,7 @@
 #include "data/ui/warning_page.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 
 namespace ks {
 namespace {
@@ -24,6 +27,9 @@ constexpr int kTitleSpeed = 110;
 constexpr int kTitleLast = 111;
 constexpr int kTitleSection = 191;
 constexpr int kCancelText = 129;
+constexpr int kPageColumns = 2;
+constexpr int kPageButtonHeight = 20;  // base pixels: a finger on the 480 x 640 screen
+constexpr int kGap = 4;                // base pixels
 constexpr unsigned kSheetFlags = kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;
 
 std::u16string Caption(std::u16string_view name) {
@@ -38,10 +44,9 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     ShInitDialog(kSheetFlags);
     tabs_ = new QTabWidget(Client());
     tabs_->setObjectName(QStringLiteral("pages"));
-    tabs_->setTabPosition(QTabWidget::South);  // the handheld's tabs sit at the bottom
-    // Tabs that do not fit side by side scroll; their titles are never shortened.
-    tabs_->setElideMode(Qt::ElideNone);
-    tabs_->setUsesScrollButtons(true);
+    tabs_->tabBar()->hide();
+    pageButtons_ = new QButtonGroup(this);
+    pageButtons_->setExclusive(true);
     AddPage(new DetectionPage(tabs_), kTitleDetection);
     AddPage(new WarningPage(tabs_, kFirstWarningPageTemplate, kFirstWarningSlot), kTitleFirst);
     AddPage(new WarningPage(tabs_, kSpeedWarningPageTemplate, kSpeedingWarningSlot), kTitleSpeed);
@@ -52,24 +57,54 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     auto* cancel = new QPushButton(QString::fromUtf16(LoadText(kCancelText)), Client());
     cancel->setObjectName(QString::number(kCancelCommand));
     cancel->setAutoDefault(false);
-    const QRect inside = Client()->rect();
-    const QRect button = DialogUnitsToPixels(0, 0, 60, 14);
-    cancel->setGeometry(inside.right() - button.width() - 4, inside.bottom() - button.height() - 4,
-                        button.width(), button.height());
-    tabs_->setGeometry(0, 0, inside.width(), inside.height() - button.height() - 8);
+    LayOut();
     connect(cancel, &QPushButton::clicked, this, [this] { SendCommand(kCancelCommand); });
+    connect(pageButtons_, &QButtonGroup::idClicked, tabs_, &QTabWidget::setCurrentIndex);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (QAbstractButton* button = pageButtons_->button(index)) {
+            button->setChecked(true);
+        }
         if (index >= 0 && index < PageCount()) {
             pages_[static_cast<std::size_t>(index)]->Activate();
         }
     });
     tabs_->setCurrentIndex(0);
+    pageButtons_->button(0)->setChecked(true);
     pages_.front()->Activate();
 }
 
+void OverlayPropertyDialog::LayOut() {
+    const QRect inside = Client()->rect();
+    const int gap = Px(kGap);
+    const QRect cancelSize = DialogUnitsToPixels(0, 0, 60, 14);
+    auto* cancel = Client()->findChild<QPushButton*>(QString::number(kCancelCommand));
+    cancel->setGeometry(inside.width() - cancelSize.width() - gap,
+                        inside.height() - cancelSize.height() - gap, cancelSize.width(),
+                        cancelSize.height());
+    const int rows = (PageCount() + kPageColumns - 1) / kPageColumns;
+    const int height = Px(kPageButtonHeight);
+    const int width = (inside.width() - gap * (kPageColumns + 1)) / kPageColumns;
+    const int top = cancel->y() - gap - rows * (height + gap);
+    for (int i = 0; i < PageCount(); ++i) {
+        pageButtons_->button(i)->setGeometry(gap + (i % kPageColumns) * (width + gap),
+                                             top + gap + (i / kPageColumns) * (height + gap), width,
+                                             height);
+    }
+    tabs_->setGeometry(0, 0, inside.width(), top);
+}
+
 void OverlayPropertyDialog::AddPage(PropertyPage* page, int title) {
+    const int index = PageCount();
+    const QString text = QString::fromUtf16(LoadShortText(title));
     pages_.push_back(page);
-    tabs_->addTab(page, QString::fromUtf16(LoadShortText(title)));
+    tabs_->addTab(page, text);
+    auto* button = new QPushButton(text, Client());
+    button->setObjectName(QString::number(kPageButtonFirst + index));
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    // A finger must hit it on the handheld's screen.
+    button->setProperty("fingerTarget", true);
+    pageButtons_->addButton(button, index);
 }
 
 void OverlayPropertyDialog::OnCommand(int id, int code) {
