@@ -281,6 +281,12 @@ TEST_F(RecordedPoisDialogTest, AnotherOverlayMovesThePoiBetweenFiles) {
         auto* ok = Find<QPushButton>(&choice, kIdOkCommand);
         EXPECT_TRUE(ok->isEnabled()) << "the entry's overlay is selected";
         EXPECT_EQ(GetSelectedTreeParam(tree), OverlayTreeParam(kTreeOverlayKind, kOwn));
+        // Choosing changes no synchronisation: no box to tick, the service's overlay included.
+        for (std::size_t item = 0; item < tree->Model().items.size(); ++item) {
+            EXPECT_FALSE(
+                tree->WidgetItem(static_cast<int>(item))->data(0, Qt::CheckStateRole).isValid())
+                << QString::fromStdU16String(tree->Model().items[item].text).toStdString();
+        }
         tree->setCurrentItem(tree->topLevelItem(0));
         EXPECT_FALSE(ok->isEnabled()) << "a category is no overlay";
         SelectTreeItemByParam(tree, OverlayTreeParam(kTreeOverlayKind, kSpeedcams), kNoTreeItem,
