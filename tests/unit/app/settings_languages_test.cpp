@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "app_fixture.h"
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
+#include "data/recorded_poi_log.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_property_sheet.h"
 #include "data/ui/overlay_settings_dialog.h"
@@ -298,12 +300,32 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
 // fields are the long ones ("Breedtegraad", "Breitengrad").
 TEST_F(SettingsLanguagesTest, RecordedPoisAndPropertiesInEveryLanguageUncut) {
     Settings& s = AppSettings();
+    // An addition and a removal, so that the list's cells are measured too.
+    CopyCut(s.MapFolder, u"\\Maps\\Here\\");
+    files_.Root().Put(u"\\Maps\\Here\\Here.map", "map");
+    ItemList<RecordedPoi>* log = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+    for (std::int32_t action : {kRecordedPoiAdded, kRecordedPoiRemoved}) {
+        RecordedPoi entry{};
+        entry.time = SystemTime{2027, 12, 5, 31, 23, 59, 58, 0};
+        entry.action = action;
+        entry.typeID = 7;
+        entry.longitude = -17999999;
+        entry.latitude = -8999999;
+        ItemListAppend(log, entry);
+    }
+    ASSERT_EQ(WriteRecordedPois(FieldView(s.MapFolder), kRecordedPoiLogName, log), 1);
+    ItemListDestroy(log);
     ForEachLanguageAndScale([&](const Language& language, const Expected& expected) {
         ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
         ScriptedDialogRunner runner;
         for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
             runner.Then([&, templateId](QDialog& d) {
                 EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
+                if (templateId == kRecordedPoisTemplate) {
+                    auto* list = d.findChild<QTreeWidget*>(QString::number(kRecordedPoiList));
+                    ASSERT_NE(list, nullptr);
+                    EXPECT_EQ(list->topLevelItemCount(), 2);
+                }
                 CheckTexts(&d, templateId, expected);
             });
         }
