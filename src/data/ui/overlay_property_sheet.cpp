@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "data/language_module.h"
 #include "data/ui/detection_page.h"
@@ -58,6 +59,7 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     cancel->setObjectName(QString::number(kCancelCommand));
     cancel->setAutoDefault(false);
     LayOut();
+    Client()->installEventFilter(this);
     connect(cancel, &QPushButton::clicked, this, [this] { SendCommand(kCancelCommand); });
     connect(pageButtons_, &QButtonGroup::idClicked, tabs_, &QTabWidget::setCurrentIndex);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -73,24 +75,53 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     pages_.front()->Activate();
 }
 
+bool OverlayPropertyDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The full screen is known only once the dialog is on it.
+    if (watched == Client() && event->type() == QEvent::Resize) {
+        LayOut();
+    }
+    return DeviceDialog::eventFilter(watched, event);
+}
+
 void OverlayPropertyDialog::LayOut() {
     const QRect inside = Client()->rect();
     const int gap = Px(kGap);
-    const QRect cancelSize = DialogUnitsToPixels(0, 0, 60, 14);
-    auto* cancel = Client()->findChild<QPushButton*>(QString::number(kCancelCommand));
-    cancel->setGeometry(inside.width() - cancelSize.width() - gap,
-                        inside.height() - cancelSize.height() - gap, cancelSize.width(),
-                        cancelSize.height());
-    const int rows = (PageCount() + kPageColumns - 1) / kPageColumns;
-    const int height = Px(kPageButtonHeight);
     const int width = (inside.width() - gap * (kPageColumns + 1)) / kPageColumns;
-    const int top = cancel->y() - gap - rows * (height + gap);
-    for (int i = 0; i < PageCount(); ++i) {
-        pageButtons_->button(i)->setGeometry(gap + (i % kPageColumns) * (width + gap),
-                                             top + gap + (i / kPageColumns) * (height + gap), width,
-                                             height);
+    // A title too long for its button goes on two lines, broken at a blank, and every button
+    // grows to the height the tallest then needs.
+    int height = Px(kPageButtonHeight);
+    for (QAbstractButton* button : pageButtons_->buttons()) {
+        QString text = tabs_->tabText(pageButtons_->id(button));
+        button->setText(text);
+        if (button->sizeHint().width() > width) {
+            const int middle = static_cast<int>(text.size()) / 2;
+            const int before = static_cast<int>(text.lastIndexOf(QLatin1Char(' '), middle));
+            const int after = static_cast<int>(text.indexOf(QLatin1Char(' '), middle));
+            const int at = before < 0  ? after
+                           : after < 0 ? before
+                                       : (middle - before <= after - middle ? before : after);
+            if (at >= 0) {
+                text[at] = QLatin1Char('\n');
+                button->setText(text);
+            }
+        }
+        height = std::max(height, button->sizeHint().height());
     }
-    tabs_->setGeometry(0, 0, inside.width(), top);
+    // Cancel takes the cell after the last page: beside it, or alone on a row of its own.
+    const int cells = PageCount() + 1;
+    const int rows = (cells + kPageColumns - 1) / kPageColumns;
+    const int top = inside.height() - rows * (height + gap);
+    auto place = [&](QWidget* button, int cell) {
+        const int column =
+            cells % kPageColumns != 0 && cell == cells - 1 ? kPageColumns - 1 : cell % kPageColumns;
+        button->setGeometry(gap + column * (width + gap),
+                            top + (cell / kPageColumns) * (height + gap), width, height);
+    };
+    for (int i = 0; i < PageCount(); ++i) {
+        place(pageButtons_->button(i), i);
+    }
+    place(Client()->findChild<QPushButton*>(QString::number(kCancelCommand)), cells - 1);
+    tabs_->setGeometry(0, 0, inside.width(), top - gap);
 }
 
 void OverlayPropertyDialog::AddPage(PropertyPage* page, int title) {

@@ -31,6 +31,7 @@ class OverlayPropertyDialog final : public DeviceDialog {
 
   protected:
     void OnCommand(int id, int code) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void AddPage(PropertyPage* page, int title);

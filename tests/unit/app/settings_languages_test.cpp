@@ -225,6 +225,9 @@ class SettingsLanguagesTest : public ::testing::Test {
             if (templateId == kOverlaySettingsDialog) {
                 runner.Then([&](QDialog& d) {
                     auto& sheet = static_cast<OverlayPropertyDialog&>(d);
+                    // The device's screen, not the test's.
+                    sheet.resize(kBaseScreenWidth * ScreenScale(),
+                                 kBaseScreenHeight * ScreenScale());
                     ASSERT_EQ(sheet.PageCount(), 5);
                     const int titles[] = {108, 109, 110, 111, 191};
                     for (int i = 0; i < sheet.PageCount(); ++i) {
@@ -232,6 +235,15 @@ class SettingsLanguagesTest : public ::testing::Test {
                         QWidget* page = sheet.Tabs()->widget(i);
                         EXPECT_EQ(sheet.Tabs()->tabText(i), expected.Text(titles[i]));
                         CheckTexts(page, page->objectName().toInt(), expected);
+                        // Above the page buttons, nothing of the page is cut off.
+                        for (QWidget* control : page->findChildren<QWidget*>()) {
+                            if (control->parentWidget() == page) {
+                                EXPECT_TRUE(page->rect().contains(control->geometry()))
+                                    << page->objectName().toStdString() << "/"
+                                    << control->objectName().toStdString() << " below "
+                                    << page->height();
+                            }
+                        }
                     }
                     const QStringList faults = test::TextsThatDoNotFit(&d);
                     EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();

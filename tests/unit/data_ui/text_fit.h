@@ -72,9 +72,12 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
             // Check boxes and radio buttons by their whole size hint; push buttons by their text
             // and a little margin, as the style's minimum width is no text of theirs.
             const bool push = qobject_cast<QPushButton*>(button) != nullptr;
-            const int needed =
-                push ? QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8
-                     : button->sizeHint().width();
+            int widestLine = 0;
+            for (const QString& line : button->text().split('\n')) {
+                widestLine =
+                    std::max(widestLine, QFontMetrics(button->font()).horizontalAdvance(line));
+            }
+            const int needed = push ? widestLine + 8 : button->sizeHint().width();
             if (needed > button->width()) {
                 faults << Overflow(button, needed, button->width());
             }
@@ -104,10 +107,22 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
     }
     constexpr int kFinger = 20;  // base pixels: 40 on the 480 x 640 screen
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->property("fingerTarget").toBool() &&
-            (button->width() < Px(kFinger) || button->height() < Px(kFinger))) {
+        if (!button->property("fingerTarget").toBool()) {
+            continue;
+        }
+        if (button->width() < Px(kFinger) || button->height() < Px(kFinger)) {
             faults << QStringLiteral("%1 '%2' is %3 x %4, smaller than a finger")
                           .arg(button->objectName(), button->text())
+                          .arg(button->width())
+                          .arg(button->height());
+        }
+        // With the style's own margins, as the button draws its text.
+        const QSize needed = button->sizeHint();
+        if (needed.width() > button->width() || needed.height() > button->height()) {
+            faults << QStringLiteral("%1 '%2' needs %3 x %4 of %5 x %6")
+                          .arg(button->objectName(), button->text())
+                          .arg(needed.width())
+                          .arg(needed.height())
                           .arg(button->width())
                           .arg(button->height());
         }
