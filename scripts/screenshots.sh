@@ -4,7 +4,8 @@
 # the disclaimer, the main menu, the settings menu with its pages, the overlay property sheet, the
 # About box, the file chooser, the recording dialogs and the warning windows over the navigator
 # (navsim driving the demo route), then, in a second start, the recorded POI's with their
-# properties, the account validated against spotbank-sim and the Synchronize dialog.
+# properties and the choice of overlay, the account validated against spotbank-sim and the
+# Synchronize dialog with the progress window of a refresh.
 set -euo pipefail
 
 usage() {
@@ -159,9 +160,9 @@ shot overlay-settings
 tap 60 76   # the first category of the tree
 tap 50 292  # Properties
 sleep 0.5
-# The page buttons: two columns above the row of Cancel, the first page shown.
-page_button() {  # index of the page: 0 to 3 (four pages: two rows)
-  tap $((61 + $1 % 2 * 118)) $((254 + $1 / 2 * 24))
+# The page buttons: two columns at the bottom, Cancel in the cell after the last page.
+page_button() {  # index of the page: 0 to 3 (four pages: two rows, Cancel on a third)
+  tap $((61 + $1 % 2 * 118)) $((258 + $1 / 2 * 24))
   sleep 0.3
 }
 page=0
@@ -170,7 +171,7 @@ for name in detection first-warning speed-warning last-warning; do
   shot "properties-$name"
   page=$((page + 1))
 done
-tap 198 307  # Cancel: nothing confirmed, Done writes nothing
+tap 179 306  # Cancel: nothing confirmed, Done writes nothing
 sleep 0.5
 done_button
 tap 178 85
@@ -266,6 +267,11 @@ tap 120 70   # the first entry, below the two-line headings
 tap 180 269  # Properties
 sleep 0.8
 shot poi-properties
+tap 216 150  # "...": the POI overlay dialog
+sleep 0.5
+shot poi-overlay
+tap 162 223  # its Cancel
+sleep 0.5
 tap 162 187  # Cancel
 sleep 0.5
 done_button
