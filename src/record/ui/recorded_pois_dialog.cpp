@@ -154,8 +154,15 @@ void RecordedPoisDialog::ShowEntry(QTreeWidgetItem* row, const RecordedPoi& entr
     const QString overlay = type != nullptr
                                 ? QString::fromStdU16String(std::u16string(FieldView(type->Name)))
                                 : QString();
+    // The overlay on a line of its own when it does not fit beside the action: a line that the
+    // list wraps itself is not given the height it needs.
+    QString what = Pair(ActionText(entry.action), overlay);
+    if (QFontMetrics(list_->font()).horizontalAdvance(what) + Px(kCellMargin) >
+        list_->columnWidth(kWhatColumn)) {
+        what = ActionText(entry.action) + QStringLiteral(",\n") + overlay;
+    }
     row->setText(kWhatColumn,
-                 Pair(ActionText(entry.action), overlay) + QLatin1Char('\n') +
+                 what + QLatin1Char('\n') +
                      Pair(QString::fromStdU16String(FormatLogCoordinate(entry.longitude)),
                           QString::fromStdU16String(FormatLogCoordinate(entry.latitude))));
 }

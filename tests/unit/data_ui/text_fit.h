@@ -147,7 +147,19 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
         for (int c = 0; c < list->columnCount(); ++c) {
             fits(list->headerItem()->text(c), c, QStringLiteral("heading"));
             for (int r = 0; r < list->topLevelItemCount(); ++r) {
-                fits(list->topLevelItem(r)->text(c), c, QStringLiteral("cell"));
+                QTreeWidgetItem* item = list->topLevelItem(r);
+                fits(item->text(c), c, QStringLiteral("cell"));
+                // Every line, wrapped ones included, inside the row's height.
+                const int lines = m.boundingRect(QRect(0, 0, list->columnWidth(c) - Px(4), 1 << 20),
+                                                 Qt::TextWordWrap, item->text(c))
+                                      .height();
+                const int rowHeight = list->visualItemRect(item).height();
+                if (lines > rowHeight) {
+                    faults << QStringLiteral("%1 cell '%2' needs a row of %3, has %4")
+                                  .arg(list->objectName(), item->text(c))
+                                  .arg(lines)
+                                  .arg(rowHeight);
+                }
             }
         }
         const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);

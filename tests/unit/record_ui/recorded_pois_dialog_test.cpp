@@ -148,7 +148,7 @@ class RecordedPoisDialogTest : public ::testing::Test {
     // One part of the second column: 0 the action, 1 the overlay, 2 the longitude, 3 the
     // latitude.
     static QString Part(RecordedPoisDialog& d, int row, int part) {
-        return Cell(d, row, 1).split(QRegularExpression("\n|, ")).value(part);
+        return Cell(d, row, 1).split(QRegularExpression(",?\n|, ")).value(part);
     }
     static void Tap(QWidget* dialog, int id) { Find<QPushButton>(dialog, id)->click(); }
 
