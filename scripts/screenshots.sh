@@ -4,7 +4,8 @@
 # the disclaimer, the main menu, the settings menu with its pages, the overlay property sheet, the
 # About box, the file chooser, the recording dialogs and the warning windows over the navigator
 # (navsim driving the demo route), then, in a second start, the recorded POI's with their
-# properties, the account validated against spotbank-sim and the Synchronize dialog.
+# properties and the choice of overlay, the account validated against spotbank-sim and the
+# Synchronize dialog with the progress window of a refresh.
 set -euo pipefail
 
 usage() {
@@ -76,7 +77,9 @@ mkdir -p "$root/My Documents/Sounds"
 cp "$data"/sounds/*.wav "$root/My Documents/Sounds/" 2>/dev/null || true
 # The service stand-in on a port of its own; the first of the four buttons records.
 port=$((8600 + $$ % 300))
-"$spotbank" --seed "$repo/tools/spotbank-sim/demo.seed" --port "$port" >"$work/spotbank.log" 2>&1 &
+# The list of overlays comes slowly, so that the progress window of a refresh can be seen.
+"$spotbank" --seed "$repo/tools/spotbank-sim/demo.seed" --port "$port" \
+  --fault slow,path=/types,ms=4000 >"$work/spotbank.log" 2>&1 &
 pids+=($!)
 language=$(printf '"Language"=dword:%08x' "$lang")
 awk -v language="$language" -v service="\"ServiceAddress\"=\"http://127.0.0.1:$port\"" '
@@ -123,7 +126,8 @@ fi
 # The navigator first, so that the program's screens open above its map.
 "$navsim" --device-root "$root" --map Demo --map-folder "$map_folder" --gpx "$demo/route.gpx" \
   --speedup 2 --geometry 480x640+0+0 >"$work/navsim.log" 2>&1 &
-pids+=($!)
+navigator=$!
+pids+=($navigator)
 sleep 1
 "$kerbsentry" --device-root "$root" --trace ${scale:+--scale "$scale"} 2>"$work/trace.jsonl" &
 program=$!
@@ -156,11 +160,18 @@ shot overlay-settings
 tap 60 76   # the first category of the tree
 tap 50 292  # Properties
 sleep 0.5
-for page in detection first-warning speed-warning last-warning; do
-  shot "properties-$page"
-  xdotool key ctrl+Tab
+# The page buttons: two columns at the bottom, Cancel in the cell after the last page.
+page_button() {  # index of the page: 0 to 3 (four pages: two rows, Cancel on a third)
+  tap $((61 + $1 % 2 * 118)) $((258 + $1 / 2 * 24))
+  sleep 0.3
+}
+page=0
+for name in detection first-warning speed-warning last-warning; do
+  page_button $page
+  shot "properties-$name"
+  page=$((page + 1))
 done
-tap 198 307  # Cancel: nothing confirmed, Done writes nothing
+tap 179 306  # Cancel: nothing confirmed, Done writes nothing
 sleep 0.5
 done_button
 tap 178 85
@@ -177,6 +188,9 @@ xdotool key Return
 sleep 0.5
 
 # --- The warning windows over navsim ----------------------------------------------------------
+# The route again from its start, faster: one navigator only, so the first one ends first.
+kill "$navigator" 2>/dev/null || true
+wait "$navigator" 2>/dev/null || true
 "$navsim" --device-root "$root" --map Demo --map-folder "$map_folder" --gpx "$demo/route.gpx" \
   --speedup 4 --geometry 480x640+0+0 >"$work/navsim.log" 2>&1 &
 pids+=($!)
@@ -249,10 +263,15 @@ sleep 1
 tap 60 133  # Recorded POI's, left column middle
 sleep 1
 shot recorded-pois
-tap 120 52   # the first entry
+tap 120 70   # the first entry, below the two-line headings
 tap 180 269  # Properties
 sleep 0.8
 shot poi-properties
+tap 216 150  # "...": the POI overlay dialog
+sleep 0.5
+shot poi-overlay
+tap 162 223  # its Cancel
+sleep 0.5
 tap 162 187  # Cancel
 sleep 0.5
 done_button
@@ -276,9 +295,9 @@ tap 60 182   # Synchronize, left column bottom
 sleep 1
 shot synchronize
 tap 60 292   # Refresh
-sleep 0.3
-shot sync-progress
-sleep 4
+sleep 0.5
+shot sync-progress  # while the list of overlays is on its way
+sleep 5
 shot sync-refreshed
 xdotool key Return
 sleep 0.5

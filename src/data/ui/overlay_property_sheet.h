@@ -1,6 +1,8 @@
 #pragma once
 // The property sheet of one overlay or of all overlays of a category: up to five pages that
-// edit EditedType, confirmed with OK (there is no Apply) or left with Cancel.
+// edit EditedType, confirmed with OK (there is no Apply) or left with Cancel. The pages are
+// chosen with buttons in two columns rather than tabs: five whole titles do not fit side by
+// side on the screen in any language, and a finger needs a target larger than a tab.
 
 #include <string_view>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
+class QButtonGroup;
 class QTabWidget;
 
 namespace ks {
@@ -16,6 +19,8 @@ class PropertyPage;
 
 inline constexpr char kPropertySheetName[] = "properties";
 inline constexpr int kCancelCommand = 2;
+// The buttons that choose the pages, in page order from this id on.
+inline constexpr int kPageButtonFirst = 1200;
 
 class OverlayPropertyDialog final : public DeviceDialog {
     Q_OBJECT
@@ -26,12 +31,16 @@ class OverlayPropertyDialog final : public DeviceDialog {
 
   protected:
     void OnCommand(int id, int code) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void AddPage(PropertyPage* page, int title);
+    // The page buttons in two columns above the row of Cancel; the pages take the room above.
+    void LayOut();
 
     OpenDialogScope counted_;
     QTabWidget* tabs_;
+    QButtonGroup* pageButtons_;
     std::vector<PropertyPage*> pages_;
 };
 

@@ -38,6 +38,11 @@ OverlayChoiceDialog::OverlayChoiceDialog(QWidget* parent, Settings& settings)
 
     LoadTreeImages(tree_, settings_.Types);
     FillOverlayTree(tree_, settings_.TypeCategories, settings_.Types, kWithNotSynchronized);
+    // Check boxes mark what the synchronisation downloads; choosing an overlay changes none.
+    for (OverlayTreeItem& item : tree_->Model().items) {
+        item.stateImage = kNoCheckBox;
+    }
+    tree_->Rebuild();
     const int typeIndex = EditedEntry().typeIndex;
     const bool found = typeIndex >= 0 &&
                        SelectTreeItemByParam(tree_, OverlayTreeParam(kTreeOverlayKind, typeIndex),

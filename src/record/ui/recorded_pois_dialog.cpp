@@ -1,9 +1,12 @@
 #include "record/ui/recorded_pois_dialog.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QHeaderView>
-#include <QLocale>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTime>
+#include <algorithm>
 
 #include "app/app_state.h"
 #include "app/language_dialog.h"
@@ -28,27 +31,40 @@ constexpr unsigned kShellFlags = kShidifDoneButton | kShidifSizeDialogFullScreen
 constexpr unsigned kShellFlagsReopened =
     kShidifDoneButton | kShidifSipDown | kShidifFullScreenNoMenuBar;
 
-struct Column {
-    int text;
-    int width;  // pixels of the base screen
-};
-constexpr Column kColumns[] = {{kTextDateTime, 50},
-                               {kTextAction, 75},
-                               {kTextOverlayFile, 125},
-                               {kTextLongitude, 75},
-                               {kTextLatitude, 75}};
+// Two columns of two lines each, so that the whole row fits the screen without scrolling
+// sideways in every language: the date over the time, and the action and overlay over the
+// longitude and latitude. Five columns side by side need twice the screen's width.
+enum ListColumn : int { kWhenColumn, kWhatColumn, kColumnCount };
+constexpr int kCellMargin = 8;  // base pixels: the item's padding on both sides
 
 QString Text(int id) {
     return QString::fromUtf16(LoadText(id));
 }
 
-// The user's short date and the time in 24-hour form without seconds.
+// "first, second"
+QString Pair(const QString& first, const QString& second) {
+    return first + QStringLiteral(", ") + second;
+}
+
+// Numbers only, the same in every language: no month name to translate, nothing cut, and two
+// recordings a few seconds apart stay apart.
 QString FormatEntryTime(const SystemTime& t) {
     const QDate date(t.year, t.month, t.day);
-    const QTime time(t.hour, t.minute);
-    const QLocale locale;
-    return locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
-           time.toString(QStringLiteral("HH:mm"));
+    const QTime time(t.hour, t.minute, t.second);
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\n') +
+           time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// The width of the widest line or word of texts in the list's font, with the cell's margins.
+int WidestOf(const QTreeWidget* list, const QStringList& texts) {
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (const QString& text : texts) {
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")))) {
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        }
+    }
+    return widest + Px(kCellMargin);
 }
 
 QString ActionText(std::int32_t action) {
@@ -76,17 +92,23 @@ RecordedPoisDialog::RecordedPoisDialog(QWidget* parent, Settings& settings, bool
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setAllColumnsShowFocus(true);
-    list_->setColumnCount(static_cast<int>(std::size(kColumns)));
-    QStringList headers;
-    for (const Column& column : kColumns) {
-        headers << Text(column.text);
-    }
-    list_->setHeaderLabels(headers);
+    list_->setWordWrap(true);
+    list_->setUniformRowHeights(false);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setColumnCount(kColumnCount);
+    list_->setHeaderLabels(
+        {Text(kTextDateTime), Pair(Text(kTextAction), Text(kTextOverlayFile)) + QLatin1Char('\n') +
+                                  Pair(Text(kTextLongitude), Text(kTextLatitude))});
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-        list_->setColumnWidth(i, Px(kColumns[i].width));
-    }
+    list_->header()->setStretchLastSection(false);
     list_->setGeometry(DialogUnitsToPixels(2, 2, kWidthDlu - 4, kHeightDlu - 24));
+    // The date as wide as its longest line; the rest for the overlay and the position.
+    const int when = WidestOf(list_, {list_->headerItem()->text(kWhenColumn),
+                                      FormatEntryTime(SystemTime{9999, 12, 0, 28, 23, 59, 59, 0})});
+    const int room = list_->width() - 2 * list_->frameWidth() -
+                     list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    list_->setColumnWidth(kWhenColumn, when);
+    list_->setColumnWidth(kWhatColumn, std::max(room - when, Px(kCellMargin)));
 
     remove_ = MakeCommandButton(this, kRecordedPoiRemoveButton,
                                 DialogUnitsToPixels(2, kHeightDlu - 18, 86, 14));
@@ -128,13 +150,21 @@ void RecordedPoisDialog::Fill() {
 
 void RecordedPoisDialog::ShowEntry(QTreeWidgetItem* row, const RecordedPoi& entry) {
     const OverlayType* type = ItemListAt(settings_.Types, entry.typeIndex);
-    row->setText(0, FormatEntryTime(entry.time));
-    row->setText(1, ActionText(entry.action));
-    row->setText(2, type != nullptr
-                        ? QString::fromStdU16String(std::u16string(FieldView(type->Name)))
-                        : QString());
-    row->setText(3, QString::fromStdU16String(FormatLogCoordinate(entry.longitude)));
-    row->setText(4, QString::fromStdU16String(FormatLogCoordinate(entry.latitude)));
+    row->setText(kWhenColumn, FormatEntryTime(entry.time));
+    const QString overlay = type != nullptr
+                                ? QString::fromStdU16String(std::u16string(FieldView(type->Name)))
+                                : QString();
+    // The overlay on a line of its own when it does not fit beside the action: a line that the
+    // list wraps itself is not given the height it needs.
+    QString what = Pair(ActionText(entry.action), overlay);
+    if (QFontMetrics(list_->font()).horizontalAdvance(what) + Px(kCellMargin) >
+        list_->columnWidth(kWhatColumn)) {
+        what = ActionText(entry.action) + QStringLiteral(",\n") + overlay;
+    }
+    row->setText(kWhatColumn,
+                 what + QLatin1Char('\n') +
+                     Pair(QString::fromStdU16String(FormatLogCoordinate(entry.longitude)),
+                          QString::fromStdU16String(FormatLogCoordinate(entry.latitude))));
 }
 
 RecordedPoi* RecordedPoisDialog::EntryOf(QTreeWidgetItem* row) {

@@ -1,6 +1,7 @@
 #pragma once
 // The small progress dialog in which a refresh or a synchronisation runs: a status line and a
-// progress bar, both repainted at once because the work blocks the event loop.
+// progress bar. The work blocks the event loop between its progress calls; each call puts the
+// change on the screen before the work goes on, with taps held back until the work is over.
 
 #include <functional>
 
@@ -39,6 +40,8 @@ class SyncProgressDialog final : public DeviceDialog, public SyncProgress {
     void OnMessage(const PrivateMessageEvent& message) override;
 
   private:
+    void WaitUntilOnScreen();
+
     OpenDialogScope open_;
     Work work_;
     QLabel* status_;

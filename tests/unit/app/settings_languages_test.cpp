@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "app_fixture.h"
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
+#include "data/recorded_poi_log.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_property_sheet.h"
 #include "data/ui/overlay_settings_dialog.h"
@@ -223,6 +225,9 @@ class SettingsLanguagesTest : public ::testing::Test {
             if (templateId == kOverlaySettingsDialog) {
                 runner.Then([&](QDialog& d) {
                     auto& sheet = static_cast<OverlayPropertyDialog&>(d);
+                    // The device's screen, not the test's.
+                    sheet.resize(kBaseScreenWidth * ScreenScale(),
+                                 kBaseScreenHeight * ScreenScale());
                     ASSERT_EQ(sheet.PageCount(), 5);
                     const int titles[] = {108, 109, 110, 111, 191};
                     for (int i = 0; i < sheet.PageCount(); ++i) {
@@ -230,6 +235,15 @@ class SettingsLanguagesTest : public ::testing::Test {
                         QWidget* page = sheet.Tabs()->widget(i);
                         EXPECT_EQ(sheet.Tabs()->tabText(i), expected.Text(titles[i]));
                         CheckTexts(page, page->objectName().toInt(), expected);
+                        // Above the page buttons, nothing of the page is cut off.
+                        for (QWidget* control : page->findChildren<QWidget*>()) {
+                            if (control->parentWidget() == page) {
+                                EXPECT_TRUE(page->rect().contains(control->geometry()))
+                                    << page->objectName().toStdString() << "/"
+                                    << control->objectName().toStdString() << " below "
+                                    << page->height();
+                            }
+                        }
                     }
                     const QStringList faults = test::TextsThatDoNotFit(&d);
                     EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
@@ -298,12 +312,32 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
 // fields are the long ones ("Breedtegraad", "Breitengrad").
 TEST_F(SettingsLanguagesTest, RecordedPoisAndPropertiesInEveryLanguageUncut) {
     Settings& s = AppSettings();
+    // An addition and a removal, so that the list's cells are measured too.
+    CopyCut(s.MapFolder, u"\\Maps\\Here\\");
+    files_.Root().Put(u"\\Maps\\Here\\Here.map", "map");
+    ItemList<RecordedPoi>* log = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+    for (std::int32_t action : {kRecordedPoiAdded, kRecordedPoiRemoved}) {
+        RecordedPoi entry{};
+        entry.time = SystemTime{2027, 12, 5, 31, 23, 59, 58, 0};
+        entry.action = action;
+        entry.typeID = 7;
+        entry.longitude = -17999999;
+        entry.latitude = -8999999;
+        ItemListAppend(log, entry);
+    }
+    ASSERT_EQ(WriteRecordedPois(FieldView(s.MapFolder), kRecordedPoiLogName, log), 1);
+    ItemListDestroy(log);
     ForEachLanguageAndScale([&](const Language& language, const Expected& expected) {
         ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
         ScriptedDialogRunner runner;
         for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
             runner.Then([&, templateId](QDialog& d) {
                 EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
+                if (templateId == kRecordedPoisTemplate) {
+                    auto* list = d.findChild<QTreeWidget*>(QString::number(kRecordedPoiList));
+                    ASSERT_NE(list, nullptr);
+                    EXPECT_EQ(list->topLevelItemCount(), 2);
+                }
                 CheckTexts(&d, templateId, expected);
             });
         }

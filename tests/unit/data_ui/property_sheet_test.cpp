@@ -112,6 +112,29 @@ TEST_F(PropertySheetTest, CaptionTitlesAndPagesFollowTheOverlay) {
     EXPECT_EQ(OpenDialogCount(), 0);
 }
 
+// One tap on a page's button shows that page; a page shown otherwise marks its button.
+TEST_F(PropertySheetTest, PageButtonsChooseThePages) {
+    EditedType().SectionCamera = 1;
+    OverlayPropertyDialog sheet(nullptr, u"Speedcams");
+    sheet.show();
+    auto button = [&](int page) { return Control<QPushButton>(&sheet, kPageButtonFirst + page); };
+    EXPECT_TRUE(button(0)->isChecked());
+    button(3)->click();
+    EXPECT_EQ(sheet.Tabs()->currentIndex(), 3);
+    EXPECT_TRUE(button(3)->isChecked());
+    EXPECT_FALSE(button(0)->isChecked());
+    sheet.Tabs()->setCurrentIndex(4);
+    EXPECT_TRUE(button(4)->isChecked());
+    for (int page = 0; page < sheet.PageCount(); ++page) {
+        EXPECT_EQ(button(page)->text(), sheet.Tabs()->tabText(page));
+        EXPECT_TRUE(sheet.rect().contains(button(page)->geometry().translated(
+            button(page)->mapTo(&sheet, QPoint(0, 0)) - button(page)->pos())));
+        EXPECT_GE(button(page)->mapTo(&sheet, QPoint(0, 0)).y(),
+                  sheet.Tabs()->mapTo(&sheet, QPoint(0, sheet.Tabs()->height())).y())
+            << "below the pages";
+    }
+}
+
 TEST_F(PropertySheetTest, DetectOffDisablesTheWarningPagesUntilChecked) {
     EditedType().Detect = 0;
     OverlayPropertyDialog sheet(nullptr, u"Speedcams");

@@ -1,17 +1,24 @@
 #pragma once
 // Finds the texts of a dialog that do not fit their controls, measured with each control's
 // own font: single-line texts by their width, wrapped labels by the height they need, combo
-// boxes by their longest item.
+// boxes by their longest item, tabs by the room of their bar, and lists with columns by each
+// column's width (every line, and every word where the list wraps) and the list's own width.
+// Buttons marked as finger targets must be a finger wide and high on the 480 x 640 screen.
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStyle>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include "platform/ui/screen_scale.h"
 
 namespace ks::test {
 
@@ -65,9 +72,12 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
             // Check boxes and radio buttons by their whole size hint; push buttons by their text
             // and a little margin, as the style's minimum width is no text of theirs.
             const bool push = qobject_cast<QPushButton*>(button) != nullptr;
-            const int needed =
-                push ? QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8
-                     : button->sizeHint().width();
+            int widestLine = 0;
+            for (const QString& line : button->text().split('\n')) {
+                widestLine =
+                    std::max(widestLine, QFontMetrics(button->font()).horizontalAdvance(line));
+            }
+            const int needed = push ? widestLine + 8 : button->sizeHint().width();
             if (needed > button->width()) {
                 faults << Overflow(button, needed, button->width());
             }
@@ -82,10 +92,83 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
             }
         }
     }
-    // Tabs that do not fit scroll, as the device's do; none may be shortened.
     for (QTabBar* tabs : root->findChildren<QTabBar*>()) {
-        if (tabs->elideMode() != Qt::ElideNone || !tabs->usesScrollButtons()) {
+        if (tabs->isHidden()) {
+            continue;
+        }
+        if (tabs->elideMode() != Qt::ElideNone) {
             faults << QStringLiteral("tabs may be shortened");
+        }
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->rect().contains(tabs->tabRect(i))) {
+                faults << QStringLiteral("tab '%1' out of sight").arg(tabs->tabText(i));
+            }
+        }
+    }
+    constexpr int kFinger = 20;  // base pixels: 40 on the 480 x 640 screen
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (!button->property("fingerTarget").toBool()) {
+            continue;
+        }
+        if (button->width() < Px(kFinger) || button->height() < Px(kFinger)) {
+            faults << QStringLiteral("%1 '%2' is %3 x %4, smaller than a finger")
+                          .arg(button->objectName(), button->text())
+                          .arg(button->width())
+                          .arg(button->height());
+        }
+        // With the style's own margins, as the button draws its text.
+        const QSize needed = button->sizeHint();
+        if (needed.width() > button->width() || needed.height() > button->height()) {
+            faults << QStringLiteral("%1 '%2' needs %3 x %4 of %5 x %6")
+                          .arg(button->objectName(), button->text())
+                          .arg(needed.width())
+                          .arg(needed.height())
+                          .arg(button->width())
+                          .arg(button->height());
+        }
+    }
+    for (QTreeWidget* list : root->findChildren<QTreeWidget*>()) {
+        if (list->isHeaderHidden()) {
+            continue;
+        }
+        const QFontMetrics m(list->font());
+        const QString separators = list->wordWrap() ? QStringLiteral("\\s+") : QStringLiteral("\n");
+        auto fits = [&](const QString& text, int column, const QString& what) {
+            const int room = list->columnWidth(column) - Px(4);
+            for (const QString& piece : text.split(QRegularExpression(separators))) {
+                if (m.horizontalAdvance(piece) > room) {
+                    faults << QStringLiteral("%1 %2 '%3' needs %4 of %5")
+                                  .arg(list->objectName(), what, piece)
+                                  .arg(m.horizontalAdvance(piece))
+                                  .arg(room);
+                }
+            }
+        };
+        for (int c = 0; c < list->columnCount(); ++c) {
+            fits(list->headerItem()->text(c), c, QStringLiteral("heading"));
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* item = list->topLevelItem(r);
+                fits(item->text(c), c, QStringLiteral("cell"));
+                // Every line, wrapped ones included, inside the row's height.
+                const int lines = m.boundingRect(QRect(0, 0, list->columnWidth(c) - Px(4), 1 << 20),
+                                                 Qt::TextWordWrap, item->text(c))
+                                      .height();
+                const int rowHeight = list->visualItemRect(item).height();
+                if (lines > rowHeight) {
+                    faults << QStringLiteral("%1 cell '%2' needs a row of %3, has %4")
+                                  .arg(list->objectName(), item->text(c))
+                                  .arg(lines)
+                                  .arg(rowHeight);
+                }
+            }
+        }
+        const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        const int room = list->width() - 2 * list->frameWidth() - scrollBar;
+        if (list->header()->length() > room) {
+            faults << QStringLiteral("%1 columns need %2 of %3, scrolled sideways")
+                          .arg(list->objectName())
+                          .arg(list->header()->length())
+                          .arg(room);
         }
     }
     return faults;

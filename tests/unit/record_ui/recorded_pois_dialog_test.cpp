@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "record/ui/up_down_control.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
+#include "unit/data_ui/text_fit.h"
 
 namespace ks {
 namespace {
@@ -143,6 +145,11 @@ class RecordedPoisDialogTest : public ::testing::Test {
     static QString Cell(RecordedPoisDialog& d, int row, int column) {
         return d.List()->topLevelItem(row)->text(column);
     }
+    // One part of the second column: 0 the action, 1 the overlay, 2 the longitude, 3 the
+    // latitude.
+    static QString Part(RecordedPoisDialog& d, int row, int part) {
+        return Cell(d, row, 1).split(QRegularExpression(",?\n|, ")).value(part);
+    }
     static void Tap(QWidget* dialog, int id) { Find<QPushButton>(dialog, id)->click(); }
 
     test::TempDeviceRoot root;
@@ -151,24 +158,26 @@ class RecordedPoisDialogTest : public ::testing::Test {
     Settings settings;
 };
 
+// Two columns of two lines: the whole date over the time, the action and overlay over the
+// longitude and latitude, side by side on the screen without scrolling.
 TEST_F(RecordedPoisDialogTest, ListsTheLogWithItsColumns) {
     RecordedPoisDialog d(nullptr, settings, false);
     QTreeWidget* list = Find<QTreeWidget>(&d, kRecordedPoiList);
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    const QStringList headers = {"Date/Time", "Action", "Overlay file", "Longitude", "Latitude"};
-    const int widths[] = {50, 75, 125, 75, 75};
-    for (int c = 0; c < 5; ++c) {
+    const QStringList headers = {"Date/Time", "Action, Overlay file\nLongitude, Latitude"};
+    ASSERT_EQ(list->columnCount(), 2);
+    for (int c = 0; c < 2; ++c)
         EXPECT_EQ(list->headerItem()->text(c), headers[c]);
-        EXPECT_EQ(list->columnWidth(c), 2 * widths[c]) << "column " << c;
-    }
     const std::vector<QStringList> rows = {
-        {"12/22/26 09:05", "added", "Kerbsentry", "8.50000", "47.00000"},
-        {"12/22/26 09:05", "removed", "Speedcams", "8.60000", "47.10000"},
-        {"12/22/26 09:05", "added", "", "8.70000", "47.20000"},
+        {"2026-12-22\n09:05:59", "added, Kerbsentry\n8.50000, 47.00000"},
+        {"2026-12-22\n09:05:59", "removed, Speedcams\n8.60000, 47.10000"},
+        {"2026-12-22\n09:05:59", "added, \n8.70000, 47.20000"},
     };
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 5; ++c)
+        for (int c = 0; c < 2; ++c)
             EXPECT_EQ(Cell(d, r, c), rows[r][c]) << r << "," << c;
+    EXPECT_TRUE(test::TextsThatDoNotFit(&d).isEmpty())
+        << test::TextsThatDoNotFit(&d).join("; ").toStdString();
     EXPECT_EQ(d.ShellFlags(), 13u);
     EXPECT_EQ(RecordedPoisDialog(nullptr, settings, true).ShellFlags(), 25u);
 }
@@ -203,7 +212,7 @@ TEST_F(RecordedPoisDialogTest, RemoveTakesEntriesBackAndDoneWritesTheRest) {
 
     // A "removed" entry is taken out of its overlay too.
     Select(d, 0);
-    ASSERT_EQ(Cell(d, 0, 1), "removed");
+    ASSERT_EQ(Part(d, 0, 0), "removed");
     Tap(&d, kRecordedPoiRemoveButton);
     EXPECT_EQ(InFile(u"Speedcams.ov2"), (std::vector<Pos>{{1, 2}}));
     EXPECT_EQ(InSet(kSpeedcams), (std::vector<Pos>{{1, 2}}));
@@ -234,7 +243,7 @@ TEST_F(RecordedPoisDialogTest, ThreeLongitudeStepsMoveThePoiByThreeUnits) {
     EXPECT_EQ(runner.Pending(), 0);
     EXPECT_EQ(InFile(u"Kerbsentry.ov2"), (std::vector<Pos>{{850003, 4700000}}));
     EXPECT_EQ(InSet(kOwn), (std::vector<Pos>{{850003, 4700000}}));
-    EXPECT_EQ(Cell(d, 0, 3), "8.50003");
+    EXPECT_EQ(Part(d, 0, 2), "8.50003");
     Tap(&d, kIdOkCommand);
     EXPECT_EQ(LogOnFile()[0].longitude, 850003);
     EXPECT_EQ(LogOnFile()[0].action, kRecordedPoiAdded);
@@ -272,6 +281,12 @@ TEST_F(RecordedPoisDialogTest, AnotherOverlayMovesThePoiBetweenFiles) {
         auto* ok = Find<QPushButton>(&choice, kIdOkCommand);
         EXPECT_TRUE(ok->isEnabled()) << "the entry's overlay is selected";
         EXPECT_EQ(GetSelectedTreeParam(tree), OverlayTreeParam(kTreeOverlayKind, kOwn));
+        // Choosing changes no synchronisation: no box to tick, the service's overlay included.
+        for (std::size_t item = 0; item < tree->Model().items.size(); ++item) {
+            EXPECT_FALSE(
+                tree->WidgetItem(static_cast<int>(item))->data(0, Qt::CheckStateRole).isValid())
+                << QString::fromStdU16String(tree->Model().items[item].text).toStdString();
+        }
         tree->setCurrentItem(tree->topLevelItem(0));
         EXPECT_FALSE(ok->isEnabled()) << "a category is no overlay";
         SelectTreeItemByParam(tree, OverlayTreeParam(kTreeOverlayKind, kSpeedcams), kNoTreeItem,
@@ -289,7 +304,7 @@ TEST_F(RecordedPoisDialogTest, AnotherOverlayMovesThePoiBetweenFiles) {
               (std::vector<Pos>{{860000, 4710000}, {1, 2}, {850000, 4700000}}));
     EXPECT_EQ(InSet(kOwn), std::vector<Pos>{});
     EXPECT_EQ(InSet(kSpeedcams).size(), 3u);
-    EXPECT_EQ(Cell(d, 0, 2), "Speedcams");
+    EXPECT_EQ(Part(d, 0, 1), "Speedcams");
     Tap(&d, kIdOkCommand);
     EXPECT_EQ(LogOnFile()[0].typeID, 42);
 }
@@ -323,7 +338,7 @@ TEST_F(RecordedPoisDialogTest, AnEntryWhoseOverlayIsGoneWaitsForAChoice) {
     Tap(&d, kRecordedPoiPropertiesButton);
     EXPECT_EQ(runner.Pending(), 0);
     EXPECT_EQ(InFile(u"Kerbsentry.ov2"), (std::vector<Pos>{{850000, 4700000}, {870000, 4720000}}));
-    EXPECT_EQ(Cell(d, 2, 2), "Kerbsentry");
+    EXPECT_EQ(Part(d, 2, 1), "Kerbsentry");
 }
 
 // While the list is open, a recording (the program's, or kerbsentry-log's) and an upload (a

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <map>
 #include <string>
 
@@ -22,6 +25,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "support/pixel_box.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
 #include "sync/fake_internet_session.h"
@@ -295,6 +299,50 @@ TEST_F(SynchronizeDialogTest, SynchronizeRunsInTheProgressDialogWithItsStatusSho
     EXPECT_EQ(maximum, 1);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(root.Get(u"\\Maps\\Here\\Fixed.ov2"), overlay);
+}
+
+// What the screen holds of the progress window while a request is under way: the device has no
+// compositor, so what was not put on the screen before the request is not seen during it.
+TEST_F(SynchronizeDialogTest, TheProgressWindowIsOnTheScreenWhileARequestRuns) {
+    replies["countries"] = "SUCCESS\r1\r7\rLuxembourg";
+    replies["categories"] = "SUCCESS\r1\r5\rDangers\r0";
+    auto dialog = Open();
+    QImage status, bar;
+    QString statusText;
+    net.SetHandler([&](const FakeRequestSeen& seen) {
+        std::string path = seen.url.substr(std::string(kBase).size() + 1);
+        if (path.rfind("types", 0) == 0) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != "190" || !top->isVisible())
+                    continue;
+                auto* label = Find<QLabel>(top, kProgressStatusControl);
+                auto* progress = Find<QProgressBar>(top, kProgressBarControl);
+                statusText = label->text();
+                const QImage screen = top->screen()->grabWindow(top->winId()).toImage();
+                status = screen.copy(QRect(label->mapTo(top, QPoint(0, 0)), label->size()));
+                bar = screen.copy(QRect(progress->mapTo(top, QPoint(0, 0)), progress->size()));
+            }
+            return FakeReply{200, "ERROR\rOffLine", false};
+        }
+        for (const auto& [key, body] : replies)
+            if (path.rfind(key, 0) == 0)
+                return FakeReply{200, body, false};
+        return FakeReply{404, "Not Found", false};
+    });
+    boxes.Expect(1);
+    RunProgress();
+    Find<QPushButton>(dialog.get(), kSyncRefreshButton)->click();
+    boxes.Take();
+    ASSERT_EQ(statusText, "Receiving list of overlays");
+    ASSERT_FALSE(status.isNull());
+    // The status line's letters: dark pixels on the pale window.
+    const test::Box letters =
+        test::BoxOf(status, [](const QColor& c) { return c.lightness() < 96; });
+    ASSERT_FALSE(letters.Empty());
+    EXPECT_GT(letters.Width(), status.width() / 4);
+    // The bar stands at 20 of 100: its left end is filled, its right end is not.
+    const int y = bar.height() / 2;
+    EXPECT_NE(bar.pixelColor(bar.width() / 10, y), bar.pixelColor(bar.width() * 3 / 4, y));
 }
 
 }  // namespace
