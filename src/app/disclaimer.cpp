@@ -29,8 +29,15 @@ constexpr int kHeightDlu = 190;
 constexpr unsigned kDisclaimerShellFlags =
     kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;  // 13
 
-// The template is the program's own: its English texts.
+// The template is the program's own; its texts are those of the language module, which start-up
+// loads before it shows the disclaimer, and English where the module has none.
 QString OwnText(int item) {
+    DialogTexts dialog;
+    if (FindLanguageDialog(kDisclaimerTemplate, dialog)) {
+        if (const char16_t* text = DialogText(dialog, item)) {
+            return QString::fromUtf16(text);
+        }
+    }
     const char16_t* text = EnglishDialogText(kDisclaimerTemplate, item);
     return text != nullptr ? QString::fromUtf16(text) : QString();
 }
@@ -48,9 +55,8 @@ QLabel* MakeLabel(QWidget* parent, int item, const QRect& place) {
 
 Disclaimer::Disclaimer()
     : DeviceDialog(nullptr, kDisclaimerTemplate,
-                   EnglishDialogText(kDisclaimerTemplate, kDialogCaption) != nullptr
-                       ? EnglishDialogText(kDisclaimerTemplate, kDialogCaption)
-                       : u"Disclaimer",
+                   OwnText(kDialogCaption).isEmpty() ? std::u16string(u"Disclaimer")
+                                                     : OwnText(kDialogCaption).toStdU16String(),
                    kWidthDlu, kHeightDlu) {
     ShInitDialog(kDisclaimerShellFlags);
     QWidget* client = Client();

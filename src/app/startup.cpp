@@ -5,8 +5,10 @@
 #include <QCursor>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "app/app_language.h"
 #include "app/app_state.h"
 #include "app/app_trace.h"
 #include "app/disclaimer.h"
@@ -146,12 +148,18 @@ void LoadStartSettings(const StartOptions& options) {
     settings.Countries = nullptr;
     settings.TypeCategories = nullptr;
     settings.Types = nullptr;
+    const bool firstStart = !LanguageStored();
     LoadSettings(settings);
+    if (firstStart) {
+        settings.Language = LanguageOfEnvironment();
+    }
     if (g_parts.attachSettings) {
         g_parts.attachSettings(&settings);
     }
     TraceStep("settings");
 
+    // The disclaimer speaks the driver's language, so the module comes first.
+    ApplyLanguage(settings.Language);
     if (settings.DisclaimerRead == 0) {
         TraceStep("disclaimer");
         ShowDisclaimer(options);
@@ -164,7 +172,7 @@ void PrepareToRun() {
     RegisterPicButtonClass();
     RegisterSettingsDialogs();
     CreateBoldFont();
-    LoadLanguageModule(AppSettings().Language, OwnTextModule());
+    ApplyLanguage(AppSettings().Language);
     TraceStep("language");
     Call(g_parts.loadCatalogue);
     TraceStep("catalogue");
@@ -245,7 +253,12 @@ void StartRunning() {
 int StartUpAlone(const StartOptions& options) {
     if (LoadFileChooser() == 0) {
         TraceStep("no file chooser");
-        Warn(kFileChooserMissing);
+        // Which data folder was searched is what the user needs to mend it.
+        const std::string place = FileChooserLibraryPlace();
+        std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(kFileChooserMissing).c_str(), place.c_str());
+        Warn((std::u16string(kFileChooserMissing) + u"\n\n" + kFileChooserLookedIn +
+              Utf8ToUtf16(place))
+                 .c_str());
         return 0;
     }
     FillSharedVersionText();

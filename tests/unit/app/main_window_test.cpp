@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <string>
@@ -111,6 +113,10 @@ TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
     EXPECT_FALSE(main->Timer(kRepaintTimerId).isActive());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The quit stays pending for every later modal loop until the application's own loop has
+    // run: let it run and end, so that later tests' dialogs wait for their answers.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 }  // namespace

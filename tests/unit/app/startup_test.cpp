@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ void AcceptDisclaimer(QDialog& dialog) {
 class StartUpTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A desktop with a tray: the menu of a second start then offers Back.
+        SetTrayAvailableQuery([] { return true; });
         if (!files_.InstallChooser()) {
             GTEST_SKIP() << "the chooser library is not built";
         }
@@ -74,6 +77,7 @@ class StartUpTest : public ::testing::Test {
         files_.Root().Put(kLeftOver, "stale");
     }
     void TearDown() override {
+        SetTrayAvailableQuery(nullptr);
         if (MainWindow* window = TheMainWindow()) {
             window->Destroy();
         }
@@ -179,7 +183,11 @@ TEST_F(StartUpTest, RefusesToRunWithoutTheChooserLibrary) {
     boxes_.Expect();
     EXPECT_EQ(StartUp({}), 0);
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
-    EXPECT_EQ(boxes_.Boxes()[0].text, u"The tGetFile library 'tGetFile.dll' is not available");
+    // The box names the folder where the library was looked for.
+    const std::string host = files_.Root().Host(kFileChooserLibrary);
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              u"The tGetFile library 'tGetFile.dll' is not available\n\nLooked for in: " +
+                  Utf8ToUtf16(host));
     EXPECT_EQ(boxes_.Boxes()[0].caption, u"Kerbsentry");
     EXPECT_EQ(boxes_.Boxes()[0].flags, unsigned{kMbIconWarning});
     EXPECT_TRUE(runner_.Shown().empty());
