@@ -12,6 +12,7 @@
 #include "platform/ui/bold_font.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
+#include "platform/ui/touch_style.h"
 
 namespace ks {
 namespace {
@@ -24,7 +25,7 @@ constexpr int kReminderItem = dialog_item::kDisclaimerReminder;
 
 constexpr int kWidthDlu = 180;
 constexpr int kMarginPixels = 4;
-constexpr int kCheckBoxPixels = 13;
+constexpr int kCheckBoxPixels = kFingerPixelsBase;
 constexpr int kHeightDlu = 190;
 constexpr unsigned kDisclaimerShellFlags =
     kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;  // 13

@@ -16,6 +16,7 @@
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/menus.h"
+#include "app/navigator_wait.h"
 #include "app/pic_button.h"
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
@@ -28,6 +29,7 @@
 #include "platform/text.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/touch_style.h"
 #include "platform/window_system.h"
 
 namespace ks {
@@ -36,6 +38,7 @@ namespace {
 ProgramParts g_parts;
 char16_t g_title[kWindowTitleChars + 1] = {};
 std::unique_ptr<MainWindow> g_window;
+std::unique_ptr<NavigatorWait> g_navigatorWait;
 std::unique_ptr<WarningWindows> g_warningWindows;
 bool g_hotKeyRegistered = false;
 InstanceLock g_instanceLock;
@@ -236,6 +239,8 @@ void StartRunning() {
     }
     g_window->AddTrayIcon();
 
+    g_navigatorWait = std::make_unique<NavigatorWait>([] { return IsNavigatorPresent() != 0; });
+    g_navigatorWait->Begin();
     const CursorShape before = ShowWaitCursor();
     // Without the navigator in front the program still runs: each detection tick asks again and
     // stands down while it does not answer.
@@ -287,6 +292,7 @@ int StartUpAlone(const StartOptions& options) {
 }  // namespace
 
 int StartUp(const StartOptions& options) {
+    InstallTouchStyle();
     // The program's own string 1 names the main window's class and its title alike.
     const char16_t* own = EnglishText(1);
     CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
@@ -360,6 +366,7 @@ void ShutDown() {
     UnregisterPicButtonClass();
     UnregisterSettingsDialogs();
     DestroyWarningWindows();
+    g_navigatorWait.reset();
     // The warning windows hold the progress bitmap and the cached type images.
     SetCurrentWarningWindows(nullptr);
     g_warningWindows.reset();
