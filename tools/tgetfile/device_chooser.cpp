@@ -1,6 +1,7 @@
 #include "device_chooser.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +56,13 @@ const ButtonTexts& TextsOfLocale() {
 }
 
 int ScaleOf(const QScreen* screen) {
+    // The program that calls may draw at a factor of its own choice (its --scale option).
+    const int fixed = QCoreApplication::instance() != nullptr
+                          ? QCoreApplication::instance()->property("screenScale").toInt()
+                          : 0;
+    if (fixed > 0) {
+        return fixed;
+    }
     if (screen == nullptr) {
         return 1;
     }

@@ -98,8 +98,9 @@ class MessageBoxDialog final : public QDialog {
         setAutoFillBackground(true);
 
         const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 240, 320);
-        const int width = area.width() - 2 * Px(kScreenMargin);
+        QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 240, 320);
+        // The width of the screen the layouts are drawn for, at most the real one.
+        const int width = std::min(area.width(), Px(kBaseScreenWidth)) - 2 * Px(kScreenMargin);
 
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(Px(kBorder), Px(kBorder), Px(kBorder), Px(kBorder));
@@ -148,6 +149,12 @@ class MessageBoxDialog final : public QDialog {
         setFixedWidth(width);
         adjustSize();
         const QSize size(width, std::min(sizeHint().height(), area.height()));
+        if (area.width() > Px(kBaseScreenWidth)) {
+            area.setWidth(Px(kBaseScreenWidth));
+        }
+        if (area.height() > Px(kBaseScreenHeight)) {
+            area.setHeight(Px(kBaseScreenHeight));
+        }
         setGeometry(QRect(area.x() + (area.width() - size.width()) / 2,
                           area.y() + (area.height() - size.height()) / 2, size.width(),
                           size.height()));
@@ -172,6 +179,13 @@ class MessageBoxDialog final : public QDialog {
 
 void SetMessageBoxButtonTexts(MessageBoxButtonText texts) {
     g_buttonTexts = texts;
+}
+
+std::unique_ptr<QDialog> MakeMessageBox(QWidget* parent, std::u16string_view text,
+                                        std::u16string_view caption, unsigned flags) {
+    return std::make_unique<MessageBoxDialog>(
+        parent, QString::fromStdU16String(std::u16string(text)),
+        QString::fromStdU16String(std::u16string(caption)), flags);
 }
 
 int QtMessageBoxes::Show(WindowHandle owner, std::u16string_view text, std::u16string_view caption,

@@ -7,7 +7,11 @@
 
 #include "platform/message_box.h"
 
+#include <memory>
+#include <string_view>
+
 class QDialog;
+class QWidget;
 
 namespace ks {
 
@@ -21,6 +25,10 @@ class QtMessageBoxes final : public MessageBoxes {
     int Show(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
              unsigned flags) override;
 };
+
+// The box Show runs, built but not shown (tests measure it).
+std::unique_ptr<QDialog> MakeMessageBox(QWidget* parent, std::u16string_view text,
+                                        std::u16string_view caption, unsigned flags);
 
 // Object names inside a box (tests and scripts find them): the dialog "message box", its
 // strip "title strip" with "caption", the text "text", the icon "icon", and each button by the
