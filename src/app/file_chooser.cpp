@@ -30,6 +30,8 @@ constexpr ChooserTitle kSelectFileTitles[] = {
 };
 constexpr char16_t kSelectFileTitle[] = u"Select file";
 
+}  // namespace
+
 const char16_t* SelectFileTitle() {
     if (!LanguageLibraryLoaded()) {
         return kSelectFileTitle;
@@ -42,6 +44,8 @@ const char16_t* SelectFileTitle() {
     }
     return kSelectFileTitle;
 }
+
+namespace {
 
 int HostPathOf(const char16_t* devicePath, char* out, std::uint32_t bytes) {
     if (devicePath == nullptr || out == nullptr || bytes == 0) {

@@ -1,11 +1,14 @@
 #include "platform/ui/device_dialog.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
 
@@ -142,6 +145,24 @@ void DeviceDialog::MakeStrip() {
     }
 }
 
+void DeviceDialog::FitFingerControls() {
+    // Templates size check boxes and radio buttons for the device's small marks; the marks a
+    // finger can hit are taller, so the control grows about its middle to show them whole.
+    for (QAbstractButton* button : client_->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(button) == nullptr &&
+            qobject_cast<QRadioButton*>(button) == nullptr) {
+            continue;
+        }
+        const QRect place = button->geometry();
+        const int needed = button->sizeHint().height();
+        if (place.height() >= needed) {
+            continue;
+        }
+        const int top = std::max(0, place.top() - (needed - place.height()) / 2);
+        button->setGeometry(place.left(), top, place.width(), needed);
+    }
+}
+
 void DeviceDialog::PlaceOnScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (IsFullScreen() || screen == nullptr) {
@@ -177,6 +198,7 @@ bool DeviceDialog::event(QEvent* event) {
         SetTitleStripCaption(strip_, windowTitle());
     }
     if (event->type() == QEvent::Show) {
+        FitFingerControls();
         PlaceOnScreen();
     }
     if (event->type() == QEvent::Resize) {

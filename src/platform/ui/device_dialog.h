@@ -85,6 +85,7 @@ class DeviceDialog : public QDialog {
     bool IsFullScreen() const;
     // A dialog smaller than the screen: centred below the strip of the screen behind it.
     void PlaceOnScreen();
+    void FitFingerControls();
 
     int templateId_;
     QSize clientSize_;

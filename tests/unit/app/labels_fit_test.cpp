@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "app/app_language.h"
 #include "app/app_state.h"
 #include "app/disclaimer.h"
+#include "app/general_settings_dialog.h"
+#include "app/internet_settings_dialog.h"
 #include "app/menus.h"
 #include "app/pic_button.h"
 #include "data/language_module.h"
@@ -22,6 +26,7 @@
 #include "platform/text.h"
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/screen_scale.h"
+#include "platform/ui/touch_style.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -184,6 +189,32 @@ TEST_F(LabelsFit, EveryMessageBoxInEveryLanguage) {
     }
     for (const std::string& m : misfits) {
         ADD_FAILURE() << m;
+    }
+}
+
+// The marks of check boxes and radio buttons are a finger's size: a control sized by its template
+// for the device's small mark grows to show the whole mark.
+TEST_F(LabelsFit, CheckMarksShowWholeAndAreAFingersSize) {
+    InstallTouchStyle();
+    for (int scale : kScales) {
+        ScreenScaleScope fixed(scale);
+        SCOPED_TRACE("x" + std::to_string(scale));
+        GeneralSettingsDialog general(nullptr);
+        InternetSettingsDialog internet(nullptr);
+        for (QDialog* dialog :
+             {static_cast<QDialog*>(&general), static_cast<QDialog*>(&internet)}) {
+            dialog->show();
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+                if (qobject_cast<QCheckBox*>(b) == nullptr &&
+                    qobject_cast<QRadioButton*>(b) == nullptr) {
+                    continue;
+                }
+                EXPECT_GE(b->height(), b->sizeHint().height()) << b->objectName().toStdString();
+                EXPECT_GE(b->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, b),
+                          20 * scale);
+            }
+            dialog->hide();
+        }
     }
 }
 
