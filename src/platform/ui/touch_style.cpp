@@ -1,6 +1,7 @@
 #include "platform/ui/touch_style.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QStyleFactory>
 #include <QStyleOptionComplex>
 #include <algorithm>
@@ -14,6 +15,10 @@ TouchStyle::TouchStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fus
 int TouchStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                             const QWidget* widget) const {
     const int finger = Px(kFingerPixelsBase);
+    // A combo box borrows the scroll bar's width for its arrow; the whole field is its target.
+    if (metric == PM_ScrollBarExtent && qobject_cast<const QComboBox*>(widget) != nullptr) {
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
     switch (metric) {
         case PM_IndicatorWidth:
         case PM_IndicatorHeight:
