@@ -1,7 +1,9 @@
 #include "app/main_window.h"
+#include "app/navigator_wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTimer>
 
 #include <QCoreApplication>
@@ -117,6 +119,25 @@ TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
     // run: let it run and end, so that later tests' dialogs wait for their answers.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
+    bool present = false;
+    NavigatorWait wait([&present] { return present; });
+    wait.Begin();
+    EXPECT_TRUE(wait.Waiting()) << "a screen, not nothing";
+    auto* text = wait.findChild<QLabel*>("text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith("Waiting for TomTom Navigator"));
+    wait.Check();
+    EXPECT_TRUE(wait.Waiting());
+    present = true;
+    wait.Check();
+    EXPECT_FALSE(wait.Waiting()) << "gone once the navigator runs";
+
+    NavigatorWait notNeeded([] { return true; });
+    notNeeded.Begin();
+    EXPECT_FALSE(notNeeded.Waiting()) << "not shown over a navigator that runs";
 }
 
 }  // namespace
