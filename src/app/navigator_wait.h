@@ -12,15 +12,22 @@ namespace ks {
 class NavigatorWait final : public QWidget {
   public:
     // present: whether the navigator runs; asked every check period while the screen shows.
-    explicit NavigatorWait(std::function<bool()> present);
+    // tapped: what a tap on the screen does (the menu, as a tap on the tray icon opens it:
+    // without a tray it is the only way to the menu and its Exit while the program waits).
+    explicit NavigatorWait(std::function<bool()> present, std::function<void()> tapped = {});
     // Shows the screen at once, drawn, unless the navigator already runs.
     void Begin();
     bool Waiting() const { return isVisible(); }
     // Asks present once and hides the screen when the navigator runs (the timer's work).
     void Check();
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
   private:
     std::function<bool()> present_;
+    std::function<void()> tapped_;
     QTimer timer_;
 };
 

@@ -239,7 +239,13 @@ void StartRunning() {
     }
     g_window->AddTrayIcon();
 
-    g_navigatorWait = std::make_unique<NavigatorWait>([] { return IsNavigatorPresent() != 0; });
+    g_navigatorWait = std::make_unique<NavigatorWait>(
+        [] { return IsNavigatorPresent() != 0; },
+        [] {
+            if (MainWindow* window = TheMainWindow()) {
+                PostPrivateMessage(window, kTrayMessage, kTrayIconId, kLeftButtonUp);
+            }
+        });
     g_navigatorWait->Begin();
     const CursorShape before = ShowWaitCursor();
     // Without the navigator in front the program still runs: each detection tick asks again and

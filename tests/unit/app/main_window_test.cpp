@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <QCoreApplication>
@@ -123,7 +124,8 @@ TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
 
 TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
     bool present = false;
-    NavigatorWait wait([&present] { return present; });
+    int taps = 0;
+    NavigatorWait wait([&present] { return present; }, [&taps] { ++taps; });
     wait.Begin();
     EXPECT_TRUE(wait.Waiting()) << "a screen, not nothing";
     auto* text = wait.findChild<QLabel*>("text");
@@ -131,6 +133,10 @@ TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
     EXPECT_TRUE(text->text().startsWith("Waiting for TomTom Navigator"));
     wait.Check();
     EXPECT_TRUE(wait.Waiting());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&wait, &release);
+    EXPECT_EQ(taps, 1) << "a tap asks for the menu";
     present = true;
     wait.Check();
     EXPECT_FALSE(wait.Waiting()) << "gone once the navigator runs";
