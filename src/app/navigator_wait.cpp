@@ -96,6 +96,10 @@ void NavigatorWait::Begin() {
         const QRect area = screen->geometry();
         const int width = std::min(area.width(), Px(kBaseScreenWidth)) - 2 * Px(kMarginPixels);
         setFixedWidth(width);
+        // A wrapped label does not ask for its height by itself.
+        if (auto* text = findChild<QLabel*>(QStringLiteral("text"))) {
+            text->setFixedHeight(text->heightForWidth(width - 2 * Px(kBorderPixels)));
+        }
         adjustSize();
         move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height()) / 2);
     }

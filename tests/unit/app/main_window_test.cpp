@@ -131,6 +131,7 @@ TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
     auto* text = wait.findChild<QLabel*>("text");
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().startsWith("Waiting for TomTom Navigator"));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text whole";
     wait.Check();
     EXPECT_TRUE(wait.Waiting());
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
