@@ -93,6 +93,8 @@ DeviceDialog::DeviceDialog(QWidget* parent, int templateId, std::u16string_view 
     if (!caption.empty()) {
         MakeStrip();
     }
+    // Its own strip takes the place of a window manager's frame.
+    setWindowFlag(Qt::FramelessWindowHint, true);
     LayOut();
 }
 
