@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/app_state.h"
+#include "data/language_module.h"
+#include "data/settings.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 
@@ -13,7 +16,36 @@ namespace {
 
 void* g_library = nullptr;
 char16_t g_folder[kChooserFolderChars] = u"\\";
+
+// The chooser's title in the language of the program's texts.
+struct ChooserTitle {
+    std::int32_t language;
+    const char16_t* title;
+};
+constexpr ChooserTitle kSelectFileTitles[] = {
+    {kLanguageGerman, u"Datei auswählen"},
+    {kLanguageFrench, u"Choisir un fichier"},
+    {kLanguageItalian, u"Seleziona file"},
+    {kLanguageDutch, u"Bestand kiezen"},
+};
 constexpr char16_t kSelectFileTitle[] = u"Select file";
+
+}  // namespace
+
+const char16_t* SelectFileTitle() {
+    if (!LanguageLibraryLoaded()) {
+        return kSelectFileTitle;
+    }
+    const std::int32_t language = AppSettings().Language & 0xffff;
+    for (const ChooserTitle& t : kSelectFileTitles) {
+        if (t.language == language) {
+            return t.title;
+        }
+    }
+    return kSelectFileTitle;
+}
+
+namespace {
 
 int HostPathOf(const char16_t* devicePath, char* out, std::uint32_t bytes) {
     if (devicePath == nullptr || out == nullptr || bytes == 0) {
@@ -95,6 +127,11 @@ int LoadFileChooser() {
     return g_library != nullptr ? 1 : 0;
 }
 
+std::string FileChooserLibraryPlace() {
+    auto host = Fs().HostPath(kFileChooserLibrary);
+    return host ? *host : Utf16ToUtf8(kFileChooserLibrary);
+}
+
 void ReleaseFileChooser() {
     if (g_library != nullptr) {
         dlclose(g_library);
@@ -130,7 +167,7 @@ int SelectFile(const ProgramInstance* instance, QWidget* owner, const char16_t* 
     record.lpstrFile = file;
     record.nMaxFile = kChooserFileChars;
     record.lpstrInitialDir = g_folder;
-    record.lpstrTitle = kSelectFileTitle;
+    record.lpstrTitle = SelectFileTitle();
     record.Flags = kOfnPathMustExist | kOfnFileMustExist;
     const int result = function(0, &record);
     if (result == 0) {

@@ -19,6 +19,10 @@ inline constexpr std::size_t kWavFilterChars = sizeof(kWavFilter) / sizeof(char1
 
 // 1 when the library is (or already was) loaded; ChooserFolder() is "\" afterwards.
 int LoadFileChooser();
+// The chooser's title in the language of the program's texts.
+const char16_t* SelectFileTitle();
+// Where LoadFileChooser looks for the library: its host path, else its device path.
+std::string FileChooserLibraryPlace();
 // Frees the library if loaded and forgets it.
 void ReleaseFileChooser();
 bool FileChooserLoaded();

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "app/app_language.h"
 #include "app/app_state.h"
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
@@ -62,7 +63,7 @@ void InternationalSettingsDialog::OnCommand(int id, int /*code*/) {
         to.Language = from.Language;
         to.SpeedUnit = from.SpeedUnit;
     });
-    LoadLanguageModule(settings.Language, OwnTextModule());
+    ApplyLanguage(settings.Language);
     EndDialog(kIdOkCommand);
 }
 

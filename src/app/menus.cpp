@@ -1,6 +1,7 @@
 #include "app/menus.h"
 
 #include <QPainter>
+#include <QSystemTrayIcon>
 
 #include "app/app_resources.h"
 #include "app/app_state.h"
@@ -20,6 +21,12 @@ namespace ks {
 namespace {
 
 bool g_reopened = false;
+TrayAvailableQuery g_trayAvailable = nullptr;
+
+bool TrayAvailable() {
+    return g_trayAvailable != nullptr ? g_trayAvailable()
+                                      : QSystemTrayIcon::isSystemTrayAvailable();
+}
 QImage g_header;
 
 constexpr int kMenuWidthDlu = 180;
@@ -84,6 +91,10 @@ bool ReopenedMenuFlag() {
     return g_reopened;
 }
 
+void SetTrayAvailableQuery(TrayAvailableQuery query) {
+    g_trayAvailable = query;
+}
+
 const QImage& MenuHeaderBitmap() {
     return g_header;
 }
@@ -137,7 +148,11 @@ void ButtonMenu::PaintClient(QPainter& painter) {
 MainMenu::MainMenu(std::intptr_t parameter)
     : ButtonMenu(nullptr, kMainMenuTemplate, kMainMenuHeightDlu) {
     g_reopened = parameter == kMenuFromSecondCopy;
+    exitOffered_ = !g_reopened || !TrayAvailable();
     ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
+    // Leaving the main menu is Navigate's, Exit's or Back's: a Done beside them would only
+    // guess which.
+    HideDoneButton();
     g_header = LoadBitmapResource(kHeaderBitmap);
     const ButtonSpec buttons[6] = {
         {kNavigateButton, kIconNavigate, kTextNavigate},
@@ -145,7 +160,7 @@ MainMenu::MainMenu(std::intptr_t parameter)
         {kSynchronizeButton, kIconSynchronize, kTextSynchronize},
         {kSettingsButton, kIconSettings, kTextSettings},
         {kAboutButton, kIconAbout, kTextAbout},
-        {kExitButton, g_reopened ? kIconBack : kIconExit, g_reopened ? kTextBack : kTextExit},
+        {kExitButton, exitOffered_ ? kIconExit : kIconBack, exitOffered_ ? kTextExit : kTextBack},
     };
     MakeButtons(buttons);
     SendPrivateMessage(this, kReloadMessage);
@@ -163,7 +178,7 @@ void MainMenu::Reload() {
     SetText(kSynchronizeButton, kTextSynchronize);
     SetText(kSettingsButton, kTextSettings);
     SetText(kAboutButton, kTextAbout);
-    SetText(kExitButton, g_reopened ? kTextBack : kTextExit);
+    SetText(kExitButton, exitOffered_ ? kTextExit : kTextBack);
     SetEnabled(this, kSynchronizeButton, !EMailAddressEmpty() && !g_reopened);
 }
 
@@ -204,7 +219,7 @@ void MainMenu::OnCommand(int id, int code) {
             LanguageDialog(kAboutDialog, this);
             break;
         case kExitButton:
-            EndDialog(g_reopened ? 1 : 0);
+            EndDialog(exitOffered_ ? 0 : 1);
             break;
         default:
             break;
@@ -272,6 +287,7 @@ void SettingsMenu::OnCommand(int id, int code) {
             RunPage(kSynchronizationSettingsDialog, true);
             break;
         case kSettingsBackButton:
+        case kIdOkCommand:  // the strip's Done leaves the settings as Back does
             EndDialog(0);
             break;
         default:

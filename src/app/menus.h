@@ -49,6 +49,12 @@ inline constexpr int kSynchronizationSettingsDialog = 176;
 // dialogs then take the full-screen style without a menu bar.
 bool ReopenedMenuFlag();
 
+// Whether the desktop shows a system tray, where the running program's menu can be called up
+// again. Without one the menu of a second start offers Exit instead of Back, since nothing else
+// can end the program. Tests put their own answer in place (nullptr restores the desktop's).
+using TrayAvailableQuery = bool (*)();
+void SetTrayAvailableQuery(TrayAvailableQuery query);
+
 class ButtonMenu : public DeviceDialog {
     Q_OBJECT
   public:
@@ -85,6 +91,7 @@ class MainMenu final : public ButtonMenu {
 
   private:
     void Reload();
+    bool exitOffered_ = true;  // the last button is Exit, not Back
 };
 
 class SettingsMenu final : public ButtonMenu {

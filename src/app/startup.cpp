@@ -5,8 +5,10 @@
 #include <QCursor>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "app/app_language.h"
 #include "app/app_state.h"
 #include "app/app_trace.h"
 #include "app/disclaimer.h"
@@ -14,6 +16,7 @@
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/menus.h"
+#include "app/navigator_wait.h"
 #include "app/pic_button.h"
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
@@ -26,6 +29,7 @@
 #include "platform/text.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/touch_style.h"
 #include "platform/window_system.h"
 
 namespace ks {
@@ -34,6 +38,7 @@ namespace {
 ProgramParts g_parts;
 char16_t g_title[kWindowTitleChars + 1] = {};
 std::unique_ptr<MainWindow> g_window;
+std::unique_ptr<NavigatorWait> g_navigatorWait;
 std::unique_ptr<WarningWindows> g_warningWindows;
 bool g_hotKeyRegistered = false;
 InstanceLock g_instanceLock;
@@ -146,14 +151,20 @@ void LoadStartSettings(const StartOptions& options) {
     settings.Countries = nullptr;
     settings.TypeCategories = nullptr;
     settings.Types = nullptr;
+    const bool firstStart = !LanguageStored();
     LoadSettings(settings);
     SetNavigatorWindowNames(FieldView(settings.NavigatorWindowClass),
                             FieldView(settings.NavigatorWindowTitle));
+    if (firstStart) {
+        settings.Language = LanguageOfEnvironment();
+    }
     if (g_parts.attachSettings) {
         g_parts.attachSettings(&settings);
     }
     TraceStep("settings");
 
+    // The disclaimer speaks the driver's language, so the module comes first.
+    ApplyLanguage(settings.Language);
     if (settings.DisclaimerRead == 0) {
         TraceStep("disclaimer");
         ShowDisclaimer(options);
@@ -166,7 +177,7 @@ void PrepareToRun() {
     RegisterPicButtonClass();
     RegisterSettingsDialogs();
     CreateBoldFont();
-    LoadLanguageModule(AppSettings().Language, OwnTextModule());
+    ApplyLanguage(AppSettings().Language);
     TraceStep("language");
     Call(g_parts.loadCatalogue);
     TraceStep("catalogue");
@@ -230,6 +241,14 @@ void StartRunning() {
     }
     g_window->AddTrayIcon();
 
+    g_navigatorWait = std::make_unique<NavigatorWait>(
+        [] { return IsNavigatorPresent() != 0; },
+        [] {
+            if (MainWindow* window = TheMainWindow()) {
+                PostPrivateMessage(window, kTrayMessage, kTrayIconId, kLeftButtonUp);
+            }
+        });
+    g_navigatorWait->Begin();
     const CursorShape before = ShowWaitCursor();
     // Without the navigator in front the program still runs: each detection tick asks again and
     // stands down while it does not answer.
@@ -247,7 +266,12 @@ void StartRunning() {
 int StartUpAlone(const StartOptions& options) {
     if (LoadFileChooser() == 0) {
         TraceStep("no file chooser");
-        Warn(kFileChooserMissing);
+        // Which data folder was searched is what the user needs to mend it.
+        const std::string place = FileChooserLibraryPlace();
+        std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(kFileChooserMissing).c_str(), place.c_str());
+        Warn((std::u16string(kFileChooserMissing) + u"\n\n" + kFileChooserLookedIn +
+              Utf8ToUtf16(place))
+                 .c_str());
         return 0;
     }
     FillSharedVersionText();
@@ -276,6 +300,7 @@ int StartUpAlone(const StartOptions& options) {
 }  // namespace
 
 int StartUp(const StartOptions& options) {
+    InstallTouchStyle();
     // The program's own string 1 names the main window's class and its title alike.
     const char16_t* own = EnglishText(1);
     CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
@@ -349,6 +374,7 @@ void ShutDown() {
     UnregisterPicButtonClass();
     UnregisterSettingsDialogs();
     DestroyWarningWindows();
+    g_navigatorWait.reset();
     // The warning windows hold the progress bitmap and the cached type images.
     SetCurrentWarningWindows(nullptr);
     g_warningWindows.reset();

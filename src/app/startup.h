@@ -43,6 +43,7 @@ void SetProgramParts(ProgramParts parts);
 
 inline constexpr char16_t kFileChooserMissing[] =
     u"The tGetFile library 'tGetFile.dll' is not available";
+inline constexpr char16_t kFileChooserLookedIn[] = u"Looked for in: ";
 inline constexpr char16_t kNavigatorInaccessible[] =
     u"The TomTom Navigator application can not be accessed";
 inline constexpr std::size_t kWindowTitleChars = 100;

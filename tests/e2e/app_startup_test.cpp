@@ -34,14 +34,23 @@ TEST_F(AppEndToEnd, SecondStartReopensTheFirstCopysMenuWithBack) {
     EXPECT_NE(Log("second.log").find("\"step\":\"second copy\""), std::string::npos);
     EXPECT_EQ(Log("second.log").find("\"main menu\""), std::string::npos) << "showed nothing";
 
-    ASSERT_TRUE(LogHas("first.log", "\"event\":\"main menu\",\"parameter\":9999,\"last\":\"Back\"",
+    // Back leads to driving where a tray can call the menu up again; without one, only Exit
+    // here can end the program.
+    const bool tray = Log("first.log").find("\"available\":true") != std::string::npos;
+    ASSERT_TRUE(LogHas("first.log",
+                       std::string("\"event\":\"main menu\",\"parameter\":9999,\"last\":\"") +
+                           (tray ? "Back" : "Exit") + "\"",
                        kStepLimit))
         << Log("first.log");
     ASSERT_TRUE(MenuOnScreen());
     display_->Click(kLastButtonAt.x, kLastButtonAt.y);
-    EXPECT_TRUE(LogHas("first.log", "\"menu closed\",\"result\":1", kStepLimit))
-        << Log("first.log");
-    EXPECT_EQ(first->Wait(500ms), -1) << "still running after Back";
+    if (tray) {
+        EXPECT_TRUE(LogHas("first.log", "\"menu closed\",\"result\":1", kStepLimit))
+            << Log("first.log");
+        EXPECT_EQ(first->Wait(500ms), -1) << "still running after Back";
+    } else {
+        EXPECT_EQ(first->Wait(10000ms), 0) << "Exit ends the program" << Log("first.log");
+    }
 }
 
 TEST_F(AppEndToEnd, NavigatorGoingAwayEndsTheProgram) {

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_language.h"
+#include "app/app_state.h"
 #include "app/file_chooser.h"
 #include "app/open_file_name.h"
+#include "data/settings.h"
 #include "data_folder.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
@@ -40,7 +43,7 @@ int main(int argc, char** argv) {
     std::string folder = "\\";
     std::string filterName = "WAV Files";
     std::string patterns = "*.wav";
-    std::string title = "Select file";
+    std::string title;
     int scale = 0;
     ks::AddDeviceRootOption(cli, deviceRoot);
     cli.add_option("--folder", folder, "the device folder it opens in, e.g. '\\My Documents'")
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
     cli.add_option("--filter-name", filterName, "the filter's name")->capture_default_str();
     cli.add_option("--filter", patterns, "the filter's patterns, ';' between them")
         ->capture_default_str();
-    cli.add_option("--title", title, "the chooser's title")->capture_default_str();
+    cli.add_option("--title", title,
+                   "the chooser's title (default: the program's, in the device's language)");
     cli.add_option("--scale", scale, "the screen scale (default: from the screen)")
         ->check(CLI::Range(1, 8));
     cli.footer("Exit status: 0 a file was chosen, 1 cancelled or failed, 2 wrong usage.");
@@ -61,6 +65,9 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     ks::SetScreenScale(scale);
     ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot), ks::FindDataFolder());
+    // The language of the device's settings, as the program would speak it.
+    ks::LoadSettings(ks::AppSettings());
+    ks::ApplyLanguage(ks::AppSettings().Language);
     const auto library = ks::Fs().HostPath(ks::kFileChooserLibrary);
     void* handle = library ? dlopen(library->c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
@@ -76,7 +83,8 @@ int main(int argc, char** argv) {
     }
     const std::u16string initial = ks::Utf8ToUtf16(folder);
     const std::u16string filter = FilterOf(filterName, patterns);
-    const std::u16string caption = ks::Utf8ToUtf16(title);
+    const std::u16string caption =
+        title.empty() ? std::u16string(ks::SelectFileTitle()) : ks::Utf8ToUtf16(title);
     char16_t file[ks::kChooserFileChars] = u"";
     ks::OpenFileName record{};
     record.lStructSize = ks::kOpenFileNameSize;

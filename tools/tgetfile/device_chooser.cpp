@@ -1,10 +1,12 @@
 #include "device_chooser.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -25,8 +27,42 @@ constexpr int kButtonPixels = 26;
 constexpr int kButtonWidthPixels = 52;
 constexpr int kTextPixels = 11;
 constexpr int kMarginPixels = 2;
+constexpr int kStripPixels = 26;
+const QColor kStripColour(0x1c, 0x3d, 0x6e);  // the program's title strips
+
+// The chooser speaks the language of the program that calls it, as its default locale says.
+struct ButtonTexts {
+    QLocale::Language language;
+    const char* up;
+    const char* ok;
+    const char* cancel;
+};
+constexpr ButtonTexts kButtonTexts[] = {
+    {QLocale::English, "Up", "OK", "Cancel"},
+    {QLocale::German, "Nach oben", "OK", "Abbrechen"},
+    {QLocale::French, "Dossier parent", "OK", "Annuler"},
+    {QLocale::Italian, "Su", "OK", "Annulla"},
+    {QLocale::Dutch, "Omhoog", "OK", "Annuleren"},
+};
+
+const ButtonTexts& TextsOfLocale() {
+    const QLocale::Language language = QLocale().language();
+    for (const ButtonTexts& texts : kButtonTexts) {
+        if (texts.language == language) {
+            return texts;
+        }
+    }
+    return kButtonTexts[0];
+}
 
 int ScaleOf(const QScreen* screen) {
+    // The program that calls may draw at a factor of its own choice (its --scale option).
+    const int fixed = QCoreApplication::instance() != nullptr
+                          ? QCoreApplication::instance()->property("screenScale").toInt()
+                          : 0;
+    if (fixed > 0) {
+        return fixed;
+    }
     if (screen == nullptr) {
         return 1;
     }
@@ -58,16 +94,34 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
     font.setPixelSize(kTextPixels * scale);
     setFont(font);
 
-    auto* layout = new QVBoxLayout(this);
-    const int margin = kMarginPixels * scale;
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(margin);
+    // White below a blue title strip, as every screen of the program.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto* heading = new QLabel(title, this);
     QFont bold = font;
     bold.setBold(true);
     heading->setFont(bold);
     heading->setObjectName(QStringLiteral("title"));
-    layout->addWidget(heading);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setAutoFillBackground(true);
+    QPalette strip = heading->palette();
+    strip.setColor(QPalette::Window, kStripColour);
+    strip.setColor(QPalette::WindowText, Qt::white);
+    heading->setPalette(strip);
+    heading->setFixedHeight(kStripPixels * scale);
+    heading->setContentsMargins(4 * scale, 0, 0, 0);
+    outer->addWidget(heading);
+    auto* layout = new QVBoxLayout;
+    const int margin = kMarginPixels * scale;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(margin);
+    outer->addLayout(layout, 1);
     path_ = new QLabel(this);
     path_->setObjectName(QStringLiteral("folder"));
     path_->setTextFormat(Qt::PlainText);
@@ -105,9 +159,10 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
     }
 
     auto* buttons = new QHBoxLayout;
-    up_ = MakeButton(this, "up", tr("Up"), scale);
-    ok_ = MakeButton(this, "ok", tr("OK"), scale);
-    auto* cancel = MakeButton(this, "cancel", tr("Cancel"), scale);
+    const ButtonTexts& texts = TextsOfLocale();
+    up_ = MakeButton(this, "up", QString::fromUtf8(texts.up), scale);
+    ok_ = MakeButton(this, "ok", QString::fromUtf8(texts.ok), scale);
+    auto* cancel = MakeButton(this, "cancel", QString::fromUtf8(texts.cancel), scale);
     buttons->addWidget(up_);
     buttons->addStretch(1);
     buttons->addWidget(ok_);

@@ -1,24 +1,28 @@
 #include "platform/ui/device_dialog.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/ui/bold_font.h"
 #include "platform/ui/dialog_font.h"
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/system_colours.h"
+#include "platform/ui/title_strip.h"
 
 namespace ks {
 namespace {
 
-constexpr int kStripHeightBase = 26;
-const QColor kStripColour(0x1c, 0x3d, 0x6e);
+constexpr int kStripHeightBase = kTitleStripHeightBase;
+constexpr int kDoneButtonWidthBase = 30;
 
 QColor Q(ColourRef c) {
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
@@ -84,6 +88,13 @@ DeviceDialog::DeviceDialog(QWidget* parent, int templateId, std::u16string_view 
     const QRect size = DialogUnitsToPixels(0, 0, widthDlu, heightDlu);
     clientSize_ = size.size();
     client_ = new ClientArea(this);
+    // No window manager draws captions on the device screen: a dialog with one shows it in a
+    // strip of its own.
+    if (!caption.empty()) {
+        MakeStrip();
+    }
+    // Its own strip takes the place of a window manager's frame.
+    setWindowFlag(Qt::FramelessWindowHint, true);
     LayOut();
 }
 
@@ -91,41 +102,86 @@ DeviceDialog::~DeviceDialog() = default;
 
 void DeviceDialog::ShInitDialog(unsigned flags) {
     shellFlags_ = flags;
-    if ((flags & kShidifDoneButton) != 0 && strip_ == nullptr) {
-        strip_ = new QWidget(this);
-        strip_->setObjectName(QStringLiteral("title strip"));
-        strip_->setAutoFillBackground(true);
-        QPalette palette = strip_->palette();
-        palette.setColor(QPalette::Window, kStripColour);
-        palette.setColor(QPalette::WindowText, Qt::white);
-        strip_->setPalette(palette);
-        auto* layout = new QHBoxLayout(strip_);
-        layout->setContentsMargins(Px(4), 0, Px(2), 0);
-        auto* title = new QLabel(windowTitle(), strip_);
-        title->setFont(BoldFont());
-        layout->addWidget(title, 1);
-        done_ = new QPushButton(QStringLiteral("ok"), strip_);
-        done_->setObjectName(QString::number(kIdOkCommand));
-        done_->setFont(BoldFont());
-        done_->setAutoDefault(false);
-        done_->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(done_);
-        connect(done_, &QPushButton::clicked, this, [this] { SendCommand(kIdOkCommand, 0); });
+    if ((flags & kShidifDoneButton) != 0) {
+        MakeStrip();
+        if (done_ == nullptr) {
+            done_ = new QPushButton(QStringLiteral("ok"), strip_);
+            done_->setObjectName(QString::number(kIdOkCommand));
+            done_->setFont(BoldFont());
+            done_->setAutoDefault(false);
+            done_->setFocusPolicy(Qt::NoFocus);
+            // A finger's width and the strip's height.
+            done_->setMinimumSize(Px(kDoneButtonWidthBase), Px(kStripHeightBase));
+            strip_->layout()->addWidget(done_);
+            connect(done_, &QPushButton::clicked, this, [this] { SendCommand(kIdOkCommand, 0); });
+        }
     }
-    if ((flags & (kShidifSizeDialogFullScreen | kShidifFullScreenNoMenuBar)) != 0) {
+    if (IsFullScreen()) {
         setWindowFlag(Qt::FramelessWindowHint, true);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             setGeometry(screen->geometry());
+        }
+        // A full-screen dialog without a Done button draws its own screen.
+        if (done_ == nullptr && strip_ != nullptr) {
+            delete strip_;
+            strip_ = nullptr;
         }
     }
     LayOut();
 }
 
+void DeviceDialog::HideDoneButton() {
+    if (done_ != nullptr) {
+        done_->hide();
+    }
+}
+
+bool DeviceDialog::IsFullScreen() const {
+    return (shellFlags_ & (kShidifSizeDialogFullScreen | kShidifFullScreenNoMenuBar)) != 0;
+}
+
+void DeviceDialog::MakeStrip() {
+    if (strip_ == nullptr) {
+        strip_ = MakeTitleStrip(this, windowTitle());
+        strip_->show();
+    }
+}
+
+void DeviceDialog::FitFingerControls() {
+    // Templates size check boxes and radio buttons for the device's small marks; the marks a
+    // finger can hit are taller, so the control grows about its middle to show them whole.
+    for (QAbstractButton* button : client_->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(button) == nullptr &&
+            qobject_cast<QRadioButton*>(button) == nullptr) {
+            continue;
+        }
+        const QRect place = button->geometry();
+        const int needed = button->sizeHint().height();
+        if (place.height() >= needed) {
+            continue;
+        }
+        const int top = std::max(0, place.top() - (needed - place.height()) / 2);
+        button->setGeometry(place.left(), top, place.width(), needed);
+    }
+}
+
+void DeviceDialog::PlaceOnScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (IsFullScreen() || screen == nullptr) {
+        return;
+    }
+    // Centred across; down, in the room below the title strip of the screen behind, so that
+    // its caption stays readable.
+    const QRect area = screen->geometry();
+    const int below = std::min(Px(kStripHeightBase), std::max(0, area.height() - height()));
+    const int x = area.x() + std::max(0, (area.width() - width()) / 2);
+    const int y = area.y() + below + std::max(0, (area.height() - below - height()) / 2);
+    move(x, y);
+}
+
 void DeviceDialog::LayOut() {
     const int top = strip_ != nullptr ? Px(kStripHeightBase) : 0;
-    const bool fullScreen =
-        (shellFlags_ & (kShidifSizeDialogFullScreen | kShidifFullScreenNoMenuBar)) != 0;
-    if (!fullScreen) {
+    if (!IsFullScreen()) {
         resize(clientSize_.width(), clientSize_.height() + top);
     }
     if (strip_ != nullptr) {
@@ -141,9 +197,11 @@ bool DeviceDialog::event(QEvent* event) {
     }
     // A caption from the language module arrives after the strip was made.
     if (event->type() == QEvent::WindowTitleChange && strip_ != nullptr) {
-        if (auto* title = strip_->findChild<QLabel*>()) {
-            title->setText(windowTitle());
-        }
+        SetTitleStripCaption(strip_, windowTitle());
+    }
+    if (event->type() == QEvent::Show) {
+        FitFingerControls();
+        PlaceOnScreen();
     }
     if (event->type() == QEvent::Resize) {
         const bool handled = QDialog::event(event);

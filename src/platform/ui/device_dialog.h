@@ -60,6 +60,8 @@ class DeviceDialog : public QDialog {
     // The handheld shell's set-up: full screen and/or a Done button.
     void ShInitDialog(unsigned flags);
     unsigned ShellFlags() const { return shellFlags_; }
+    // A dialog whose Done would mean nothing keeps the strip without it.
+    void HideDoneButton();
     // The command a control sends (id, notification code).
     void SendCommand(int id, int code = 0) { OnCommand(id, code); }
     void EndDialog(int code) { done(code); }
@@ -79,6 +81,11 @@ class DeviceDialog : public QDialog {
   private:
     class ClientArea;
     void LayOut();
+    void MakeStrip();
+    bool IsFullScreen() const;
+    // A dialog smaller than the screen: centred below the strip of the screen behind it.
+    void PlaceOnScreen();
+    void FitFingerControls();
 
     int templateId_;
     QSize clientSize_;

@@ -9,6 +9,15 @@ namespace {
 
 int g_fixedScale = 0;
 
+// Components loaded at run time (the file chooser) draw at the same factor; they read it here.
+constexpr char kScaleProperty[] = "screenScale";
+
+void Publish(int factor) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->setProperty(kScaleProperty, factor);
+    }
+}
+
 }  // namespace
 
 int ScaleForScreen(int width, int height) {
@@ -30,6 +39,7 @@ int ScreenScale() {
 
 void SetScreenScale(int factor) {
     g_fixedScale = std::max(0, factor);
+    Publish(g_fixedScale);
 }
 
 ScreenScaleScope::ScreenScaleScope(int factor) : previous_(g_fixedScale) {
@@ -38,6 +48,7 @@ ScreenScaleScope::ScreenScaleScope(int factor) : previous_(g_fixedScale) {
 
 ScreenScaleScope::~ScreenScaleScope() {
     g_fixedScale = previous_;
+    Publish(g_fixedScale);
 }
 
 }  // namespace ks

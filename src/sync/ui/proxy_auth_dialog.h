@@ -1,5 +1,6 @@
 #pragma once
-// The dialog that asks for the proxy's user name and password when the proxy demands them.
+// The dialog that asks for the proxy's user name and password when the proxy demands them:
+// nearly the screen's width, its fields and buttons at the screen's scale.
 
 #include <QDialog>
 #include <string>
@@ -18,6 +19,9 @@ class ProxyAuthDialog final : public QDialog {
     ProxyAuthDialog(QWidget* parent, const std::u16string& user);
     std::u16string User() const;
     std::u16string Password() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QLineEdit* user_;

@@ -157,7 +157,8 @@ void SynchronizeDialog::OnMessage(const PrivateMessageEvent& message) {
 }
 
 void SynchronizeDialog::Synchronize() {
-    if (settings_.MapCountryID < 1) {
+    // A country the service no longer lists is not chosen either: the list shows none.
+    if (settings_.MapCountryID < 1 || countries_->findData(settings_.MapCountryID) < 0) {
         ShowMessageBox(0, LoadText(kTextSelectCountry), LoadShortText(kTextSynchronization),
                        kMbOk | kMbIconWarning);
         return;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "app/app_state.h"
@@ -44,6 +46,27 @@ class DisclaimerTest : public ::testing::Test {
     test::AppFixture files_;
 };
 
+TEST_F(DisclaimerTest, SpeaksTheLoadedLanguageAndItsTextTicksTheBox) {
+    files_.PutProgramFile("Kerbsentry_D.lng",
+                          "[dialog 136]\ncaption=Haftungsausschluss\n1029=Gelesen und akzeptiert\n"
+                          "3025=HAFTUNGSAUSSCHLUSS\n");
+    ReleaseLanguageModule();
+    ASSERT_EQ(LoadLanguageModule(kLanguageGerman, OwnTextModule()), 1);
+    Disclaimer d;
+    EXPECT_EQ(d.windowTitle(), "Haftungsausschluss");
+    EXPECT_EQ(d.findChild<QLabel*>("3025")->text(), "HAFTUNGSAUSSCHLUSS");
+    auto* acceptText = d.findChild<QLabel*>("accept text");
+    ASSERT_NE(acceptText, nullptr);
+    EXPECT_EQ(acceptText->text(), "Gelesen und akzeptiert");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(acceptText, &press);
+    QCoreApplication::sendEvent(acceptText, &release);
+    EXPECT_TRUE(Accept(d)->isChecked());
+}
+
 TEST_F(DisclaimerTest, ShowsItsTextsWithTheBoxUnchecked) {
     Disclaimer d;
     EXPECT_EQ(OpenDialogCount(), 1);
@@ -52,7 +75,9 @@ TEST_F(DisclaimerTest, ShowsItsTextsWithTheBoxUnchecked) {
     EXPECT_EQ(d.ShellFlags(), 13u);
     ASSERT_NE(Accept(d), nullptr);
     EXPECT_FALSE(Accept(d)->isChecked());
-    EXPECT_EQ(Accept(d)->text(), "I have read this and accept it");
+    auto* acceptText = d.findChild<QLabel*>("accept text");
+    ASSERT_NE(acceptText, nullptr);
+    EXPECT_EQ(acceptText->text(), "I have read this and accept it");
     auto* title = d.findChild<QLabel*>("3025");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "DISCLAIMER");

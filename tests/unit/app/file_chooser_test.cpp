@@ -11,7 +11,13 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "app/app_language.h"
+#include "app/app_state.h"
+#include "data/settings.h"
+#include "platform/ui/screen_scale.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -204,6 +210,56 @@ TEST_F(FileChooserTest, FillsTheScreenWithRowsAndButtonsForAFinger) {
     EXPECT_EQ(dialog, screen);
     EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(ok)) << "OK on the screen";
     EXPECT_GE(row, 24) << "a row a finger can hit";
+}
+
+// The chooser in every language at both scales: its title, folder line and buttons whole, the
+// buttons a finger's size and in the language of the program's texts.
+TEST_F(FileChooserTest, SpeaksTheProgramsLanguageAndItsTextsFit) {
+    struct Words {
+        std::int32_t language;
+        const char* title;
+        const char* cancel;
+    };
+    const Words languages[] = {{kLanguageEnglish, "Select file", "Cancel"},
+                               {kLanguageGerman, "Datei auswählen", "Abbrechen"},
+                               {kLanguageFrench, "Choisir un fichier", "Annuler"},
+                               {kLanguageItalian, "Seleziona file", "Annulla"},
+                               {kLanguageDutch, "Bestand kiezen", "Annuleren"}};
+    for (const Words& words : languages) {
+        AppSettings().Language = words.language;
+        ASSERT_EQ(ApplyLanguage(words.language), 1);
+        for (int scale : {1, 2}) {
+            ScreenScaleScope fixed(scale);
+            SCOPED_TRACE(std::string(words.title) + " x" + std::to_string(scale));
+            char16_t file[kChooserFileChars] = u"";
+            QString title, cancel;
+            std::vector<std::string> misfits;
+            WhenChooserShows([&](QDialog& d) {
+                title = d.windowTitle();
+                for (auto* label : d.findChildren<QLabel*>()) {
+                    if (label->fontMetrics().horizontalAdvance(label->text()) > label->width()) {
+                        misfits.push_back("label " + label->text().toStdString());
+                    }
+                }
+                for (auto* b : d.findChildren<QPushButton*>()) {
+                    if (b->sizeHint().width() > b->width() || b->height() < 20 * scale ||
+                        b->width() < 20 * scale) {
+                        misfits.push_back("button " + b->text().toStdString());
+                    }
+                }
+                cancel = d.findChild<QPushButton*>("cancel")->text();
+                Press(d, "cancel");
+            });
+            EXPECT_EQ(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
+            EXPECT_EQ(title, QString::fromUtf8(words.title));
+            EXPECT_EQ(cancel, QString::fromUtf8(words.cancel));
+            for (const std::string& m : misfits) {
+                ADD_FAILURE() << m << " cut or too small";
+            }
+        }
+    }
+    AppSettings() = Settings{};
+    ApplyLanguage(kLanguageEnglish);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "app/main_window.h"
+#include "app/navigator_wait.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -111,6 +116,35 @@ TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
     EXPECT_FALSE(main->Timer(kRepaintTimerId).isActive());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The quit stays pending for every later modal loop until the application's own loop has
+    // run: let it run and end, so that later tests' dialogs wait for their answers.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
+    bool present = false;
+    int taps = 0;
+    NavigatorWait wait([&present] { return present; }, [&taps] { ++taps; });
+    wait.Begin();
+    EXPECT_TRUE(wait.Waiting()) << "a screen, not nothing";
+    auto* text = wait.findChild<QLabel*>("text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith("Waiting for TomTom Navigator"));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text whole";
+    wait.Check();
+    EXPECT_TRUE(wait.Waiting());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&wait, &release);
+    EXPECT_EQ(taps, 1) << "a tap asks for the menu";
+    present = true;
+    wait.Check();
+    EXPECT_FALSE(wait.Waiting()) << "gone once the navigator runs";
+
+    NavigatorWait notNeeded([] { return true; });
+    notNeeded.Begin();
+    EXPECT_FALSE(notNeeded.Waiting()) << "not shown over a navigator that runs";
 }
 
 }  // namespace

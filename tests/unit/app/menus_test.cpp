@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <cstdlib>
@@ -53,8 +54,10 @@ class MenusTest : public ::testing::Test {
         RegisterPicButtonClass();
         LoadLanguageModule(kLanguageEnglish, OwnTextModule());
         FillSharedVersionText();
+        SetTrayAvailableQuery([] { return true; });
     }
     void TearDown() override {
+        SetTrayAvailableQuery(nullptr);
         UnregisterPicButtonClass();
         ReleaseLanguageModule();
         for (int id : {119, 179, 103, 122, 145, 121, 197, 176}) {
@@ -149,6 +152,129 @@ TEST_F(MenusTest, EndCodesOfTheMenu) {
         EXPECT_EQ(runner.Shown(), std::vector<QString>{"202"});
         EXPECT_EQ(OpenDialogCount(), 0);
     }
+}
+
+TEST_F(MenusTest, WithoutATrayTheReopenedMenuOffersExit) {
+    SetTrayAvailableQuery([] { return false; });
+    MainMenu menu(kMenuFromSecondCopy);
+    EXPECT_TRUE(ReopenedMenuFlag());
+    EXPECT_EQ(TextOf(&menu, kExitButton), u"Exit");
+    EXPECT_EQ(IconColourOf(&menu, kExitButton), kExitIconColour);
+    EXPECT_FALSE(Button(&menu, kSynchronizeButton)->isEnabled());
+}
+
+// Every button of both menus, and the Done of their title strips, against where it leads: a
+// dialog opened, or the menu ended with a code. A control that leads nowhere fails its row.
+TEST_F(MenusTest, WhereEveryButtonLeads) {
+    struct Row {
+        const char* legend;
+        bool settingsMenu = false;
+        std::intptr_t parameter = kMenuFromStartUp;
+        bool tray = true;
+        bool mapKnown = true;
+        int control = 0;
+        std::vector<QString> shown = {};               // after the menus themselves
+        int code = ScriptedDialogRunner::kUnfinished;  // of the menu run
+    };
+    const Row rows[] = {
+        {.legend = "Navigate ends the menu to drive", .control = kNavigateButton, .code = 1},
+        {.legend = "Recorded POI's", .control = kRecordedPoisButton, .shown = {"119"}},
+        {.legend = "Synchronize", .control = kSynchronizeButton, .shown = {"179"}},
+        {.legend = "Synchronize before the map is known says so",
+         .mapKnown = false,
+         .control = kSynchronizeButton,
+         .shown = {"message box"}},
+        {.legend = "Settings", .control = kSettingsButton, .shown = {"120"}},
+        {.legend = "About", .control = kAboutButton, .shown = {"103"}},
+        {.legend = "Exit ends the program", .control = kExitButton, .code = 0},
+        {.legend = "Back of a second start goes back to driving",
+         .parameter = kMenuFromSecondCopy,
+         .control = kExitButton,
+         .code = 1},
+        {.legend = "Exit of a second start without a tray ends the program",
+         .parameter = kMenuFromSecondCopy,
+         .tray = false,
+         .control = kExitButton,
+         .code = 0},
+        {.legend = "General settings",
+         .settingsMenu = true,
+         .control = kGeneralSettingsButton,
+         .shown = {"122"}},
+        {.legend = "International settings",
+         .settingsMenu = true,
+         .control = kInternationalSettingsButton,
+         .shown = {"145"}},
+        {.legend = "Overlay settings",
+         .settingsMenu = true,
+         .control = kOverlaySettingsButton,
+         .shown = {"121"}},
+        {.legend = "Internet settings",
+         .settingsMenu = true,
+         .control = kInternetSettingsButton,
+         .shown = {"197"}},
+        {.legend = "Synchronization settings",
+         .settingsMenu = true,
+         .control = kSynchronizationSettingsButton,
+         .shown = {"176"}},
+        {.legend = "Back of the settings",
+         .settingsMenu = true,
+         .control = kSettingsBackButton,
+         .code = 0},
+        {.legend = "the strip's Done of the settings goes back",
+         .settingsMenu = true,
+         .control = kIdOkCommand,
+         .code = 0},
+    };
+    for (int id : {119, 103, 122, 145, 121, 197, 176}) {
+        RegisterStandIn(id);
+    }
+    RegisterStandIn(kSynchronizeDialog);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        CopyCut(AppSettings().EMailAddress,
+                row.control == kSynchronizationSettingsButton ? u"" : u"driver@example.org");
+        CopyCut(AppSettings().MapFolder, row.mapKnown ? u"\\TomTom\\Maps\\Demo\\" : u"");
+        SetTrayAvailableQuery(row.tray ? +[] { return true; } : +[] { return false; });
+        test::RecordingMessageBoxes boxes;
+        if (!row.shown.empty() && row.shown.front() == "message box") {
+            boxes.Expect();
+        }
+        ScriptedDialogRunner runner;
+        int settingsCode = ScriptedDialogRunner::kUnfinished;
+        auto press = [&row, &settingsCode](QDialog& d) {
+            QObject::connect(&d, &QDialog::finished, [&settingsCode](int r) { settingsCode = r; });
+            if (row.control == kIdOkCommand) {
+                auto* done = d.findChild<QAbstractButton*>(QString::number(kIdOkCommand));
+                ASSERT_NE(done, nullptr);
+                EXPECT_FALSE(done->isHidden());
+                done->click();
+            } else {
+                ASSERT_NE(Button(&d, row.control), nullptr);
+                ASSERT_TRUE(Button(&d, row.control)->isEnabled());
+                Tap(&d, row.control);
+            }
+        };
+        if (row.settingsMenu) {
+            runner.Then([](QDialog& d) { Tap(&d, kSettingsButton); });
+        }
+        runner.Then(press);
+        const int code = RunMainMenu(row.parameter);
+        std::vector<QString> shown = runner.Shown();
+        shown.erase(shown.begin(), shown.begin() + (row.settingsMenu ? 2 : 1));
+        if (!boxes.Boxes().empty()) {
+            shown.push_back("message box");
+        }
+        EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(row.settingsMenu ? settingsCode : code, row.code);
+        EXPECT_EQ(OpenDialogCount(), 0);
+    }
+}
+
+TEST_F(MenusTest, TheMainMenusStripShowsNoDoneThatWouldDoNothing) {
+    MainMenu menu(kMenuFromStartUp);
+    auto* done = menu.findChild<QAbstractButton*>(QString::number(kIdOkCommand));
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isHidden());
 }
 
 TEST_F(MenusTest, CommandsWithANotificationCodeAreIgnored) {

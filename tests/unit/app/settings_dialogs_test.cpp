@@ -1,12 +1,16 @@
 // The About box and the four settings pages, driven by their control ids.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -29,6 +33,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 #include "support/recording_message_boxes.h"
 
 namespace ks {
@@ -98,6 +103,35 @@ TEST_F(SettingsDialogsTest, AboutShowsVersionAndPoiCount) {
     EXPECT_EQ(flags, 0u) << "the About box is not made full screen";
     EXPECT_EQ(open, 1);
     EXPECT_EQ(OpenDialogCount(), 0);
+}
+
+// No window manager draws captions or places windows on the device screen: the About box shows
+// its caption in a strip of its own, centred across the screen and below the strip of the
+// menu behind it.
+TEST_F(SettingsDialogsTest, AboutShowsItsCaptionAndSitsCentredBelowTheMenusStrip) {
+    FillSharedVersionText();
+    for (int scale : {1, 2}) {
+        ScreenScaleScope fixed(scale);
+        SCOPED_TRACE(scale);
+        ScriptedDialogRunner runner;
+        QString caption;
+        QRect place;
+        runner.Then([&](QDialog& d) {
+            d.show();
+            if (auto* label = d.findChild<QLabel*>("caption")) {
+                caption = label->text();
+            }
+            place = d.geometry();
+            Control<QPushButton>(&d, kIdOkCommand)->click();
+        });
+        EXPECT_EQ(LanguageDialog(kAboutDialog, nullptr), kIdOkCommand);
+        EXPECT_EQ(caption, "About Kerbsentry");
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_LE(std::abs((place.left() - screen.left()) - (screen.right() - place.right())), 1)
+            << "centred across: " << place.left() << "," << place.width() << " in "
+            << screen.width();
+        EXPECT_GE(place.top(), Px(26)) << "the menu's caption stays readable";
+    }
 }
 
 TEST_F(SettingsDialogsTest, GeneralSettingsStoreIntervalButtonAndInformation) {

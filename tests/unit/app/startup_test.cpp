@@ -1,13 +1,18 @@
 #include "app/startup.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/app_language.h"
 #include "app/app_state.h"
 #include "app/disclaimer.h"
 #include "app/file_chooser.h"
@@ -44,6 +49,8 @@ void AcceptDisclaimer(QDialog& dialog) {
 class StartUpTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A desktop with a tray: the menu of a second start then offers Back.
+        SetTrayAvailableQuery([] { return true; });
         if (!files_.InstallChooser()) {
             GTEST_SKIP() << "the chooser library is not built";
         }
@@ -74,6 +81,7 @@ class StartUpTest : public ::testing::Test {
         files_.Root().Put(kLeftOver, "stale");
     }
     void TearDown() override {
+        SetTrayAvailableQuery(nullptr);
         if (MainWindow* window = TheMainWindow()) {
             window->Destroy();
         }
@@ -179,11 +187,97 @@ TEST_F(StartUpTest, RefusesToRunWithoutTheChooserLibrary) {
     boxes_.Expect();
     EXPECT_EQ(StartUp({}), 0);
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
-    EXPECT_EQ(boxes_.Boxes()[0].text, u"The tGetFile library 'tGetFile.dll' is not available");
+    // The box names the folder where the library was looked for.
+    const std::string host = files_.Root().Host(kFileChooserLibrary);
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              u"The tGetFile library 'tGetFile.dll' is not available\n\nLooked for in: " +
+                  Utf8ToUtf16(host));
     EXPECT_EQ(boxes_.Boxes()[0].caption, u"Kerbsentry");
     EXPECT_EQ(boxes_.Boxes()[0].flags, unsigned{kMbIconWarning});
     EXPECT_TRUE(runner_.Shown().empty());
     EXPECT_TRUE(calls_.empty());
+}
+
+TEST(LanguageOfLocale, TheModuleThatMatchesTheLocaleElseEnglish) {
+    struct Case {
+        const char* legend;
+        const char* name;
+        std::int32_t language;
+    };
+    const Case cases[] = {
+        {"German of Germany", "de_DE.UTF-8", kLanguageGerman},
+        {"German of Switzerland", "de_CH", kLanguageGerman},
+        {"bare French", "fr", kLanguageFrench},
+        {"Italian with a modifier", "it_IT@euro", kLanguageItalian},
+        {"Dutch of Belgium", "nl_BE.UTF-8", kLanguageDutch},
+        {"English", "en_GB.UTF-8", kLanguageEnglish},
+        {"a language without a module", "es_ES.UTF-8", kLanguageEnglish},
+        {"the C locale", "C.UTF-8", kLanguageEnglish},
+        {"a longer code that starts alike", "nds_DE", kLanguageEnglish},
+        {"empty", "", kLanguageEnglish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        EXPECT_EQ(LanguageOfLocaleName(c.name), c.language);
+    }
+}
+
+// The locale variables of the process for one test.
+class LocaleScope {
+  public:
+    explicit LocaleScope(const char* lang) {
+        for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* old = std::getenv(v);
+            saved_.emplace_back(v, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            unsetenv(v);
+        }
+        setenv("LANG", lang, 1);
+    }
+    ~LocaleScope() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(StartUpTest, FirstStartSpeaksTheLanguageOfTheLocaleFromTheDisclaimerOn) {
+    files_.PutProgramFile("Kerbsentry_FR.lng",
+                          "[strings]\n154=Quitter\n[dialog 136]\ncaption=Avertissement\n");
+    LocaleScope french("fr_FR.UTF-8");
+    QString disclaimerCaption;
+    std::u16string exitText;
+    runner_.Then([&](QDialog& d) {
+        disclaimerCaption = d.windowTitle();
+        AcceptDisclaimer(d);
+    });
+    runner_.Then([&](QDialog& menu) {
+        exitText = menu.findChild<PicButton*>(QString::number(kExitButton))->Text();
+        Command(menu, kExitButton);
+    });
+    EXPECT_EQ(StartUp({}), 0);
+    EXPECT_EQ(disclaimerCaption, "Avertissement");
+    EXPECT_EQ(exitText, u"Quitter");
+    EXPECT_EQ(AppSettings().Language, kLanguageFrench);
+    Settings stored{};
+    LoadSettings(stored);
+
+    // A language chosen and stored wins over the locale.
+    stored.Language = kLanguageEnglish;
+    SaveSettings(stored);
+    AppSettings() = Settings{};
+    runner_.Then([&](QDialog& menu) {
+        exitText = menu.findChild<PicButton*>(QString::number(kExitButton))->Text();
+        Command(menu, kExitButton);
+    });
+    EXPECT_EQ(StartUp({}), 0);
+    EXPECT_EQ(exitText, u"Exit");
 }
 
 TEST_F(StartUpTest, FirstStartShowsTheDisclaimerThenTheMenuAndExitFreesEverything) {

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "data/settings.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 #include "support/temp_device_root.h"
 #include "sync/fake_internet_session.h"
 #include "sync/http_client.h"
@@ -65,6 +68,26 @@ TEST_F(ProxyAuthDialogTest, CancelRefusesTheDemand) {
     runner.Then([](QDialog& d) { d.reject(); });
     EXPECT_EQ(FetchServicePath(0, u"logon"), kFetchProxyAuthFailed);
     EXPECT_EQ(net.requests.size(), 1u);
+}
+
+TEST(ProxyAuthDialogLook, ScaledToTheScreenWithItsCaptionInAStrip) {
+    for (int factor : {1, 2}) {
+        SCOPED_TRACE(factor);
+        ScreenScaleScope scale(factor);
+        ProxyAuthDialog dialog(nullptr, u"bob");
+        // Nearly the width of the base screen's picture at this scale, not a small box.
+        EXPECT_GE(dialog.width(), (240 - 12) * factor);
+        auto* caption = dialog.findChild<QLabel*>("caption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), "Proxy server");
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (qobject_cast<QLineEdit*>(w) != nullptr ||
+                qobject_cast<QPushButton*>(w) != nullptr) {
+                EXPECT_GE(w->minimumSizeHint().expandedTo(w->minimumSize()).height(), 20 * factor)
+                    << w->objectName().toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

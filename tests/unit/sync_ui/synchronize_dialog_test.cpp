@@ -146,6 +146,19 @@ TEST_F(SynchronizeDialogTest, SynchronizeWithoutACountryWarnsAndOpensNoProgressD
     EXPECT_TRUE(net.requests.empty());
 }
 
+TEST_F(SynchronizeDialogTest, ACountryTheServiceNoLongerListsIsAskedForAgain) {
+    settings.MapCountryID = 49;  // chosen before a refresh dropped it
+    auto dialog = Open();
+    boxes.Expect(1);
+    Find<QPushButton>(dialog.get(), kSyncSynchronizeButton)->click();
+    auto shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              u"First select the country of the map that TomTom Navigator currently uses");
+    EXPECT_TRUE(runner.Shown().empty());
+    EXPECT_TRUE(net.requests.empty()) << "the old country is not sent";
+}
+
 TEST_F(SynchronizeDialogTest, ChoosingACountryAndTickingABoxChangeTheCatalogue) {
     auto dialog = Open();
     auto* list = Find<QComboBox>(dialog.get(), kSyncCountryList);
