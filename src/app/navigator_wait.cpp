@@ -11,6 +11,8 @@
 #include "app/app_state.h"
 #include "data/language_module.h"
 #include "data/settings.h"
+#include "navlink/nav_presence.h"
+#include "platform/text.h"
 #include "platform/ui/dialog_font.h"
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/title_strip.h"
@@ -30,34 +32,46 @@ struct WaitText {
 };
 constexpr WaitText kWaitTexts[] = {
     {kLanguageGerman,
-     "Warten auf TomTom Navigator\n\nKerbsentry verbindet sich und warnt, sobald TomTom "
-     "Navigator läuft.\n\nTippen Sie hier für das Menü."},
+     "Warten auf %1\n\nKerbsentry verbindet sich und warnt, sobald %1 "
+     "läuft.\n\nTippen Sie hier für das Menü."},
     {kLanguageFrench,
-     "En attente de TomTom Navigator\n\nKerbsentry se connecte et avertit dès que TomTom "
-     "Navigator fonctionne.\n\nTouchez ici pour le menu."},
+     "En attente de %1\n\nKerbsentry se connecte et avertit dès que %1 "
+     "fonctionne.\n\nTouchez ici pour le menu."},
     {kLanguageItalian,
-     "In attesa di TomTom Navigator\n\nKerbsentry si collega e avvisa non appena TomTom "
-     "Navigator è in funzione.\n\nToccare qui per il menu."},
+     "In attesa di %1\n\nKerbsentry si collega e avvisa non appena %1 "
+     "è in funzione.\n\nToccare qui per il menu."},
     {kLanguageDutch,
-     "Wachten op TomTom Navigator\n\nKerbsentry maakt verbinding en waarschuwt zodra TomTom "
-     "Navigator draait.\n\nTik hier voor het menu."},
+     "Wachten op %1\n\nKerbsentry maakt verbinding en waarschuwt zodra %1 "
+     "draait.\n\nTik hier voor het menu."},
 };
 constexpr char kEnglishWaitText[] =
-    "Waiting for TomTom Navigator\n\nKerbsentry connects and starts warning as soon as TomTom "
-    "Navigator runs.\n\nTap here for the menu.";
+    "Waiting for %1\n\nKerbsentry connects and starts warning as soon as %1 "
+    "runs.\n\nTap here for the menu.";
 
 }  // namespace
 
-QString NavigatorWaitText() {
+namespace {
+
+const char* WaitTextOfLanguage() {
     if (LanguageLibraryLoaded()) {
         const std::int32_t language = AppSettings().Language & 0xffff;
         for (const WaitText& t : kWaitTexts) {
             if (t.language == language) {
-                return QString::fromUtf8(t.text);
+                return t.text;
             }
         }
     }
-    return QString::fromUtf8(kEnglishWaitText);
+    return kEnglishWaitText;
+}
+
+}  // namespace
+
+// Named by the window it waits for: another navigator than the device's has its own title.
+QString NavigatorWaitText() {
+    const std::u16string_view title = FieldView(AppSettings().NavigatorWindowTitle);
+    const std::u16string_view name = title.empty() ? kNavigatorWindowTitle : title;
+    return QString::fromUtf8(WaitTextOfLanguage())
+        .arg(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 NavigatorWait::NavigatorWait(std::function<bool()> present, std::function<void()> tapped)

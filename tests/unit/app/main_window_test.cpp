@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "detect/recording_warning_windows.h"
+#include "platform/text.h"
 
 namespace ks {
 namespace {
@@ -145,6 +147,14 @@ TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
     NavigatorWait notNeeded([] { return true; });
     notNeeded.Begin();
     EXPECT_FALSE(notNeeded.Waiting()) << "not shown over a navigator that runs";
+}
+
+TEST(NavigatorWaitTest, NamesTheNavigatorItWasToldToLookFor) {
+    CopyCut(AppSettings().NavigatorWindowTitle, u"Navit");
+    const QString text = NavigatorWaitText();
+    CopyCut(AppSettings().NavigatorWindowTitle, u"");
+    EXPECT_TRUE(text.startsWith("Waiting for Navit\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("TomTom")) << text.toStdString();
 }
 
 }  // namespace
