@@ -6,14 +6,16 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <new>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include <osmium/handler.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/index/map/sparse_mem_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/node.hpp>
@@ -72,6 +74,67 @@ struct WayFacts {
     std::optional<Speed> limit;
 };
 
+// Locations by id in one mapping of the address space that grows by moving its pages, not by
+// copying them; on large pages where the system has them, so that ten million nodes take a
+// few dozen page faults rather than twenty thousand. Pages come zeroed: a location is kept with
+// its bits flipped, so a zero reads back as "no location".
+class DenseLocations {
+  public:
+    DenseLocations() = default;
+    DenseLocations(const DenseLocations&) = delete;
+    DenseLocations& operator=(const DenseLocations&) = delete;
+    ~DenseLocations() {
+        if (data_ != nullptr) {
+            munmap(data_, capacity_ * sizeof(Slot));
+        }
+    }
+
+    void set(std::uint64_t id, osmium::Location location) {
+        if (id >= capacity_) {
+            Grow(id);
+        }
+        data_[id] = Slot{static_cast<std::uint32_t>(location.x()) ^ kFlip,
+                         static_cast<std::uint32_t>(location.y()) ^ kFlip};
+    }
+    osmium::Location get_noexcept(std::uint64_t id) const {
+        if (id >= capacity_) {
+            return osmium::Location{};
+        }
+        const Slot slot = data_[id];
+        return osmium::Location{static_cast<std::int32_t>(slot.x ^ kFlip),
+                                static_cast<std::int32_t>(slot.y ^ kFlip)};
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t x, y;
+    };
+    // Flips osmium's "undefined" coordinate to zero.
+    static constexpr std::uint32_t kFlip = 0x7fffffffU;
+    static constexpr std::uint64_t kFirstCapacity = std::uint64_t{1} << 24;
+
+    void Grow(std::uint64_t id) {
+        std::uint64_t capacity = std::max(capacity_, kFirstCapacity);
+        while (capacity <= id) {
+            capacity *= 2;
+        }
+        void* data =
+            data_ == nullptr
+                ? mmap(nullptr, capacity * sizeof(Slot), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                : mremap(data_, capacity_ * sizeof(Slot), capacity * sizeof(Slot), MREMAP_MAYMOVE);
+        if (data == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        madvise(data, capacity * sizeof(Slot), MADV_HUGEPAGE);
+        data_ = static_cast<Slot*>(data);
+        capacity_ = capacity;
+    }
+
+    Slot* data_ = nullptr;
+    std::uint64_t capacity_ = 0;
+};
+
 // The locations of all nodes, in the libosmium index that suits the file: an array by id, at 8
 // bytes an id and found without a search, for as long as the ids stay dense (a file numbered
 // from 1); else a sorted array of (id, location), 16 bytes a node whatever the ids are (a
@@ -103,8 +166,7 @@ class NodeLocations {
     }
 
   private:
-    // In blocks of 65,536 ids, made as ids reach them: growing never copies what is there.
-    using Dense = osmium::index::map::FlexMem<std::uint64_t, osmium::Location>;
+    using Dense = DenseLocations;
     using Sparse = osmium::index::map::SparseMemArray<std::uint64_t, osmium::Location>;
     static constexpr std::uint64_t kDensity = 3;  // ids per node at most for the array by id
     static constexpr std::uint64_t kDenseSlack = 1u << 20;
@@ -121,7 +183,7 @@ class NodeLocations {
         dense_.reset();
     }
 
-    std::unique_ptr<Dense> dense_ = std::make_unique<Dense>(true);
+    std::unique_ptr<Dense> dense_ = std::make_unique<Dense>();
     std::uint64_t maxId_ = 0;
     std::unique_ptr<Sparse> sparse_;
     std::uint64_t count_ = 0;
@@ -536,25 +598,32 @@ class NodeWayPass : public osmium::handler::Handler {
     }
 
     void MatchRoad(const osmium::Way& way, const Speed& limit) {
-        double west = 180, east = -180, south = 90, north = -90;
+        // The box in the file's fixed-point units, turned into degrees once: a way's every node
+        // would otherwise cost two divisions.
+        std::int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
         for (const osmium::Location& point : points_) {
             if (point.valid()) {
-                west = std::min(west, point.lon_without_check());
-                east = std::max(east, point.lon_without_check());
-                south = std::min(south, point.lat_without_check());
-                north = std::max(north, point.lat_without_check());
+                minX = std::min(minX, point.x());
+                maxX = std::max(maxX, point.x());
+                minY = std::min(minY, point.y());
+                maxY = std::max(maxY, point.y());
             }
         }
-        if (west > east) {
+        if (minX > maxX) {
             return;
         }
+        const double west = osmium::Location{minX, minY}.lon_without_check();
+        const double east = osmium::Location{maxX, maxY}.lon_without_check();
+        const double south = osmium::Location{minX, minY}.lat_without_check();
+        const double north = osmium::Location{maxX, maxY}.lat_without_check();
         // 30 m is under 0.0003 degree of latitude; of longitude too, below 60 degrees north.
         const double margin =
             kNearbyRoadMetres / (kEarthRadius * kPi / 180.0) /
             std::max(0.05, std::cos(std::max(std::abs(south), std::abs(north)) * kPi / 180.0));
         const long long c0 = Column(west - margin), c1 = Column(east + margin);
         const long long r0 = Row(south - margin), r1 = Row(north + margin);
-        std::vector<std::size_t> near;
+        std::vector<std::size_t>& near = near_;
+        near.clear();
         if ((c1 - c0 + 1) * (r1 - r0 + 1) > static_cast<long long>(needy_.size())) {
             near = needy_;
         } else {
@@ -647,6 +716,7 @@ class NodeWayPass : public osmium::handler::Handler {
     std::vector<std::size_t> needy_;
     NodeLocations locations_;
     std::vector<osmium::Location> points_;  // of the way at hand
+    std::vector<std::size_t> near_;         // the cameras that may stand beside it
     std::unordered_map<std::int64_t, std::vector<std::size_t>> grid_;
     std::vector<Candidate> best_;
 };
