@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <future>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <tuple>
@@ -303,41 +306,137 @@ class NodeWayPass : public osmium::handler::Handler {
         }
     }
 
-    void way(const osmium::Way& way) {
+    // A node met once ways have come (a file not sorted by type): the ways being matched read
+    // the locations, so they finish first.
+    void LateNode(const osmium::Node& node) {
+        Drain();
+        this->node(node);
+    }
+
+    // The first way: every node is in.
+    void BeginWays() {
         if (!prepared_) {
             Prepare();
         }
+    }
+
+    // Ways of buffer, in the file's order, matched on a thread of their own while the next
+    // buffers are read; their findings are taken in the same order, so the nearest road is
+    // chosen as if one thread had read them all.
+    void Ways(std::shared_ptr<const osmium::memory::Buffer> buffer,
+              std::vector<const osmium::Way*> ways) {
+        pending_.push_back(std::async(std::launch::async,
+                                      [this, buffer = std::move(buffer), ways = std::move(ways)] {
+                                          WayScratch scratch;
+                                          WayResults results;
+                                          for (const osmium::Way* way : ways) {
+                                              ProcessWay(*way, scratch, results);
+                                          }
+                                          return results;
+                                      }));
+        while (pending_.size() > kBatchesAtOnce) {
+            TakeOldest();
+        }
+    }
+
+    bool Matching() const { return !pending_.empty(); }
+
+  private:
+    // The last few values of a tag and what they gave: most roads share a handful of values.
+    template <typename T>
+    class TagCache {
+      public:
+        T Get(const char* value, T (*compute)(const char*)) {
+            for (const auto& [text, result] : entries_) {
+                if (text == value) {
+                    return result;
+                }
+            }
+            T result = compute(value);
+            if (entries_.size() >= kEntries) {
+                entries_.erase(entries_.begin());
+            }
+            entries_.emplace_back(value, result);
+            return result;
+        }
+
+      private:
+        static constexpr std::size_t kEntries = 8;
+        std::vector<std::pair<std::string, T>> entries_;
+    };
+
+    struct Offered {
+        std::size_t camera;
+        std::int64_t road;
+        bool onRoad;
+        double metres;
+        Speed limit;
+    };
+    // What a batch of ways found.
+    struct WayResults {
+        std::vector<Offered> offers;
+        std::vector<std::pair<std::int64_t, WayFacts>> members;
+    };
+    // A matching thread's own: the way at hand and the tag values met.
+    struct WayScratch {
+        std::vector<osmium::Location> points;
+        std::vector<std::size_t> near;
+        TagCache<bool> carRoads;
+        TagCache<std::optional<Speed>> limits;
+    };
+    static constexpr std::size_t kBatchesAtOnce = 4;
+
+    void TakeOldest() {
+        WayResults results = pending_.front().get();
+        pending_.pop_front();
+        for (const Offered& offer : results.offers) {
+            Offer(offer.camera, offer.road, offer.onRoad, offer.metres, offer.limit);
+        }
+        for (auto& [id, facts] : results.members) {
+            ways_[id] = facts;
+        }
+    }
+
+    void Drain() {
+        while (!pending_.empty()) {
+            TakeOldest();
+        }
+    }
+
+    void ProcessWay(const osmium::Way& way, WayScratch& scratch, WayResults& results) const {
         const osmium::TagList& tags = way.tags();
         const bool member = wantedWays_.find(way.id()) != wantedWays_.end();
         const char* highway = tags["highway"];
-        const bool carRoad = highway != nullptr && carRoads_.Get(highway, IsCarRoad);
+        const bool carRoad = highway != nullptr && scratch.carRoads.Get(highway, IsCarRoad);
         if (!member && (!carRoad || needy_.empty())) {
             return;
         }
         const char* maxspeed = tags["maxspeed"];
         std::optional<Speed> limit =
-            maxspeed != nullptr ? limits_.Get(maxspeed, ParseSpeedTag) : std::nullopt;
+            maxspeed != nullptr ? scratch.limits.Get(maxspeed, ParseSpeedTag) : std::nullopt;
         const bool road = limit && carRoad && !needy_.empty();
         if (!member && !road) {
             return;
         }
         // An extract cuts roads at its border: nodes outside it have no location.
-        points_.clear();
+        std::vector<osmium::Location>& points = scratch.points;
+        points.clear();
         for (const osmium::NodeRef& node : way.nodes()) {
-            points_.push_back(node.ref() > 0
-                                  ? locations_.Get(static_cast<std::uint64_t>(node.ref()))
-                                  : osmium::Location{});
+            points.push_back(node.ref() > 0 ? locations_.Get(static_cast<std::uint64_t>(node.ref()))
+                                            : osmium::Location{});
         }
         if (member) {
-            NoteMemberWay(way, limit);
+            NoteMemberWay(way, limit, points, results);
         }
         if (road) {
-            MatchRoad(way, *limit);
+            MatchRoad(way, *limit, scratch, results);
         }
     }
 
+  public:
     // Everything read: the cameras with their limits, in the order found.
     void Finish() {
+        Drain();
         if (!prepared_) {
             Prepare();
         }
@@ -375,29 +474,6 @@ class NodeWayPass : public osmium::handler::Handler {
     }
 
   private:
-    // The last few values of a tag and what they gave: most roads share a handful of values.
-    template <typename T>
-    class TagCache {
-      public:
-        T Get(const char* value, T (*compute)(const char*)) {
-            for (const auto& [text, result] : entries_) {
-                if (text == value) {
-                    return result;
-                }
-            }
-            T result = compute(value);
-            if (entries_.size() >= kEntries) {
-                entries_.erase(entries_.begin());
-            }
-            entries_.emplace_back(value, result);
-            return result;
-        }
-
-      private:
-        static constexpr std::size_t kEntries = 8;
-        std::vector<std::pair<std::string, T>> entries_;
-    };
-
     static std::optional<Speed> ParseSpeedTag(const char* value) { return ParseSpeed(value); }
 
     // Nodes come sorted by id: the wanted ones are met in order, without a look-up each.
@@ -573,18 +649,19 @@ class NodeWayPass : public osmium::handler::Handler {
         return static_cast<long long>(std::floor((latitude + 90.0) / kGridDegrees));
     }
 
-    void NoteMemberWay(const osmium::Way& way, const std::optional<Speed>& limit) {
+    static void NoteMemberWay(const osmium::Way& way, const std::optional<Speed>& limit,
+                              const std::vector<osmium::Location>& points, WayResults& results) {
         WayFacts facts;
         facts.limit = limit;
-        if (!points_.empty()) {
-            const osmium::Location middle = points_[points_.size() / 2];
+        if (!points.empty()) {
+            const osmium::Location middle = points[points.size() / 2];
             if (middle.valid()) {
                 facts.longitude = middle.lon();
                 facts.latitude = middle.lat();
                 facts.located = true;
             }
         }
-        ways_[way.id()] = facts;
+        results.members.emplace_back(way.id(), facts);
     }
 
     void Offer(std::size_t camera, std::int64_t road, bool onRoad, double metres,
@@ -597,11 +674,13 @@ class NodeWayPass : public osmium::handler::Handler {
         }
     }
 
-    void MatchRoad(const osmium::Way& way, const Speed& limit) {
+    void MatchRoad(const osmium::Way& way, const Speed& limit, WayScratch& scratch,
+                   WayResults& results) const {
+        const std::vector<osmium::Location>& points = scratch.points;
         // The box in the file's fixed-point units, turned into degrees once: a way's every node
         // would otherwise cost two divisions.
         std::int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-        for (const osmium::Location& point : points_) {
+        for (const osmium::Location& point : points) {
             if (point.valid()) {
                 minX = std::min(minX, point.x());
                 maxX = std::max(maxX, point.x());
@@ -622,7 +701,7 @@ class NodeWayPass : public osmium::handler::Handler {
             std::max(0.05, std::cos(std::max(std::abs(south), std::abs(north)) * kPi / 180.0));
         const long long c0 = Column(west - margin), c1 = Column(east + margin);
         const long long r0 = Row(south - margin), r1 = Row(north + margin);
-        std::vector<std::size_t>& near = near_;
+        std::vector<std::size_t>& near = scratch.near;
         near.clear();
         if ((c1 - c0 + 1) * (r1 - r0 + 1) > static_cast<long long>(needy_.size())) {
             near = needy_;
@@ -648,14 +727,14 @@ class NodeWayPass : public osmium::handler::Handler {
                 onRoad = onRoad || node.ref() == camera.id;
             }
             if (onRoad) {
-                Offer(i, way.id(), true, 0, limit);
+                results.offers.push_back({i, way.id(), true, 0, limit});
                 continue;
             }
             LocalPlane plane(camera.latitude);
             double metres = -1;
             bool hasPrevious = false;
             double px = 0, py = 0;
-            for (const osmium::Location& point : points_) {
+            for (const osmium::Location& point : points) {
                 if (!point.valid()) {
                     hasPrevious = false;
                     continue;
@@ -674,7 +753,7 @@ class NodeWayPass : public osmium::handler::Handler {
                 hasPrevious = true;
             }
             if (metres >= 0 && metres <= kNearbyRoadMetres) {
-                Offer(i, way.id(), false, metres, limit);
+                results.offers.push_back({i, way.id(), false, metres, limit});
             }
         }
     }
@@ -707,18 +786,16 @@ class NodeWayPass : public osmium::handler::Handler {
     std::vector<std::int64_t> wantedSorted_;
     std::size_t wantedAt_ = 0;
     std::int64_t lastNode_ = INT64_MIN;
-    TagCache<bool> carRoads_;
-    TagCache<std::optional<Speed>> limits_;
     std::unordered_map<std::int64_t, NodeFacts> nodes_;
     std::vector<std::int64_t> taggedCameras_;
     std::unordered_map<std::int64_t, WayFacts> ways_;
     bool prepared_ = false;
     std::vector<std::size_t> needy_;
     NodeLocations locations_;
-    std::vector<osmium::Location> points_;  // of the way at hand
-    std::vector<std::size_t> near_;         // the cameras that may stand beside it
     std::unordered_map<std::int64_t, std::vector<std::size_t>> grid_;
     std::vector<Candidate> best_;
+    // Batches of ways being matched, oldest first; last, so that they end before what they read.
+    std::deque<std::future<WayResults>> pending_;
 };
 
 template <typename... Handlers>
@@ -739,8 +816,36 @@ void ReadOne(const std::string& name, ReadProgress* progress, std::vector<Camera
     RelationPass relations;
     ReadPass(name, 1, osmium::osm_entity_bits::relation, progress, relations);
     NodeWayPass found(relations.relations, cameras);
-    ReadPass(name, 2, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way, progress,
-             found);
+    osmium::io::Reader reader{osmium::io::File{name},
+                              osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                              osmium::io::read_meta::no};
+    while (osmium::memory::Buffer read = reader.read()) {
+        if (progress != nullptr) {
+            progress->Update(name, 2, reader.offset(), reader.file_size());
+        }
+        auto buffer = std::make_shared<const osmium::memory::Buffer>(std::move(read));
+        std::vector<const osmium::Way*> ways;
+        for (const osmium::OSMEntity& entity : *buffer) {
+            if (entity.type() == osmium::item_type::node) {
+                if (!ways.empty()) {
+                    found.Ways(buffer, std::exchange(ways, {}));
+                }
+                const auto& node = static_cast<const osmium::Node&>(entity);
+                if (found.Matching()) {
+                    found.LateNode(node);
+                } else {
+                    found.node(node);
+                }
+            } else if (entity.type() == osmium::item_type::way) {
+                found.BeginWays();
+                ways.push_back(&static_cast<const osmium::Way&>(entity));
+            }
+        }
+        if (!ways.empty()) {
+            found.Ways(buffer, std::move(ways));
+        }
+    }
+    reader.close();
     found.Finish();
 }
 
