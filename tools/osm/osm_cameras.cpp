@@ -306,40 +306,31 @@ class NodeWayPass : public osmium::handler::Handler {
         }
     }
 
-    // A node met once ways have come (a file not sorted by type): the ways being matched read
-    // the locations, so they finish first.
-    void LateNode(const osmium::Node& node) {
-        Drain();
+    // A node; one met once ways have come (a file not sorted by type) waits for the ways
+    // being matched, as they read the locations.
+    void Node(const osmium::Node& node) {
+        if (!batchWays_.empty() || !pending_.empty()) {
+            Launch();
+            Drain();
+        }
         this->node(node);
     }
 
-    // The first way: every node is in.
-    void BeginWays() {
+    // Ways in the file's order, matched in batches on threads of their own while the next
+    // buffers are read; their findings are taken in the same order, so the nearest road is
+    // chosen as if one thread had read them all. The first way: every node is in.
+    void Way(const std::shared_ptr<const osmium::memory::Buffer>& buffer, const osmium::Way& way) {
         if (!prepared_) {
             Prepare();
         }
-    }
-
-    // Ways of buffer, in the file's order, matched on a thread of their own while the next
-    // buffers are read; their findings are taken in the same order, so the nearest road is
-    // chosen as if one thread had read them all.
-    void Ways(std::shared_ptr<const osmium::memory::Buffer> buffer,
-              std::vector<const osmium::Way*> ways) {
-        pending_.push_back(std::async(std::launch::async,
-                                      [this, buffer = std::move(buffer), ways = std::move(ways)] {
-                                          WayScratch scratch;
-                                          WayResults results;
-                                          for (const osmium::Way* way : ways) {
-                                              ProcessWay(*way, scratch, results);
-                                          }
-                                          return results;
-                                      }));
-        while (pending_.size() > kBatchesAtOnce) {
-            TakeOldest();
+        if (batchBuffers_.empty() || batchBuffers_.back() != buffer) {
+            batchBuffers_.push_back(buffer);
+        }
+        batchWays_.push_back(&way);
+        if (batchWays_.size() >= kWaysPerBatch) {
+            Launch();
         }
     }
-
-    bool Matching() const { return !pending_.empty(); }
 
   private:
     // The last few values of a tag and what they gave: most roads share a handful of values.
@@ -385,6 +376,26 @@ class NodeWayPass : public osmium::handler::Handler {
         TagCache<std::optional<Speed>> limits;
     };
     static constexpr std::size_t kBatchesAtOnce = 4;
+    static constexpr std::size_t kWaysPerBatch = 16384;
+
+    void Launch() {
+        if (batchWays_.empty()) {
+            return;
+        }
+        pending_.push_back(
+            std::async(std::launch::async, [this, buffers = std::exchange(batchBuffers_, {}),
+                                            ways = std::exchange(batchWays_, {})] {
+                WayScratch scratch;
+                WayResults results;
+                for (const osmium::Way* way : ways) {
+                    ProcessWay(*way, scratch, results);
+                }
+                return results;
+            }));
+        while (pending_.size() > kBatchesAtOnce) {
+            TakeOldest();
+        }
+    }
 
     void TakeOldest() {
         WayResults results = pending_.front().get();
@@ -436,6 +447,7 @@ class NodeWayPass : public osmium::handler::Handler {
   public:
     // Everything read: the cameras with their limits, in the order found.
     void Finish() {
+        Launch();
         Drain();
         if (!prepared_) {
             Prepare();
@@ -795,6 +807,8 @@ class NodeWayPass : public osmium::handler::Handler {
     std::unordered_map<std::int64_t, std::vector<std::size_t>> grid_;
     std::vector<Candidate> best_;
     // Batches of ways being matched, oldest first; last, so that they end before what they read.
+    std::vector<std::shared_ptr<const osmium::memory::Buffer>> batchBuffers_;
+    std::vector<const osmium::Way*> batchWays_;  // in batchBuffers_
     std::deque<std::future<WayResults>> pending_;
 };
 
@@ -824,25 +838,12 @@ void ReadOne(const std::string& name, ReadProgress* progress, std::vector<Camera
             progress->Update(name, 2, reader.offset(), reader.file_size());
         }
         auto buffer = std::make_shared<const osmium::memory::Buffer>(std::move(read));
-        std::vector<const osmium::Way*> ways;
         for (const osmium::OSMEntity& entity : *buffer) {
             if (entity.type() == osmium::item_type::node) {
-                if (!ways.empty()) {
-                    found.Ways(buffer, std::exchange(ways, {}));
-                }
-                const auto& node = static_cast<const osmium::Node&>(entity);
-                if (found.Matching()) {
-                    found.LateNode(node);
-                } else {
-                    found.node(node);
-                }
+                found.Node(static_cast<const osmium::Node&>(entity));
             } else if (entity.type() == osmium::item_type::way) {
-                found.BeginWays();
-                ways.push_back(&static_cast<const osmium::Way&>(entity));
+                found.Way(buffer, static_cast<const osmium::Way&>(entity));
             }
-        }
-        if (!ways.empty()) {
-            found.Ways(buffer, std::move(ways));
         }
     }
     reader.close();
