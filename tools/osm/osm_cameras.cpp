@@ -138,7 +138,7 @@ class DenseLocations {
     std::uint64_t capacity_ = 0;
 };
 
-// The locations of all nodes, in the libosmium index that suits the file: an array by id, at 8
+// The locations of all nodes, in the index that suits the file: an array by id, at 8
 // bytes an id and found without a search, for as long as the ids stay dense (a file numbered
 // from 1); else a sorted array of (id, location), 16 bytes a node whatever the ids are (a
 // country's extract, with ids up to the planet's highest).
