@@ -4,16 +4,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <future>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include <osmium/handler.hpp>
-#include <osmium/index/map/flex_mem.hpp>
 #include <osmium/index/map/sparse_mem_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/node.hpp>
@@ -72,7 +77,68 @@ struct WayFacts {
     std::optional<Speed> limit;
 };
 
-// The locations of all nodes, in the libosmium index that suits the file: an array by id, at 8
+// Locations by id in one mapping of the address space that grows by moving its pages, not by
+// copying them; on large pages where the system has them, so that ten million nodes take a
+// few dozen page faults rather than twenty thousand. Pages come zeroed: a location is kept with
+// its bits flipped, so a zero reads back as "no location".
+class DenseLocations {
+  public:
+    DenseLocations() = default;
+    DenseLocations(const DenseLocations&) = delete;
+    DenseLocations& operator=(const DenseLocations&) = delete;
+    ~DenseLocations() {
+        if (data_ != nullptr) {
+            munmap(data_, capacity_ * sizeof(Slot));
+        }
+    }
+
+    void set(std::uint64_t id, osmium::Location location) {
+        if (id >= capacity_) {
+            Grow(id);
+        }
+        data_[id] = Slot{static_cast<std::uint32_t>(location.x()) ^ kFlip,
+                         static_cast<std::uint32_t>(location.y()) ^ kFlip};
+    }
+    osmium::Location get_noexcept(std::uint64_t id) const {
+        if (id >= capacity_) {
+            return osmium::Location{};
+        }
+        const Slot slot = data_[id];
+        return osmium::Location{static_cast<std::int32_t>(slot.x ^ kFlip),
+                                static_cast<std::int32_t>(slot.y ^ kFlip)};
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t x, y;
+    };
+    // Flips osmium's "undefined" coordinate to zero.
+    static constexpr std::uint32_t kFlip = 0x7fffffffU;
+    static constexpr std::uint64_t kFirstCapacity = std::uint64_t{1} << 24;
+
+    void Grow(std::uint64_t id) {
+        std::uint64_t capacity = std::max(capacity_, kFirstCapacity);
+        while (capacity <= id) {
+            capacity *= 2;
+        }
+        void* data =
+            data_ == nullptr
+                ? mmap(nullptr, capacity * sizeof(Slot), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                : mremap(data_, capacity_ * sizeof(Slot), capacity * sizeof(Slot), MREMAP_MAYMOVE);
+        if (data == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        madvise(data, capacity * sizeof(Slot), MADV_HUGEPAGE);
+        data_ = static_cast<Slot*>(data);
+        capacity_ = capacity;
+    }
+
+    Slot* data_ = nullptr;
+    std::uint64_t capacity_ = 0;
+};
+
+// The locations of all nodes, in the index that suits the file: an array by id, at 8
 // bytes an id and found without a search, for as long as the ids stay dense (a file numbered
 // from 1); else a sorted array of (id, location), 16 bytes a node whatever the ids are (a
 // country's extract, with ids up to the planet's highest).
@@ -103,8 +169,7 @@ class NodeLocations {
     }
 
   private:
-    // In blocks of 65,536 ids, made as ids reach them: growing never copies what is there.
-    using Dense = osmium::index::map::FlexMem<std::uint64_t, osmium::Location>;
+    using Dense = DenseLocations;
     using Sparse = osmium::index::map::SparseMemArray<std::uint64_t, osmium::Location>;
     static constexpr std::uint64_t kDensity = 3;  // ids per node at most for the array by id
     static constexpr std::uint64_t kDenseSlack = 1u << 20;
@@ -121,7 +186,7 @@ class NodeLocations {
         dense_.reset();
     }
 
-    std::unique_ptr<Dense> dense_ = std::make_unique<Dense>(true);
+    std::unique_ptr<Dense> dense_ = std::make_unique<Dense>();
     std::uint64_t maxId_ = 0;
     std::unique_ptr<Sparse> sparse_;
     std::uint64_t count_ = 0;
@@ -241,41 +306,149 @@ class NodeWayPass : public osmium::handler::Handler {
         }
     }
 
-    void way(const osmium::Way& way) {
+    // A node; one met once ways have come (a file not sorted by type) waits for the ways
+    // being matched, as they read the locations.
+    void Node(const osmium::Node& node) {
+        if (!batchWays_.empty() || !pending_.empty()) {
+            Launch();
+            Drain();
+        }
+        this->node(node);
+    }
+
+    // Ways in the file's order, matched in batches on threads of their own while the next
+    // buffers are read; their findings are taken in the same order, so the nearest road is
+    // chosen as if one thread had read them all. The first way: every node is in.
+    void Way(const std::shared_ptr<const osmium::memory::Buffer>& buffer, const osmium::Way& way) {
         if (!prepared_) {
             Prepare();
         }
+        if (batchBuffers_.empty() || batchBuffers_.back() != buffer) {
+            batchBuffers_.push_back(buffer);
+        }
+        batchWays_.push_back(&way);
+        if (batchWays_.size() >= kWaysPerBatch) {
+            Launch();
+        }
+    }
+
+  private:
+    // The last few values of a tag and what they gave: most roads share a handful of values.
+    template <typename T>
+    class TagCache {
+      public:
+        T Get(const char* value, T (*compute)(const char*)) {
+            for (const auto& [text, result] : entries_) {
+                if (text == value) {
+                    return result;
+                }
+            }
+            T result = compute(value);
+            if (entries_.size() >= kEntries) {
+                entries_.erase(entries_.begin());
+            }
+            entries_.emplace_back(value, result);
+            return result;
+        }
+
+      private:
+        static constexpr std::size_t kEntries = 8;
+        std::vector<std::pair<std::string, T>> entries_;
+    };
+
+    struct Offered {
+        std::size_t camera;
+        std::int64_t road;
+        bool onRoad;
+        double metres;
+        Speed limit;
+    };
+    // What a batch of ways found.
+    struct WayResults {
+        std::vector<Offered> offers;
+        std::vector<std::pair<std::int64_t, WayFacts>> members;
+    };
+    // A matching thread's own: the way at hand and the tag values met.
+    struct WayScratch {
+        std::vector<osmium::Location> points;
+        std::vector<std::size_t> near;
+        TagCache<bool> carRoads;
+        TagCache<std::optional<Speed>> limits;
+    };
+    static constexpr std::size_t kBatchesAtOnce = 4;
+    static constexpr std::size_t kWaysPerBatch = 16384;
+
+    void Launch() {
+        if (batchWays_.empty()) {
+            return;
+        }
+        pending_.push_back(
+            std::async(std::launch::async, [this, buffers = std::exchange(batchBuffers_, {}),
+                                            ways = std::exchange(batchWays_, {})] {
+                WayScratch scratch;
+                WayResults results;
+                for (const osmium::Way* way : ways) {
+                    ProcessWay(*way, scratch, results);
+                }
+                return results;
+            }));
+        while (pending_.size() > kBatchesAtOnce) {
+            TakeOldest();
+        }
+    }
+
+    void TakeOldest() {
+        WayResults results = pending_.front().get();
+        pending_.pop_front();
+        for (const Offered& offer : results.offers) {
+            Offer(offer.camera, offer.road, offer.onRoad, offer.metres, offer.limit);
+        }
+        for (auto& [id, facts] : results.members) {
+            ways_[id] = facts;
+        }
+    }
+
+    void Drain() {
+        while (!pending_.empty()) {
+            TakeOldest();
+        }
+    }
+
+    void ProcessWay(const osmium::Way& way, WayScratch& scratch, WayResults& results) const {
         const osmium::TagList& tags = way.tags();
         const bool member = wantedWays_.find(way.id()) != wantedWays_.end();
         const char* highway = tags["highway"];
-        const bool carRoad = highway != nullptr && carRoads_.Get(highway, IsCarRoad);
+        const bool carRoad = highway != nullptr && scratch.carRoads.Get(highway, IsCarRoad);
         if (!member && (!carRoad || needy_.empty())) {
             return;
         }
         const char* maxspeed = tags["maxspeed"];
         std::optional<Speed> limit =
-            maxspeed != nullptr ? limits_.Get(maxspeed, ParseSpeedTag) : std::nullopt;
+            maxspeed != nullptr ? scratch.limits.Get(maxspeed, ParseSpeedTag) : std::nullopt;
         const bool road = limit && carRoad && !needy_.empty();
         if (!member && !road) {
             return;
         }
         // An extract cuts roads at its border: nodes outside it have no location.
-        points_.clear();
+        std::vector<osmium::Location>& points = scratch.points;
+        points.clear();
         for (const osmium::NodeRef& node : way.nodes()) {
-            points_.push_back(node.ref() > 0
-                                  ? locations_.Get(static_cast<std::uint64_t>(node.ref()))
-                                  : osmium::Location{});
+            points.push_back(node.ref() > 0 ? locations_.Get(static_cast<std::uint64_t>(node.ref()))
+                                            : osmium::Location{});
         }
         if (member) {
-            NoteMemberWay(way, limit);
+            NoteMemberWay(way, limit, points, results);
         }
         if (road) {
-            MatchRoad(way, *limit);
+            MatchRoad(way, *limit, scratch, results);
         }
     }
 
+  public:
     // Everything read: the cameras with their limits, in the order found.
     void Finish() {
+        Launch();
+        Drain();
         if (!prepared_) {
             Prepare();
         }
@@ -313,29 +486,6 @@ class NodeWayPass : public osmium::handler::Handler {
     }
 
   private:
-    // The last few values of a tag and what they gave: most roads share a handful of values.
-    template <typename T>
-    class TagCache {
-      public:
-        T Get(const char* value, T (*compute)(const char*)) {
-            for (const auto& [text, result] : entries_) {
-                if (text == value) {
-                    return result;
-                }
-            }
-            T result = compute(value);
-            if (entries_.size() >= kEntries) {
-                entries_.erase(entries_.begin());
-            }
-            entries_.emplace_back(value, result);
-            return result;
-        }
-
-      private:
-        static constexpr std::size_t kEntries = 8;
-        std::vector<std::pair<std::string, T>> entries_;
-    };
-
     static std::optional<Speed> ParseSpeedTag(const char* value) { return ParseSpeed(value); }
 
     // Nodes come sorted by id: the wanted ones are met in order, without a look-up each.
@@ -511,18 +661,19 @@ class NodeWayPass : public osmium::handler::Handler {
         return static_cast<long long>(std::floor((latitude + 90.0) / kGridDegrees));
     }
 
-    void NoteMemberWay(const osmium::Way& way, const std::optional<Speed>& limit) {
+    static void NoteMemberWay(const osmium::Way& way, const std::optional<Speed>& limit,
+                              const std::vector<osmium::Location>& points, WayResults& results) {
         WayFacts facts;
         facts.limit = limit;
-        if (!points_.empty()) {
-            const osmium::Location middle = points_[points_.size() / 2];
+        if (!points.empty()) {
+            const osmium::Location middle = points[points.size() / 2];
             if (middle.valid()) {
                 facts.longitude = middle.lon();
                 facts.latitude = middle.lat();
                 facts.located = true;
             }
         }
-        ways_[way.id()] = facts;
+        results.members.emplace_back(way.id(), facts);
     }
 
     void Offer(std::size_t camera, std::int64_t road, bool onRoad, double metres,
@@ -535,26 +686,35 @@ class NodeWayPass : public osmium::handler::Handler {
         }
     }
 
-    void MatchRoad(const osmium::Way& way, const Speed& limit) {
-        double west = 180, east = -180, south = 90, north = -90;
-        for (const osmium::Location& point : points_) {
+    void MatchRoad(const osmium::Way& way, const Speed& limit, WayScratch& scratch,
+                   WayResults& results) const {
+        const std::vector<osmium::Location>& points = scratch.points;
+        // The box in the file's fixed-point units, turned into degrees once: a way's every node
+        // would otherwise cost two divisions.
+        std::int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+        for (const osmium::Location& point : points) {
             if (point.valid()) {
-                west = std::min(west, point.lon_without_check());
-                east = std::max(east, point.lon_without_check());
-                south = std::min(south, point.lat_without_check());
-                north = std::max(north, point.lat_without_check());
+                minX = std::min(minX, point.x());
+                maxX = std::max(maxX, point.x());
+                minY = std::min(minY, point.y());
+                maxY = std::max(maxY, point.y());
             }
         }
-        if (west > east) {
+        if (minX > maxX) {
             return;
         }
+        const double west = osmium::Location{minX, minY}.lon_without_check();
+        const double east = osmium::Location{maxX, maxY}.lon_without_check();
+        const double south = osmium::Location{minX, minY}.lat_without_check();
+        const double north = osmium::Location{maxX, maxY}.lat_without_check();
         // 30 m is under 0.0003 degree of latitude; of longitude too, below 60 degrees north.
         const double margin =
             kNearbyRoadMetres / (kEarthRadius * kPi / 180.0) /
             std::max(0.05, std::cos(std::max(std::abs(south), std::abs(north)) * kPi / 180.0));
         const long long c0 = Column(west - margin), c1 = Column(east + margin);
         const long long r0 = Row(south - margin), r1 = Row(north + margin);
-        std::vector<std::size_t> near;
+        std::vector<std::size_t>& near = scratch.near;
+        near.clear();
         if ((c1 - c0 + 1) * (r1 - r0 + 1) > static_cast<long long>(needy_.size())) {
             near = needy_;
         } else {
@@ -579,14 +739,14 @@ class NodeWayPass : public osmium::handler::Handler {
                 onRoad = onRoad || node.ref() == camera.id;
             }
             if (onRoad) {
-                Offer(i, way.id(), true, 0, limit);
+                results.offers.push_back({i, way.id(), true, 0, limit});
                 continue;
             }
             LocalPlane plane(camera.latitude);
             double metres = -1;
             bool hasPrevious = false;
             double px = 0, py = 0;
-            for (const osmium::Location& point : points_) {
+            for (const osmium::Location& point : points) {
                 if (!point.valid()) {
                     hasPrevious = false;
                     continue;
@@ -605,7 +765,7 @@ class NodeWayPass : public osmium::handler::Handler {
                 hasPrevious = true;
             }
             if (metres >= 0 && metres <= kNearbyRoadMetres) {
-                Offer(i, way.id(), false, metres, limit);
+                results.offers.push_back({i, way.id(), false, metres, limit});
             }
         }
     }
@@ -638,17 +798,18 @@ class NodeWayPass : public osmium::handler::Handler {
     std::vector<std::int64_t> wantedSorted_;
     std::size_t wantedAt_ = 0;
     std::int64_t lastNode_ = INT64_MIN;
-    TagCache<bool> carRoads_;
-    TagCache<std::optional<Speed>> limits_;
     std::unordered_map<std::int64_t, NodeFacts> nodes_;
     std::vector<std::int64_t> taggedCameras_;
     std::unordered_map<std::int64_t, WayFacts> ways_;
     bool prepared_ = false;
     std::vector<std::size_t> needy_;
     NodeLocations locations_;
-    std::vector<osmium::Location> points_;  // of the way at hand
     std::unordered_map<std::int64_t, std::vector<std::size_t>> grid_;
     std::vector<Candidate> best_;
+    // Batches of ways being matched, oldest first; last, so that they end before what they read.
+    std::vector<std::shared_ptr<const osmium::memory::Buffer>> batchBuffers_;
+    std::vector<const osmium::Way*> batchWays_;  // in batchBuffers_
+    std::deque<std::future<WayResults>> pending_;
 };
 
 template <typename... Handlers>
@@ -669,8 +830,23 @@ void ReadOne(const std::string& name, ReadProgress* progress, std::vector<Camera
     RelationPass relations;
     ReadPass(name, 1, osmium::osm_entity_bits::relation, progress, relations);
     NodeWayPass found(relations.relations, cameras);
-    ReadPass(name, 2, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way, progress,
-             found);
+    osmium::io::Reader reader{osmium::io::File{name},
+                              osmium::osm_entity_bits::node | osmium::osm_entity_bits::way,
+                              osmium::io::read_meta::no};
+    while (osmium::memory::Buffer read = reader.read()) {
+        if (progress != nullptr) {
+            progress->Update(name, 2, reader.offset(), reader.file_size());
+        }
+        auto buffer = std::make_shared<const osmium::memory::Buffer>(std::move(read));
+        for (const osmium::OSMEntity& entity : *buffer) {
+            if (entity.type() == osmium::item_type::node) {
+                found.Node(static_cast<const osmium::Node&>(entity));
+            } else if (entity.type() == osmium::item_type::way) {
+                found.Way(buffer, static_cast<const osmium::Way&>(entity));
+            }
+        }
+    }
+    reader.close();
     found.Finish();
 }
 
