@@ -267,12 +267,12 @@ tap 120 70   # the first entry, below the two-line headings
 tap 180 269  # Properties
 sleep 0.8
 shot poi-properties
-tap 216 150  # "...": the POI overlay dialog
+tap 216 196  # "...": the POI overlay dialog
 sleep 0.5
 shot poi-overlay
-tap 162 223  # its Cancel
+tap 162 287  # its Cancel
 sleep 0.5
-tap 162 187  # Cancel
+tap 162 231  # Cancel
 sleep 0.5
 done_button
 tap 178 84   # Settings
@@ -286,9 +286,8 @@ xdotool type --delay 20 '1234-5678'
 tap 50 163   # Validate
 sleep 2
 shot sync-validated
-xdotool key Return
-sleep 0.3
-done_button
+xdotool key Return  # the page closes itself once the account is validated
+sleep 0.5
 tap 178 182  # Back
 sleep 0.5
 tap 60 182   # Synchronize, left column bottom
@@ -299,6 +298,3 @@ sleep 0.5
 shot sync-progress  # while the list of overlays is on its way
 sleep 5
 shot sync-refreshed
-xdotool key Return
-sleep 0.5
-shot synchronize-after
