@@ -19,7 +19,10 @@ constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 80;
 // Wide enough for "Breedtegraad" and "Breitengrad" with room to spare.
 constexpr int kLabelDlu = 62;
-constexpr int kFieldDlu = 82;
+constexpr int kFieldDlu = 72;
+// Two arrows side by side, each a finger wide and high on the 480 x 640 screen.
+constexpr int kStepsWidthDlu = 36;
+constexpr int kStepsHeightDlu = 15;
 constexpr int kRowDlu = 18;
 
 QLabel* MakeLabel(QWidget* parent, int item, int row) {
@@ -41,8 +44,8 @@ QLineEdit* MakeField(QWidget* parent, int id, int row) {
 UpDownControl* MakeUpDown(QWidget* parent, int id, int row) {
     auto* upDown = new UpDownControl(parent);
     upDown->setObjectName(QString::number(id));
-    upDown->setGeometry(
-        DialogUnitsToPixels(4 + kLabelDlu + kFieldDlu + 2, 4 + row * kRowDlu, 12, 12));
+    upDown->setGeometry(DialogUnitsToPixels(4 + kLabelDlu + kFieldDlu + 2, 3 + row * kRowDlu,
+                                            kStepsWidthDlu, kStepsHeightDlu));
     upDown->SetRange(-kMaxPositionSteps, kMaxPositionSteps);
     upDown->SetPosition(0);
     return upDown;
@@ -64,8 +67,9 @@ PoiPropertiesDialog::PoiPropertiesDialog(QWidget* parent, Settings& settings)
     overlay_ = MakeField(client, kOverlayField, 2);
     longitudeSteps_ = MakeUpDown(client, kLongitudeUpDown, 0);
     latitudeSteps_ = MakeUpDown(client, kLatitudeUpDown, 1);
-    MakeCommandButton(this, kChooseOverlayButton,
-                      DialogUnitsToPixels(4 + kLabelDlu + kFieldDlu + 2, 4 + 2 * kRowDlu, 24, 12));
+    MakeCommandButton(
+        this, kChooseOverlayButton,
+        DialogUnitsToPixels(4 + kLabelDlu + kFieldDlu + 2, 4 + 2 * kRowDlu, kStepsWidthDlu, 12));
     ok_ = MakeCommandButton(this, kIdOkCommand, DialogUnitsToPixels(30, kHeightDlu - 19, 56, 14));
     ok_->setDefault(true);
     MakeCommandButton(this, kIdCancelCommand, DialogUnitsToPixels(94, kHeightDlu - 19, 56, 14));

@@ -13,6 +13,9 @@ UpDownControl::UpDownControl(QWidget* parent)
     down_->setObjectName(QStringLiteral("down"));
     up_->setAutoRepeat(true);
     down_->setAutoRepeat(true);
+    for (QToolButton* arrow : {up_, down_}) {
+        arrow->setProperty("fingerTarget", true);
+    }
     connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
     connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
 }
@@ -39,6 +42,14 @@ void UpDownControl::StepBy(int n) {
 
 void UpDownControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Side by side when there is room: stacked, each arrow is half a field high, too small for
+    // a finger.
+    if (width() >= height()) {
+        const int half = width() / 2;
+        up_->setGeometry(0, 0, half, height());
+        down_->setGeometry(half, 0, width() - half, height());
+        return;
+    }
     const int half = height() / 2;
     up_->setGeometry(0, 0, width(), half);
     down_->setGeometry(0, half, width(), height() - half);
