@@ -271,10 +271,7 @@ int RemoveUploadedRecordedPois(std::u16string_view folder, std::u16string_view n
     });
 }
 
-namespace {
-
-// A copy of list, or none when memory runs out.
-ItemList<RecordedPoi>* CopyOf(const ItemList<RecordedPoi>* list) {
+ItemList<RecordedPoi>* CopyRecordedPois(const ItemList<RecordedPoi>* list) {
     ItemList<RecordedPoi>* copy = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
     for (int i = 0; copy != nullptr && i < ItemListCount(list); ++i) {
         if (ItemListAppend(copy, *ItemListAt(list, i)) != 1) {
@@ -285,16 +282,14 @@ ItemList<RecordedPoi>* CopyOf(const ItemList<RecordedPoi>* list) {
     return copy;
 }
 
-}  // namespace
-
 int WriteEditedRecordedPois(std::u16string_view folder, std::u16string_view name,
                             const ItemList<RecordedPoi>* asRead,
                             const ItemList<RecordedPoi>* edited) {
     return ChangeRecordedPois(folder, name, [&](ItemList<RecordedPoi>* now, int read) {
-        ItemList<RecordedPoi>* merged = CopyOf(edited);
-        ItemList<RecordedPoi>* gone = CopyOf(asRead);
+        ItemList<RecordedPoi>* merged = CopyRecordedPois(edited);
+        ItemList<RecordedPoi>* gone = CopyRecordedPois(asRead);
         ItemList<RecordedPoi>* added =
-            read >= 0 ? CopyOf(now) : ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
+            read >= 0 ? CopyRecordedPois(now) : ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
         bool complete = merged != nullptr && gone != nullptr && added != nullptr;
         if (complete) {
             RemoveSameRecordedPois(added, asRead);

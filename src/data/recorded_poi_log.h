@@ -88,6 +88,9 @@ using RecordedPoiChange = std::function<bool(ItemList<RecordedPoi>* log, int rea
 // there (so a doubled entry goes only as often as it is named). The number taken out.
 int RemoveSameRecordedPois(ItemList<RecordedPoi>* list, const ItemList<RecordedPoi>* entries);
 
+// A copy of list, or nullptr when memory runs out.
+[[nodiscard]] ItemList<RecordedPoi>* CopyRecordedPois(const ItemList<RecordedPoi>* list);
+
 // After an upload: takes exactly the uploaded entries out of the log as it is now, so that
 // entries appended while the upload ran stay. A log that cannot be read is left alone. The
 // result is ChangeRecordedPois'.

@@ -31,6 +31,8 @@ std::u16string g_settingAddress;
 ProxyAuthPrompt g_prompt;
 std::u16string g_failureReason;
 
+constexpr std::uint32_t kMsPerSecond = 1000;
+
 // The whole job's time, from the session's opening.
 struct JobTime {
     std::uint32_t openedAt = 0;
@@ -91,7 +93,6 @@ std::uint32_t ReadSyncTimeLimitMs() {
     ScopedRegKey key(kHkeyCurrentUser, kSettingsKeyPath);
     const auto seconds = static_cast<std::uint32_t>(ReadDwordValue(
         key.Key(), kSyncTimeLimitValue, static_cast<std::int32_t>(kDefaultSyncTimeLimitSeconds)));
-    constexpr std::uint32_t kMsPerSecond = 1000;
     constexpr std::uint32_t kLongestSeconds = 24 * 60 * 60;
     if (seconds == 0 || seconds > kLongestSeconds)
         return kDefaultSyncTimeLimitSeconds * kMsPerSecond;
@@ -106,7 +107,6 @@ std::uint32_t JobTimeLeft() {
     if (!g_jobTime.ranOut && spent + kSlackMs < g_jobTime.limitMs)
         return g_jobTime.limitMs - spent;
     g_jobTime.ranOut = true;
-    constexpr std::uint32_t kMsPerSecond = 1000;
     g_failureReason = FormatText(LoadText(kTextSyncTookTooLong),
                                  {static_cast<int>(g_jobTime.limitMs / kMsPerSecond)});
     return 0;

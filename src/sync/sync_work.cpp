@@ -193,13 +193,12 @@ int UploadLog(Settings& settings, SyncProgress& progress, WindowHandle owner,
               std::int32_t countryID, int result) {
     const std::u16string mapFolder(FieldView(settings.MapFolder));
     auto* pois = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
-    auto* uploaded = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
     // A log that cannot be read leaves the list empty: nothing is uploaded, and the log
     // stays for the next time.
     static_cast<void>(ReadRecordedPois(mapFolder, kRecordedPoiLogName, pois));
-    for (int i = 0; i < ItemListCount(pois); ++i)
-        if (ItemListAppend(uploaded, *ItemListAt(pois, i)) != 1)
-            ItemListClear(pois);  // without a copy, what went up could not be told
+    auto* uploaded = CopyRecordedPois(pois);
+    if (uploaded == nullptr)
+        ItemListClear(pois);  // without a copy, what went up could not be told
     if (ItemListCount(pois) > 0) {
         Status(progress, kTextUploading);
         progress.SetRange(0, ItemListCount(pois));
