@@ -67,6 +67,11 @@ struct Settings {
     // Read only: set in the registry for another navigator; empty reads as the default.
     char16_t NavigatorWindowClass[kNavigatorWindowChars];
     char16_t NavigatorWindowTitle[kNavigatorWindowChars];
+    // Beyond the device's rules; 0, the default, keeps them exactly.
+    std::int32_t WarningHold;          // seconds a warned POI stays warned while missing
+    std::int32_t FixFilter;            // 1: implausible or stale fixes count as no fix
+    std::int32_t DirectionalWarnings;  // 1: a POI with a direction warns only when driven along it
+    std::int32_t WarnDuringDialogs;    // 1: the recording dialogs do not silence the warnings
     ItemList<Country>* Countries;
     ItemList<TypeCategory>* TypeCategories;
     ItemList<OverlayType>* Types;

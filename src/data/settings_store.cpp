@@ -80,6 +80,10 @@ void LoadSettings(Settings& settings) {
         ReadDwordValue(key, u"DetectionInterval", kDefaultDetectionInterval);
     settings.RecordingHotkey = ReadDwordValue(key, u"RecordingHotkey", 0);
     settings.SpeedUnit = ReadDwordValue(key, u"SpeedUnit", kSpeedUnitKmh);
+    settings.WarningHold = ReadDwordValue(key, u"WarningHold", 0);
+    settings.FixFilter = ReadDwordValue(key, u"FixFilter", 0);
+    settings.DirectionalWarnings = ReadDwordValue(key, u"DirectionalWarnings", 0);
+    settings.WarnDuringDialogs = ReadDwordValue(key, u"WarnDuringDialogs", 0);
     settings.InternetConnection =
         ReadDwordValue(key, u"InternetConnection", kConnectionPreconfigured);
     ReadStringValue(key, u"ProxyServer", u"", settings.ProxyServer);
@@ -106,6 +110,10 @@ void SaveSettings(const Settings& settings) {
     WriteDwordValue(key, u"DetectionInterval", settings.DetectionInterval);
     WriteDwordValue(key, u"RecordingHotkey", settings.RecordingHotkey);
     WriteDwordValue(key, u"SpeedUnit", settings.SpeedUnit);
+    WriteDwordValue(key, u"WarningHold", settings.WarningHold);
+    WriteDwordValue(key, u"FixFilter", settings.FixFilter);
+    WriteDwordValue(key, u"DirectionalWarnings", settings.DirectionalWarnings);
+    WriteDwordValue(key, u"WarnDuringDialogs", settings.WarnDuringDialogs);
     WriteDwordValue(key, u"InternetConnection", settings.InternetConnection);
     WriteStringValue(key, u"ProxyServer", FieldView(settings.ProxyServer));
     WriteStringValue(key, u"ProxyPort", FieldView(settings.ProxyPort));
