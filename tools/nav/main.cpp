@@ -1,6 +1,7 @@
 // kerbsentry-nav: sends one request to the navigator through the file exchange of a device
 // root, the way the program does, and prints the outcome as name=value lines.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -28,20 +29,13 @@ namespace {
 
 constexpr char kProgram[] = "kerbsentry-nav";
 
-constexpr char kDescription[] =
+constexpr char kIntroduction[] =
     "Sends one request to the navigator through the SDK exchange folder of the device root\n"
     "and prints result=CODE, then, on result 0, the request's outputs as name=value lines.\n"
     "\n"
-    "requests:\n"
-    "  version                    version=TEXT build=N\n"
-    "  dataset                    name=MAP path=FOLDER\n"
-    "  position                   x=MICRODEG y=MICRODEG heading=DEG speed=KMH status=N\n"
-    "                             (x, y in 1/1000000 degree, heading in degrees from north)\n"
-    "  add-poi NAME X Y           add a POI to overlay NAME (X, Y in 1/100000 degree)\n"
-    "  delete-poi NAME X Y        delete the POI of overlay NAME closest to X, Y\n"
-    "  foreground                 bring the navigator to the front\n"
-    "  register                   write the program's registration for the navigator\n"
-    "  clear                      delete every file of the exchange folder\n"
+    "requests:\n";
+
+constexpr char kCodes[] =
     "\n"
     "Codes: 0 success, -1 no link, -2 malformed answer, -5 navigator not running,\n"
     "-9999 no answer in time, -9998 taken by the navigator but no answer in time (it may\n"
@@ -78,10 +72,138 @@ int Finish(int result) {
     return result == 0 ? 0 : 1;
 }
 
+using Arguments = std::vector<std::string>;
+
+int RunVersion(const Arguments&, std::string&) {
+    ks::NavVersion v{};
+    int result = ks::NavGetApplicationVersion(v);
+    int code = Finish(result);
+    if (result == 0) {
+        Print("version", v.text);
+        Print("build", v.build);
+    }
+    return code;
+}
+
+int RunDataset(const Arguments&, std::string&) {
+    ks::NavDataSet ds{};
+    int result = ks::NavGetDataSetInfo(ds);
+    int code = Finish(result);
+    if (result == 0) {
+        Print("name", ks::Utf16ToUtf8(ks::FieldView(ds.name)));
+        Print("path", ks::Utf16ToUtf8(ks::FieldView(ds.path)));
+    }
+    return code;
+}
+
+int RunPosition(const Arguments&, std::string&) {
+    std::int32_t status = 0;
+    ks::NavPosition pos{};
+    int result = ks::NavGetCurrentPosition(status, pos);
+    int code = Finish(result);
+    if (result == 0) {
+        Print("x", pos.x);
+        Print("y", pos.y);
+        Print("heading", pos.heading);
+        Print("speed", pos.speed);
+        Print("status", status);
+    }
+    return code;
+}
+
+// NAME X Y of add-poi and delete-poi; false with problem set.
+bool ParsePoiArguments(const Arguments& args, std::u16string& name, std::int32_t& x,
+                       std::int32_t& y, std::string& problem) {
+    if (!ParseInt(args[1].c_str(), x) || !ParseInt(args[2].c_str(), y)) {
+        problem = "X and Y must be whole numbers";
+        return false;
+    }
+    name = ks::Utf8ToUtf16(args[0]);
+    return true;
+}
+
+int RunAddPoi(const Arguments& args, std::string& problem) {
+    std::u16string name;
+    std::int32_t x = 0, y = 0;
+    return ParsePoiArguments(args, name, x, y, problem) ? Finish(ks::NavAddPoi(name, x, y)) : 2;
+}
+
+int RunDeletePoi(const Arguments& args, std::string& problem) {
+    std::u16string name;
+    std::int32_t x = 0, y = 0;
+    return ParsePoiArguments(args, name, x, y, problem)
+               ? Finish(ks::NavDeleteClosestPoi(name, x, y))
+               : 2;
+}
+
+int RunForeground(const Arguments&, std::string&) {
+    return Finish(ks::NavBringToForeground());
+}
+
+int RunRegister(const Arguments&, std::string&) {
+    ks::RegisterWithNavigator();
+    return Finish(ks::FileExists(ks::kRegistrationFile) ? 0 : ks::NavErrNoLink);
+}
+
+int RunClear(const Arguments&, std::string&) {
+    ks::ClearFileCalls();
+    return Finish(0);
+}
+
+// Every request once: its name, its arguments, what it prints, and what runs it.
+struct Request {
+    std::string_view name;
+    std::size_t argumentCount;
+    std::string_view help;  // the line of the help text after the name
+    int (*run)(const Arguments&, std::string& problem);
+};
+constexpr Request kRequests[] = {
+    {"version", 0, "version=TEXT build=N", RunVersion},
+    {"dataset", 0, "name=MAP path=FOLDER", RunDataset},
+    {"position", 0,
+     "x=MICRODEG y=MICRODEG heading=DEG speed=KMH status=N\n"
+     "(x, y in 1/1000000 degree, heading in degrees from north)",
+     RunPosition},
+    {"add-poi NAME X Y", 3, "add a POI to overlay NAME (X, Y in 1/100000 degree)", RunAddPoi},
+    {"delete-poi NAME X Y", 3, "delete the POI of overlay NAME closest to X, Y", RunDeletePoi},
+    {"foreground", 0, "bring the navigator to the front", RunForeground},
+    {"register", 0, "write the program's registration for the navigator", RunRegister},
+    {"clear", 0, "delete every file of the exchange folder", RunClear},
+};
+
+// The request named with that many arguments, or nullptr.
+const Request* FindRequest(std::string_view name, std::size_t argumentCount) {
+    for (const Request& request : kRequests) {
+        std::string_view word = request.name.substr(0, request.name.find(' '));
+        if (word == name && request.argumentCount == argumentCount) {
+            return &request;
+        }
+    }
+    return nullptr;
+}
+
+// The help text, its list of requests made from the table.
+std::string Description() {
+    constexpr std::size_t kHelpColumn = 29;
+    std::string text = kIntroduction;
+    for (const Request& request : kRequests) {
+        std::string_view help = request.help;
+        std::string line = "  " + std::string(request.name);
+        for (bool first = true; !help.empty(); first = false) {
+            std::size_t end = help.find('\n');
+            line.resize(first ? std::max(line.size() + 1, kHelpColumn) : kHelpColumn, ' ');
+            text += line + std::string(help.substr(0, end)) + "\n";
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+            line.clear();
+        }
+    }
+    return text + kCodes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app(kDescription, kProgram);
+    CLI::App app(Description(), kProgram);
     ks::AddCommonOptions(app);
     app.footer("");
     std::string rootOption;
@@ -96,7 +218,6 @@ int main(int argc, char** argv) {
         return code;
     }
     const std::string root = ks::DeviceRootOrDefault(rootOption);
-    const std::size_t nargs = requestArgs.size();
 
     ks::ConfigureDeviceRoot(root, ks::FindDataFolder());
     // A desktop on which the navigator runs: requests go straight to the exchange.
@@ -122,55 +243,14 @@ int main(int argc, char** argv) {
         return Finish(ks::NavErrNoLink);
     }
 
-    auto expect = [&](std::size_t n) { return nargs == n; };
-    int code = 0;
-    if (request == "version" && expect(0)) {
-        ks::NavVersion v{};
-        int result = ks::NavGetApplicationVersion(v);
-        code = Finish(result);
-        if (result == 0) {
-            Print("version", v.text);
-            Print("build", v.build);
-        }
-    } else if (request == "dataset" && expect(0)) {
-        ks::NavDataSet ds{};
-        int result = ks::NavGetDataSetInfo(ds);
-        code = Finish(result);
-        if (result == 0) {
-            Print("name", ks::Utf16ToUtf8(ks::FieldView(ds.name)));
-            Print("path", ks::Utf16ToUtf8(ks::FieldView(ds.path)));
-        }
-    } else if (request == "position" && expect(0)) {
-        std::int32_t status = 0;
-        ks::NavPosition pos{};
-        int result = ks::NavGetCurrentPosition(status, pos);
-        code = Finish(result);
-        if (result == 0) {
-            Print("x", pos.x);
-            Print("y", pos.y);
-            Print("heading", pos.heading);
-            Print("speed", pos.speed);
-            Print("status", status);
-        }
-    } else if ((request == "add-poi" || request == "delete-poi") && expect(3)) {
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        if (!ParseInt(requestArgs[1].c_str(), x) || !ParseInt(requestArgs[2].c_str(), y)) {
-            return Usage(app, "X and Y must be whole numbers");
-        }
-        std::u16string name = ks::Utf8ToUtf16(requestArgs[0]);
-        code = Finish(request == "add-poi" ? ks::NavAddPoi(name, x, y)
-                                           : ks::NavDeleteClosestPoi(name, x, y));
-    } else if (request == "foreground" && expect(0)) {
-        code = Finish(ks::NavBringToForeground());
-    } else if (request == "register" && expect(0)) {
-        ks::RegisterWithNavigator();
-        code = Finish(ks::FileExists(ks::kRegistrationFile) ? 0 : ks::NavErrNoLink);
-    } else if (request == "clear" && expect(0)) {
-        ks::ClearFileCalls();
-        code = Finish(0);
-    } else {
+    const Request* chosen = FindRequest(request, requestArgs.size());
+    if (chosen == nullptr) {
         return Usage(app, "unknown request or wrong arguments: " + request);
+    }
+    std::string problem;
+    const int code = chosen->run(requestArgs, problem);
+    if (!problem.empty()) {
+        return Usage(app, problem);
     }
     std::fflush(stdout);
     ks::ReplaceNavChannel(nullptr);
