@@ -152,8 +152,9 @@ TEST(Replay, ATimeWithoutAFixIsNoPosition) {
     EXPECT_FALSE(replay.At(100).valid) << "the log ends without a fix";
 }
 
-// Real receiver logs, each showing one way a replay used to serve fixes the receiver never had.
-TEST(Replay, RealLogsAreReplayedAsTheReceiverHadThem) {
+// Hand-made receiver logs, each showing one way a replay used to serve fixes the receiver never
+// had.
+TEST(Replay, HandMadeLogsAreReplayedAsTheReceiverHadThem) {
     auto replay = [](const char* name, NmeaStats& stats) {
         std::vector<TrackPoint> points;
         std::string error;
