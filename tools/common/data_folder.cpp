@@ -68,8 +68,7 @@ HostFileSystem& ConfigureProgramFolder(const std::string& deviceRoot) {
     const std::string data = FindDataFolder();
     HostFileSystem& files = ConfigureDeviceRoot(deviceRoot, data);
     std::error_code error;
-    if (!DataFolderChosen() && !data.empty() &&
-        !fs::exists(fs::path(data) / kPluginFile, error)) {
+    if (!DataFolderChosen() && !data.empty() && !fs::exists(fs::path(data) / kPluginFile, error)) {
         if (const std::string plugin = FindInstalledPluginFrom(ProgramFolder()); !plugin.empty()) {
             files.AddMount(std::u16string(kProgramFolder) + u"\\tgetfile.so", plugin, true);
         }
