@@ -52,7 +52,7 @@ std::string UnplacedWord(const CLI::App& app) {
     }
     const std::string& word = words.front();
     if (word.size() > 1 && word[0] == '-') {
-        return "unknown option '" + word + "'";
+        return "unknown option '" + word.substr(0, word.find('=')) + "'";
     }
     if (!app.get_subcommands([](const CLI::App*) { return true; }).empty() &&
         app.get_subcommands().empty()) {

@@ -99,7 +99,7 @@ TEST_F(SettingsDialogsTest, AboutShowsVersionAndPoiCount) {
     });
     EXPECT_EQ(LanguageDialog(kAboutDialog, nullptr), kIdOkCommand);
     // The version that --version prints, not the service's four-part form.
-    EXPECT_EQ(version, "Kerbsentry " KERBSENTRY_VERSION_TEXT);
+    EXPECT_EQ(version, QString("Kerbsentry " KERBSENTRY_VERSION_TEXT));
     EXPECT_EQ(count, "Monitoring 0 points-of-interest");
     EXPECT_EQ(flags, 0u) << "the About box is not made full screen";
     EXPECT_EQ(open, 1);
