@@ -31,10 +31,11 @@ function(kerbsentry_man_page name program depends)
   set(page ${CMAKE_BINARY_DIR}/man/${name}.1)
   set(hand ${CMAKE_SOURCE_DIR}/docs/man/${name}.1)
   if(EXISTS ${hand})
+    # @PROJECT_VERSION@ in the page becomes the version.
+    configure_file(${hand} ${page} @ONLY)
     add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${hand} ${page}
-      COMMAND ${KERBSENTRY_GZIP} -9nf ${page}
-      DEPENDS ${hand} VERBATIM)
+      COMMAND ${KERBSENTRY_GZIP} -9nkf ${page}
+      DEPENDS ${page} VERBATIM)
   elseif(KERBSENTRY_HELP2MAN)
     if(DEFINED kerbsentry_summary_${name})
       set(summary "${kerbsentry_summary_${name}}")
@@ -49,7 +50,7 @@ function(kerbsentry_man_page name program depends)
       COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
               KERBSENTRY_DEVICE_ROOT=${CMAKE_BINARY_DIR}/man/device
               ${KERBSENTRY_HELP2MAN} --no-info --no-discard-stderr --section=1
-              --source=Kerbsentry --name=${summary}
+              "--source=Kerbsentry ${PROJECT_VERSION}" --name=${summary}
               --include=${CMAKE_SOURCE_DIR}/docs/man/see-also.h2m --output=${page} ${program}
       COMMAND ${KERBSENTRY_GZIP} -9nf ${page}
       DEPENDS ${depends} ${CMAKE_SOURCE_DIR}/docs/man/see-also.h2m VERBATIM)

@@ -48,7 +48,12 @@ while IFS= read -r name; do
   set -e
   [ "$status" = 0 ] && [ "$out" = "$name $version" ] ||
     fail "$name --version: exit $status: $out (expected '$name $version')"
-  [ -f "$usr/share/man/man1/$name.1.gz" ] || fail "$name has no man page"
+  page=$usr/share/man/man1/$name.1.gz
+  if [ ! -f "$page" ]; then
+    fail "$name has no man page"
+  elif ! zcat "$page" | grep -q "^\.TH .*\"Kerbsentry $version\""; then
+    fail "$name's man page is not of version $version: $(zcat "$page" | grep '^\.TH')"
+  fi
   if [ "$(head -c 2 "$exe")" != "#!" ] && readelf -S "$exe" | grep -q '\.debug_info'; then
     fail "$name is not stripped"
   fi
