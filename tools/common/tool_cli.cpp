@@ -79,8 +79,9 @@ void AddCommonOptions(CLI::App& app) {
     app.set_version_flag("--version", std::string(app.get_name()) + " " KERBSENTRY_VERSION_TEXT);
     app.footer("Exit status: 0 done, 1 failed (the reason on standard error), 2 wrong usage.");
     // A program with a formatter of its own keeps it.
-    const auto& current = app.get_formatter();
-    if (current && typeid(*current) == typeid(CLI::Formatter)) {
+    const std::shared_ptr<CLI::FormatterBase> current = app.get_formatter();
+    const CLI::FormatterBase* base = current.get();
+    if (base != nullptr && typeid(*base) == typeid(CLI::Formatter)) {
         app.formatter(std::make_shared<UsageFormatter>());
     }
 }
