@@ -1,8 +1,10 @@
-# `cmake --install`: the programs in bin/, the data folder (images, sounds, language modules,
-# the file-chooser plugin) in share/kerbsentry/, and the desktop entry, AppStream metainfo and
-# icons where desktops look for them. The programs find the data folder relative to
-# themselves (tools/common/data_folder.h), so the tree may be installed or moved anywhere.
+# `cmake --install`: the programs in bin/ with a man page each, the data folder (images, sounds,
+# language modules) in share/kerbsentry/, the file-chooser plugin in lib/kerbsentry/, and the
+# desktop entries, AppStream metainfo and icons where desktops look for them. The programs find
+# the data folder and the plugin relative to themselves (tools/common/data_folder.h), so the
+# tree may be installed or moved anywhere.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/KerbsentryManPages.cmake)
 
 # Built for the tests and benchmarks only.
 set(KERBSENTRY_UNINSTALLED_PROGRAMS navsim-probe)
@@ -18,12 +20,17 @@ foreach(dir ${kerbsentry_tool_dirs})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE" AND NOT target IN_LIST KERBSENTRY_UNINSTALLED_PROGRAMS)
       install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      kerbsentry_man_page(${target} $<TARGET_FILE:${target}> ${target})
+      list(APPEND kerbsentry_installed_programs ${target})
     endif()
   endforeach()
 endforeach()
 
 install(DIRECTORY ${KERBSENTRY_DATA_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kerbsentry
-        USE_SOURCE_PERMISSIONS)
+        USE_SOURCE_PERMISSIONS PATTERN tgetfile.so EXCLUDE)
+if(TARGET tgetfile)
+  install(TARGETS tgetfile LIBRARY DESTINATION ${KERBSENTRY_INSTALL_PLUGINDIR})
+endif()
 
 set(desktop ${CMAKE_SOURCE_DIR}/resources/desktop)
 install(FILES ${desktop}/org.kerbsentry.Kerbsentry.desktop
@@ -43,8 +50,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/art/Kerbsentry.svg
 set(KERBSENTRY_VERSION ${PROJECT_VERSION})
 configure_file(${CMAKE_SOURCE_DIR}/scripts/drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
+kerbsentry_man_page(kerbsentry-gps-drive ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive "")
 # scripts/navit-drive.sh, beside kerbsentry-gps-drive, which sets its device up.
 configure_file(${CMAKE_SOURCE_DIR}/scripts/navit-drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive
                @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${desktop}/kerbsentry.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+kerbsentry_man_page(kerbsentry-navit-drive ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive "")
+kerbsentry_man_pages_target()
+# The programs a package must hold, one a line, for its test.
+list(APPEND kerbsentry_installed_programs kerbsentry-gps-drive kerbsentry-navit-drive)
+list(SORT kerbsentry_installed_programs)
+list(JOIN kerbsentry_installed_programs "\n" kerbsentry_program_lines)
+file(WRITE ${CMAKE_BINARY_DIR}/package/programs.txt "${kerbsentry_program_lines}\n")

@@ -55,9 +55,8 @@ esac
 
 if [ "$build_first" = 1 ]; then
   bash scripts/install-deps.sh
-  if [ ! -f "$bin/build.ninja" ]; then
-    cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  fi
+  # The configuration of scripts/test.sh, so that either command reuses the other's build.
+  cmake -S . -B "$bin" -G Ninja -DKERBSENTRY_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$bin" -j "$(nproc)"
 fi
 

@@ -55,7 +55,7 @@ EOF
 }
 
 die() { echo "$program: $*" >&2; exit 1; }
-usage_error() { echo "$program: $*" >&2; echo "Run $program --help for the options." >&2; exit 2; }
+usage_error() { echo "$program: $*; try --help" >&2; exit 2; }
 
 map="" gpsd="localhost:2947" overlays="" root="${KERBSENTRY_DEVICE_ROOT:-}" registry="" warn=0
 osm_files=() speed_limit=""
@@ -95,7 +95,8 @@ while [ $# -gt 0 ]; do
     --sound-log) take "$@"; sound_log=$value ;;
     --setup-only) setup_only=1 ;;
     --build) take "$@"; build=$value ;;
-    *) usage_error "unknown option $arg" ;;
+    -*) usage_error "unknown option '$arg'" ;;
+    *) usage_error "unexpected argument '$arg'" ;;
   esac
   [ $shifted = 0 ] || shift
 done

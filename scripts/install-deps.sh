@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Kerbsentry needs to build, test and run its demo on Debian 12. Idempotent: asks
-# apt only for packages that are missing. Needs root (or sudo).
+# Installs what Kerbsentry needs to build, test, package and run its demo on Debian 12
+# (help2man writes the man pages; dpkg-dev, fakeroot and lintian build and check the package).
+# Idempotent: asks apt only for packages that are missing. Needs root (or sudo).
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   librsvg2-bin gpsd gpsd-clients openbox desktop-file-utils appstream binutils python3 curl bc
   libsystemd-dev dbus dbus-x11 python3-dbus python3-gi
   navit navit-gui-internal navit-graphics-gtk-drawing-area maptool
+  help2man dpkg-dev fakeroot lintian
 )
 
 missing=()

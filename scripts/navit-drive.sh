@@ -54,7 +54,7 @@ EOF
 }
 
 die() { echo "$program: $*" >&2; exit 1; }
-usage_error() { echo "$program: $*" >&2; echo "Run $program --help for the options." >&2; exit 2; }
+usage_error() { echo "$program: $*; try --help" >&2; exit 2; }
 
 osm="" navit_map="" map="" source=gpsd gpsd="localhost:2947" track="" speedup=1 overlays=""
 root="${KERBSENTRY_DEVICE_ROOT:-}" work="" registry="" warn=0 navigate=0 trace="" sound_log="" setup_only=0
@@ -99,7 +99,8 @@ while [ $# -gt 0 ]; do
     --sound-log) take "$@"; sound_log=$value ;;
     --setup-only) setup_only=1 ;;
     --build) take "$@"; build=$value ;;
-    *) usage_error "unknown option $arg" ;;
+    -*) usage_error "unknown option '$arg'" ;;
+    *) usage_error "unexpected argument '$arg'" ;;
   esac
   [ $shifted = 0 ] || shift
 done

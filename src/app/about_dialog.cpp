@@ -44,7 +44,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     };
     QLabel* version = MakeLabel(client, kAboutVersionText, 0, 0, 1, 1);
     version->setText(QString::fromUtf16(LoadText(kTextProgramName)) + QLatin1Char(' ') +
-                     QString::fromUtf16(SharedVersionText()));
+                     QStringLiteral(KERBSENTRY_VERSION_TEXT));
     place(version, 1);
     QLabel* count = MakeLabel(client, kAboutPoiCountText, 0, 0, 1, 1);
     count->setWordWrap(true);

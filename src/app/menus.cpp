@@ -142,7 +142,7 @@ void ButtonMenu::PaintClient(QPainter& painter) {
     const QRect place(Px(kVersionTextRect.left()), Px(kVersionTextRect.top()),
                       Px(kVersionTextRect.width()), Px(kVersionTextRect.height()));
     painter.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     QString::fromUtf16(SharedVersionText()));
+                     QStringLiteral(KERBSENTRY_VERSION_TEXT));
 }
 
 MainMenu::MainMenu(std::intptr_t parameter)

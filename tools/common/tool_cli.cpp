@@ -1,14 +1,89 @@
 #include "tool_cli.h"
 
+#include <cctype>
 #include <cstdio>
+#include <memory>
+#include <typeinfo>
 
 #include "platform/device_fs.h"
 
 namespace ks {
+namespace {
+
+constexpr std::string_view kUsageLabel = "usage:";
+
+bool StartsWithUsage(const std::string& text) {
+    if (text.size() < kUsageLabel.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kUsageLabel.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != kUsageLabel[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A description that opens with its own usage lines is the usage block: CLI11's one-line
+// form would be a second, vaguer one.
+class UsageFormatter final : public CLI::Formatter {
+  public:
+    std::string make_description(const CLI::App* app) const override {
+        std::string text = CLI::Formatter::make_description(app);
+        if (StartsWithUsage(text)) {
+            text[0] = 'U';
+        }
+        return text;
+    }
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        if (StartsWithUsage(app->get_description())) {
+            return {};
+        }
+        return CLI::Formatter::make_usage(app, std::move(name));
+    }
+};
+
+// The word the parser could not place, in the user's terms; empty when every word was taken
+// and the error is about what is missing or a value.
+std::string UnplacedWord(const CLI::App& app) {
+    const std::vector<std::string> words = app.remaining(true);
+    if (words.empty()) {
+        return {};
+    }
+    const std::string& word = words.front();
+    if (word.size() > 1 && word[0] == '-') {
+        return "unknown option '" + word.substr(0, word.find('=')) + "'";
+    }
+    if (!app.get_subcommands([](const CLI::App*) { return true; }).empty() &&
+        app.get_subcommands().empty()) {
+        return "unknown subcommand '" + word + "'";
+    }
+    return "unexpected argument '" + word + "'";
+}
+
+// CLI11's sentences start with a capital; ours continue "program: ".
+std::string AsReason(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '.')) {
+        text.pop_back();
+    }
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        !std::isupper(static_cast<unsigned char>(text[1]))) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
+
+}  // namespace
 
 void AddCommonOptions(CLI::App& app) {
     app.set_version_flag("--version", std::string(app.get_name()) + " " KERBSENTRY_VERSION_TEXT);
     app.footer("Exit status: 0 done, 1 failed (the reason on standard error), 2 wrong usage.");
+    // A program with a formatter of its own keeps it.
+    const std::shared_ptr<CLI::FormatterBase> current = app.get_formatter();
+    const CLI::FormatterBase* base = current.get();
+    if (base != nullptr && typeid(*base) == typeid(CLI::Formatter)) {
+        app.formatter(std::make_shared<UsageFormatter>());
+    }
 }
 
 CLI::Option* AddDeviceRootOption(CLI::App& app, std::string& root) {
@@ -35,22 +110,14 @@ int ParseCommandLine(CLI::App& app, int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
         std::printf("%s\n", version.what());
     } catch (const CLI::ParseError& error) {
-        return UsageError(app, error.what());
+        const std::string word = UnplacedWord(app);
+        return UsageError(app, word.empty() ? AsReason(error.what()) : word);
     }
     return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
 }
 
-std::string UsageText(CLI::App& app) {
-    const std::string description = app.get_description();
-    app.description("");
-    std::string text = app.help();
-    app.description(description);
-    return text;
-}
-
 int UsageError(CLI::App& app, const std::string& reason) {
-    std::fprintf(stderr, "%s: %s\n\n%s", app.get_name().c_str(), reason.c_str(),
-                 UsageText(app).c_str());
+    std::fprintf(stderr, "%s: %s; try --help\n", app.get_name().c_str(), reason.c_str());
     return kExitUsage;
 }
 

@@ -12,7 +12,8 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Adds --version (the project's version) and a footer naming the exit codes.
+// Adds --version (the project's version) and a footer naming the exit codes. A description
+// that begins with "usage:" is the help's one usage block.
 void AddCommonOptions(CLI::App& app);
 
 // Adds --device-root DIR into root; DeviceRootOrDefault gives the folder to use.
@@ -20,13 +21,11 @@ CLI::Option* AddDeviceRootOption(CLI::App& app, std::string& root);
 std::string DeviceRootOrDefault(const std::string& root);
 
 // Parses the command line. Returns -1 when the program is to go on; else the exit code to end
-// with, after the help or version text (standard output, 0) or the reason and the usage
-// (standard error, 2).
+// with, after the help or version text (standard output, 0) or a usage error naming the word
+// that was not understood (standard error, 2).
 [[nodiscard]] int ParseCommandLine(CLI::App& app, int argc, char** argv);
 
-// The help without the description: what goes with a usage error.
-std::string UsageText(CLI::App& app);
-// "program: reason", then the usage, on standard error; returns kExitUsage.
+// "program: reason; try --help", one line on standard error; returns kExitUsage.
 [[nodiscard]] int UsageError(CLI::App& app, const std::string& reason);
 
 // "program: subject: reason" on standard error (subject left out when empty); returns code.

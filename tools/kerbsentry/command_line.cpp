@@ -91,12 +91,20 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     }
 
     auto usageError = [&](const QString& reason) {
-        std::fprintf(stderr, "kerbsentry: %s\n\n%s", qPrintable(reason),
-                     qPrintable(HelpText(parser)));
+        std::fprintf(stderr, "kerbsentry: %s; try --help\n", qPrintable(reason));
         return kExitUsage;
     };
     if (!parser.parse(NormaliseTrace(args))) {
-        return usageError(parser.errorText());
+        // Qt names an unknown option without its dashes.
+        if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+            const QString dashes = unknown.first().size() == 1 ? "-" : "--";
+            return usageError("unknown option '" + dashes + unknown.first() + "'");
+        }
+        QString reason = parser.errorText();
+        if (reason.endsWith('.')) {
+            reason.chop(1);
+        }
+        return usageError(reason.left(1).toLower() + reason.mid(1));
     }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(HelpText(parser)), stdout);
@@ -107,7 +115,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return usageError("unexpected argument: " + parser.positionalArguments().first());
+        return usageError("unexpected argument '" + parser.positionalArguments().first() + "'");
     }
     if (parser.isSet(scale)) {
         bool ok = false;

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
     const std::string deviceRoot =
         line.deviceRoot.empty() ? ks::DefaultDeviceRoot() : line.deviceRoot;
-    ks::ConfigureDeviceRoot(deviceRoot, ks::FindDataFolder());
+    ks::ConfigureProgramFolder(deviceRoot);
     line.start.instanceLockFile = ks::InstanceLockFile(deviceRoot);
     ks::QtMessageBoxes boxes;
     ks::SetCurrentMessageBoxes(&boxes);

@@ -59,7 +59,7 @@ python3 -c 'import json,sys; assert json.load(open(sys.argv[1])) == []' "$work/o
 [ "$(status_of "$tool" count "$work/missing.ov2")" = 1 ]
 grep -q "^kerbsentry-ov2: $work/missing.ov2: cannot open" "$work/err"
 [ "$(status_of "$tool" dump --format yaml "$data/sample.ov2")" = 2 ]
-"$tool" --help | grep -q "usage: kerbsentry-ov2 dump"
+"$tool" --help | grep -q "^Usage: kerbsentry-ov2 dump"
 
 # A named pipe, a folder and a device are no overlay: refused at once, without waiting for a
 # writer.

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     ks::SetScreenScale(scale);
-    ks::ConfigureDeviceRoot(ks::DeviceRootOrDefault(deviceRoot), ks::FindDataFolder());
+    ks::ConfigureProgramFolder(ks::DeviceRootOrDefault(deviceRoot));
     // The language of the device's settings, as the program would speak it.
     ks::LoadSettings(ks::AppSettings());
     ks::ApplyLanguage(ks::AppSettings().Language);

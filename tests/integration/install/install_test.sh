@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that what a user gets works there:
-# the files in their places, valid desktop entry and AppStream metainfo, and kerbsentry
-# starting from the installed tree and from a moved build tree, finding its data folder by
-# itself (KERBSENTRY_DATA_DIR unset), and that the variable still overrides it.
+# the files in their places (the plugin under lib/), valid desktop entries, man pages and
+# AppStream metainfo, and kerbsentry starting from the installed tree and from a moved build
+# tree, finding its data folder and plugin by itself (KERBSENTRY_DATA_DIR unset), and that the
+# variable still overrides it.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -19,15 +20,17 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed: $(cat "$work/install.log")"
 for f in bin/kerbsentry bin/navsim bin/kerbsentry-drive bin/kerbsentry-ov2 bin/kerbsentry-reg \
          bin/kerbsentry-nav bin/kerbsentry-gps-drive bin/kerbsentry-osm bin/kerbsentry-catalogue \
-         bin/kerbsentry-navit-drive share/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
+         bin/kerbsentry-navit-drive lib/kerbsentry/tgetfile.so share/kerbsentry/Kerbsentry.bmp \
          share/kerbsentry/Kerbsentry_D.lng share/kerbsentry/sounds/first_warning.wav \
          share/applications/org.kerbsentry.Kerbsentry.desktop \
          share/metainfo/org.kerbsentry.Kerbsentry.metainfo.xml \
          share/icons/hicolor/48x48/apps/kerbsentry.png \
-         share/icons/hicolor/scalable/apps/kerbsentry.svg share/man/man1/kerbsentry.1; do
+         share/icons/hicolor/scalable/apps/kerbsentry.svg share/man/man1/kerbsentry.1.gz; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 [ ! -e "$prefix/bin/navsim-probe" ] || fail "the benchmark probe was installed"
+# Machine code stays out of share/: the plugin is found under lib/ (see below).
+[ ! -e "$prefix/share/kerbsentry/tgetfile.so" ] || fail "the plugin was installed in share/"
 "$prefix/bin/kerbsentry-gps-drive" --version | grep -q '^kerbsentry-gps-drive [0-9]' ||
   fail "kerbsentry-gps-drive --version"
 # The installed drive script finds the installed converter and catalogue tool beside itself.
@@ -63,8 +66,12 @@ else
 fi
 
 if command -v groff >/dev/null; then
-  warnings=$(groff -man -ww -Tutf8 "$prefix/share/man/man1/kerbsentry.1" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "the man page: $warnings"
+  for page in "$prefix"/share/man/man1/*.1.gz; do
+    # Long words that cannot be set justified (JSON examples) are layout, not faults.
+    warnings=$(zcat "$page" | groff -man -ww -Tutf8 2>&1 >/dev/null |
+      grep -v -e 'cannot adjust line' -e "can't break line" || true)
+    [ -z "$warnings" ] || fail "the man page $(basename "$page"): $warnings"
+  done
 fi
 
 # Starts kerbsentry headless and waits until its trace shows the start-up menu (or the box for

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Every program built in tools/ (found, not listed, so a new tool is checked too), without a
-# display: --help on standard output with exit 0 naming --device-root, --version, an unknown
-# option refused with exit 2 and the usage on standard error; then, per program, an option
-# given as --opt=value and as --opt value does the same.
+# Every program built in tools/ (found, not listed, so a new tool is checked too) and the two
+# drive scripts, without a display: --help on standard output with exit 0, one usage block,
+# naming --device-root; --version giving the project's one version; a word it does not know
+# refused with exit 2 and one line on standard error naming the word. Then, per program, an
+# option given as --opt=value and as --opt value does the same.
 set -euo pipefail
 build=$1
 source_dir=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -24,6 +26,29 @@ while IFS= read -r exe; do
   programs+=("$exe")
 done < <(find "$build/tools" -mindepth 2 -maxdepth 2 -type f -executable ! -name '*.so' | sort)
 [ ${#programs[@]} -ge 6 ] || { echo "options_test: only ${#programs[@]} programs found" >&2; exit 1; }
+programs+=("$build/kerbsentry-gps-drive" "$build/kerbsentry-navit-drive")
+
+# A stray word is a subcommand where the program has subcommands, else an argument it does not
+# take; kerbsentry-nav reads its request first, and kerbsentry-osm takes it for a file.
+stray_word_error() {  # program: the reason its usage error gives for the word "frob"
+  case $1 in
+    kerbsentry-ov2 | kerbsentry-reg | kerbsentry-log | kerbsentry-catalogue | kerbsentry-sync)
+      echo "unknown subcommand 'frob'" ;;
+    kerbsentry-nav) echo "unknown request or wrong arguments: frob" ;;
+    kerbsentry-osm) echo "" ;;
+    *) echo "unexpected argument 'frob'" ;;
+  esac
+}
+# One line on standard error, "NAME: REASON; try --help", nothing on standard output, exit 2.
+expect_usage_error() {  # name reason words...
+  local name=$1 reason=$2
+  shift 2
+  [ "$status" = 2 ] || fail "$name $*: exit $status, not 2"
+  [ ! -s "$work/out" ] || fail "$name $*: wrote to standard output"
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "$name $*: not one line: $(cat "$work/err")"
+  [ "$(cat "$work/err")" = "$name: $reason; try --help" ] ||
+    fail "$name $*: '$(cat "$work/err")', not '$name: $reason; try --help'"
+}
 
 for exe in "${programs[@]}"; do
   name=$(basename "$exe")
@@ -35,16 +60,26 @@ for exe in "${programs[@]}"; do
     grep -q -- "--device-root" "$work/out" || fail "$name --help does not name --device-root"
   fi
   grep -q -- "--version" "$work/out" || fail "$name --help does not name --version"
+  usages=$(grep -c -i "^usage:" "$work/out" || true)
+  [ "$usages" = 1 ] || fail "$name --help: $usages usage blocks, not 1"
 
   run "$exe" --version
   [ "$status" = 0 ] || fail "$name --version: exit $status"
-  grep -q "^$name [0-9]" "$work/out" || fail "$name --version printed: $(cat "$work/out")"
+  [ "$(cat "$work/out")" = "$name $version" ] ||
+    fail "$name --version printed '$(cat "$work/out")', not '$name $version'"
 
   run "$exe" --no-such-option
-  [ "$status" = 2 ] || fail "$name --no-such-option: exit $status, not 2"
-  [ ! -s "$work/out" ] || fail "$name --no-such-option wrote to standard output"
-  grep -q "^$name: " "$work/err" || fail "$name --no-such-option: no '$name: reason' line"
-  grep -qi "usage" "$work/err" || fail "$name --no-such-option: no usage"
+  expect_usage_error "$name" "unknown option '--no-such-option'" --no-such-option
+  run "$exe" --no-such-option=1
+  expect_usage_error "$name" "unknown option '--no-such-option'" --no-such-option=1
+  reason=$(stray_word_error "$name")
+  if [ -n "$reason" ]; then
+    # kerbsentry-nav opens the device before it looks at the request.
+    before=()
+    [ "$name" != kerbsentry-nav ] || before=(--device-root "$work/device")
+    run "$exe" ${before[@]+"${before[@]}"} frob
+    expect_usage_error "$name" "$reason" frob
+  fi
 done
 
 # Same result with --opt=value and --opt value. Each row: a legend, then the command with

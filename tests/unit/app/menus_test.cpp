@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -436,6 +438,18 @@ TEST_F(MenusTest, HeaderAndVersionTextArePainted) {
     for (int x = 100; x < 138; ++x) {
         ASSERT_EQ(image.pixelColor(x, 15), kHeaderColour) << "nothing left of the text at " << x;
     }
+    // The version that --version prints ends where its text ends: the service's four-part
+    // form would reach two characters further.
+    int right = 0;
+    for (int y = 9; y < 25; ++y) {
+        for (int x = 138; x < 200; ++x) {
+            right = image.pixelColor(x, y).red() > 150 ? std::max(right, x) : right;
+        }
+    }
+    QFont font = menu.Client()->font();
+    font.setPixelSize(11);
+    const int end = 138 + QFontMetrics(font).horizontalAdvance(KERBSENTRY_VERSION_TEXT);
+    EXPECT_NEAR(right, end, 2) << "the version text is " << KERBSENTRY_VERSION_TEXT;
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST_F(SettingsDialogsTest, AboutShowsVersionAndPoiCount) {
         Control<QPushButton>(&d, kIdOkCommand)->click();
     });
     EXPECT_EQ(LanguageDialog(kAboutDialog, nullptr), kIdOkCommand);
-    EXPECT_EQ(version, "Kerbsentry " + QString::fromUtf16(SharedVersionText()));
+    // The version that --version prints, not the service's four-part form.
+    EXPECT_EQ(version, QString("Kerbsentry " KERBSENTRY_VERSION_TEXT));
     EXPECT_EQ(count, "Monitoring 0 points-of-interest");
     EXPECT_EQ(flags, 0u) << "the About box is not made full screen";
     EXPECT_EQ(open, 1);

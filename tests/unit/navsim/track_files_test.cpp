@@ -21,8 +21,9 @@ std::string Fixture(const std::string& name) {
     return s.str();
 }
 
-// Real receiver logs, each showing one way a replay used to serve fixes the receiver never had.
-TEST(Replay, RealLogsAreReplayedAsTheReceiverHadThem) {
+// Hand-made receiver logs, each showing one way a replay used to serve fixes the receiver never
+// had.
+TEST(Replay, HandMadeLogsAreReplayedAsTheReceiverHadThem) {
     auto replay = [](const char* name, NmeaStats& stats) {
         std::vector<track::TrackPoint> points;
         std::string error;
