@@ -171,138 +171,172 @@ std::optional<double> ParseNmeaAngle(std::string_view value, std::string_view he
     return v;
 }
 
+namespace {
+
+// Gathers the sentences of one epoch (one time of day) into one track point at a time.
+class NmeaReader {
+  public:
+    NmeaReader(std::vector<track::TrackPoint>& points, NmeaStats& stats)
+        : points_(points), stats_(stats) {}
+
+    void ReadLine(std::string_view line) {
+        if (line.find('$') == std::string_view::npos) {
+            return;
+        }
+        ++stats_.sentences;
+        bool badChecksum = false;
+        auto body = NmeaSentenceBody(line, badChecksum);
+        if (!body) {
+            ++(badChecksum ? stats_.badChecksum : stats_.unusable);
+            return;
+        }
+        std::vector<std::string_view> fields = SplitFields(*body);
+        if (fields[0].size() != 5) {
+            ++stats_.unusable;
+            return;
+        }
+        std::string_view type = fields[0].substr(2);
+        if (type == "RMC" && fields.size() >= 10) {
+            ReadRmc(fields);
+        } else if (type == "GGA" && fields.size() >= 7) {
+            ReadGga(fields);
+        } else if (type == "VTG" && fields.size() >= 5) {
+            ReadVtg(fields);
+        } else if (type == "RMC" || type == "GGA" || type == "VTG") {
+            ++stats_.unusable;
+        } else {
+            ++stats_.ignored;
+        }
+    }
+
+    // Ends the last epoch; the number of fixes read.
+    std::size_t Finish() {
+        FinishEpoch();
+        return fixes_;
+    }
+
+  private:
+    void ReadRmc(const std::vector<std::string_view>& f) {
+        auto timeOfDay = ParseTimeOfDay(f[1]);
+        auto lat = ParseNmeaAngle(f[3], f[4], 2);
+        auto lon = ParseNmeaAngle(f[5], f[6], 3);
+        if (timeOfDay && IsVoidRmc(f)) {
+            EnterEpoch(*timeOfDay);
+            current_->voided = true;
+            return;
+        }
+        if (!timeOfDay || f[2] != "A" || !lat || !lon) {
+            ++stats_.unusable;
+            return;
+        }
+        EnterEpoch(*timeOfDay);
+        current_->valid = true;
+        current_->where = {*lon, *lat};
+        if (!current_->speedKmh) {
+            current_->speedKmh = ParseSpeed(f[7], kKmhPerKnot);
+        }
+        if (!current_->heading) {
+            current_->heading = ParseCourse(f[8]);
+        }
+    }
+
+    void ReadGga(const std::vector<std::string_view>& f) {
+        auto timeOfDay = ParseTimeOfDay(f[1]);
+        auto lat = ParseNmeaAngle(f[2], f[3], 2);
+        auto lon = ParseNmeaAngle(f[4], f[5], 3);
+        if (timeOfDay && IsVoidQuality(f[6])) {
+            EnterEpoch(*timeOfDay);
+            current_->voided = true;
+            return;
+        }
+        if (!timeOfDay || f[6].empty() || !lat || !lon) {
+            ++stats_.unusable;
+            return;
+        }
+        EnterEpoch(*timeOfDay);
+        current_->valid = true;
+        current_->where = {*lon, *lat};
+    }
+
+    // VTG has no time: it belongs to the epoch of the sentences before it.
+    void ReadVtg(const std::vector<std::string_view>& f) {
+        if (!current_) {
+            ++stats_.unusable;
+            return;
+        }
+        // Old receivers leave out the unit letters: course, course, knots, km/h.
+        const bool lettered = f.size() >= 8 && f[2] == "T";
+        auto course = ParseCourse(f[1]);
+        auto kmh = ParseSpeed(lettered ? f[7] : f[4], 1.0);
+        if (course) {
+            current_->heading = course;
+        }
+        if (kmh) {
+            current_->speedKmh = kmh;
+        }
+    }
+
+    // Moves to the epoch of a sentence's time of day; a time far before the last one is the
+    // next day.
+    void EnterEpoch(double timeOfDay) {
+        if (current_ && current_->timeOfDay == timeOfDay) {
+            return;
+        }
+        FinishEpoch();
+        if (lastTimeOfDay_ && timeOfDay < *lastTimeOfDay_ - kSecondsPerDay / 2) {
+            dayOffset_ += kSecondsPerDay;
+        }
+        lastTimeOfDay_ = timeOfDay;
+        current_ = Epoch{};
+        current_->timeOfDay = timeOfDay;
+    }
+
+    void FinishEpoch() {
+        if (current_ && (current_->valid || current_->voided)) {
+            track::TrackPoint point;
+            point.time = dayOffset_ + current_->timeOfDay;
+            if (!points_.empty() && point.time <= points_.back().time) {
+                ++stats_.unusable;  // the receiver's clock ran back: as gpsd, drop it
+            } else if (current_->voided) {
+                point.fix = false;
+                ++stats_.voidFixes;
+                points_.push_back(point);
+            } else {
+                point.where = current_->where;
+                point.speedKmh = current_->speedKmh;
+                point.heading = current_->heading;
+                points_.push_back(point);
+                ++fixes_;
+            }
+        }
+        current_.reset();
+    }
+
+    std::vector<track::TrackPoint>& points_;
+    NmeaStats& stats_;
+    std::optional<Epoch> current_;
+    double dayOffset_ = 0;
+    std::optional<double> lastTimeOfDay_;
+    std::size_t fixes_ = 0;
+};
+
+}  // namespace
+
 bool ParseNmea(std::string_view log, std::vector<track::TrackPoint>& points, NmeaStats& stats,
                std::string& error) {
     points.clear();
     stats = {};
-    std::optional<Epoch> current;
-    double dayOffset = 0;
-    std::optional<double> lastTimeOfDay;
-
-    std::size_t fixes = 0;
-    auto finish = [&]() {
-        if (current && (current->valid || current->voided)) {
-            track::TrackPoint p;
-            p.time = dayOffset + current->timeOfDay;
-            if (!points.empty() && p.time <= points.back().time) {
-                ++stats.unusable;  // the receiver's clock ran back: as gpsd, drop it
-            } else if (current->voided) {
-                p.fix = false;
-                ++stats.voidFixes;
-                points.push_back(p);
-            } else {
-                p.where = current->where;
-                p.speedKmh = current->speedKmh;
-                p.heading = current->heading;
-                points.push_back(p);
-                ++fixes;
-            }
-        }
-        current.reset();
-    };
-    // Moves to the epoch of a sentence's time of day.
-    auto enter = [&](double timeOfDay) {
-        if (current && current->timeOfDay == timeOfDay) {
-            return;
-        }
-        finish();
-        if (lastTimeOfDay && timeOfDay < *lastTimeOfDay - kSecondsPerDay / 2) {
-            dayOffset += kSecondsPerDay;
-        }
-        lastTimeOfDay = timeOfDay;
-        current = Epoch{};
-        current->timeOfDay = timeOfDay;
-    };
-
+    NmeaReader reader(points, stats);
     std::size_t start = 0;
     while (start < log.size()) {
         std::size_t end = log.find('\n', start);
         if (end == std::string_view::npos) {
             end = log.size();
         }
-        std::string_view line = log.substr(start, end - start);
+        reader.ReadLine(log.substr(start, end - start));
         start = end + 1;
-        if (line.find('$') == std::string_view::npos) {
-            continue;
-        }
-        ++stats.sentences;
-        bool badChecksum = false;
-        auto body = NmeaSentenceBody(line, badChecksum);
-        if (!body) {
-            if (badChecksum) {
-                ++stats.badChecksum;
-            } else {
-                ++stats.unusable;
-            }
-            continue;
-        }
-        std::vector<std::string_view> f = SplitFields(*body);
-        if (f[0].size() != 5) {
-            ++stats.unusable;
-            continue;
-        }
-        std::string_view type = f[0].substr(2);
-        if (type == "RMC" && f.size() >= 10) {
-            auto tod = ParseTimeOfDay(f[1]);
-            auto lat = ParseNmeaAngle(f[3], f[4], 2);
-            auto lon = ParseNmeaAngle(f[5], f[6], 3);
-            if (tod && IsVoidRmc(f)) {
-                enter(*tod);
-                current->voided = true;
-                continue;
-            }
-            if (!tod || f[2] != "A" || !lat || !lon) {
-                ++stats.unusable;
-                continue;
-            }
-            enter(*tod);
-            current->valid = true;
-            current->where = {*lon, *lat};
-            if (!current->speedKmh) {
-                current->speedKmh = ParseSpeed(f[7], kKmhPerKnot);
-            }
-            if (!current->heading) {
-                current->heading = ParseCourse(f[8]);
-            }
-        } else if (type == "GGA" && f.size() >= 7) {
-            auto tod = ParseTimeOfDay(f[1]);
-            auto lat = ParseNmeaAngle(f[2], f[3], 2);
-            auto lon = ParseNmeaAngle(f[4], f[5], 3);
-            if (tod && IsVoidQuality(f[6])) {
-                enter(*tod);
-                current->voided = true;
-                continue;
-            }
-            if (!tod || f[6].empty() || !lat || !lon) {
-                ++stats.unusable;
-                continue;
-            }
-            enter(*tod);
-            current->valid = true;
-            current->where = {*lon, *lat};
-        } else if (type == "VTG" && f.size() >= 5) {
-            if (!current) {
-                ++stats.unusable;
-                continue;
-            }
-            // Old receivers leave out the unit letters: course, course, knots, km/h.
-            const bool lettered = f.size() >= 8 && f[2] == "T";
-            auto course = ParseCourse(f[1]);
-            auto kmh = ParseSpeed(lettered ? f[7] : f[4], 1.0);
-            if (course) {
-                current->heading = course;
-            }
-            if (kmh) {
-                current->speedKmh = kmh;
-            }
-        } else if (type == "RMC" || type == "GGA" || type == "VTG") {
-            ++stats.unusable;
-        } else {
-            ++stats.ignored;
-        }
     }
-    finish();
-    if (fixes == 0) {
+    if (reader.Finish() == 0) {
         error = "no valid fix in the log";
         if (stats.voidFixes > 0) {
             error += " (" + std::to_string(stats.voidFixes) +
