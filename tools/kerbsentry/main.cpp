@@ -48,6 +48,82 @@ bool PlatformChosen(const ks::CommandLine& line) {
     return !qgetenv("QT_QPA_PLATFORM").isEmpty();
 }
 
+// Qt aborts without a display; say what is missing instead. Global key grabs and placement
+// over the navigator's window need X11, also under Wayland. False when there is no display.
+bool ChooseQtPlatform(const ks::CommandLine& line) {
+    if (PlatformChosen(line)) {
+        return true;
+    }
+    if (qgetenv("DISPLAY").isEmpty()) {
+        std::fputs(
+            "kerbsentry: no display: set DISPLAY to an X display (under Wayland, "
+            "XWayland's), or QT_QPA_PLATFORM=offscreen to run without one\n",
+            stderr);
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+using TraceFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The trace goes to standard error unless a file is named; false when that cannot be written.
+bool OpenTraceFile(const std::string& path, TraceFile& file) {
+    if (path.empty()) {
+        return true;
+    }
+    file.reset(std::fopen(path.c_str(), "a"));
+    if (!file) {
+        std::fprintf(stderr, "kerbsentry: %s: cannot write the trace: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    g_traceOut = file.get();
+    return true;
+}
+
+// Qt's own arguments as an argv that lives as long as line.
+std::vector<char*> QtArguments(ks::CommandLine& line) {
+    std::vector<char*> qtArgv;
+    for (std::string& arg : line.qtArguments) {
+        qtArgv.push_back(arg.data());
+    }
+    qtArgv.push_back(nullptr);
+    return qtArgv;
+}
+
+// The detection's and the program's JSON-lines traces, when asked for.
+struct Traces {
+    std::unique_ptr<ks::JsonLinesTrace> detection;
+    std::unique_ptr<ks::AppTrace> app;
+};
+
+Traces InstallTraces(bool wanted) {
+    Traces traces;
+    if (wanted) {
+        const std::uint32_t start = ks::GetTickCount();
+        traces.detection = std::make_unique<ks::JsonLinesTrace>(&WriteLine, start);
+        traces.app = std::make_unique<ks::AppTrace>(&WriteLine, start);
+        ks::SetDetectionTrace(traces.detection.get());
+        ks::SetAppTrace(traces.app.get());
+    }
+    return traces;
+}
+
+// The real parts, with the Qt warning windows and the recording key's dialogs.
+void InstallProgramParts() {
+    ks::ProgramParts parts = ks::RealProgramParts();
+    parts.makeWarningWindows = []() -> std::unique_ptr<ks::WarningWindows> {
+        auto windows = std::make_unique<ks::QtWarningWindows>(ks::LoadProgressBitmap());
+        windows->SetSectionTapHandler([] { ks::ResetSection(); });
+        return windows;
+    };
+    parts.recordPoi = [] { ks::RecordPoiFromHotKey(); };
+    // "Recorded POI's" of the main menu opens the list of the map's log.
+    ks::RegisterRecordedPoisDialog();
+    ks::SetProgramParts(std::move(parts));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,39 +132,16 @@ int main(int argc, char** argv) {
     if (const int code = ks::ParseCommandLine(argc, argv, line); code >= 0) {
         return code;
     }
-    // Qt aborts without a display; say what is missing instead.
-    const bool platformChosen = PlatformChosen(line);
-    if (!platformChosen && qgetenv("DISPLAY").isEmpty()) {
-        std::fputs(
-            "kerbsentry: no display: set DISPLAY to an X display (under Wayland, "
-            "XWayland's), or QT_QPA_PLATFORM=offscreen to run without one\n",
-            stderr);
+    TraceFile traceFile(nullptr, &std::fclose);
+    if (!ChooseQtPlatform(line) || !OpenTraceFile(line.traceFile, traceFile)) {
         return 1;
-    }
-    // Global key grabs and placement over the navigator's window need X11, also under Wayland.
-    if (!platformChosen) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
-    if (!line.traceFile.empty()) {
-        traceFile.reset(std::fopen(line.traceFile.c_str(), "a"));
-        if (!traceFile) {
-            std::fprintf(stderr, "kerbsentry: %s: cannot write the trace: %s\n",
-                         line.traceFile.c_str(), std::strerror(errno));
-            return 1;
-        }
-        g_traceOut = traceFile.get();
     }
 
     // The main window's class on X11 is the application's name.
     const char16_t* name = ks::EnglishText(1);
     QApplication::setApplicationName(QString::fromUtf16(name != nullptr ? name : u"Kerbsentry"));
     QApplication::setApplicationVersion(KERBSENTRY_VERSION_TEXT);
-    std::vector<char*> qtArgv;
-    for (std::string& arg : line.qtArguments) {
-        qtArgv.push_back(arg.data());
-    }
-    qtArgv.push_back(nullptr);
+    std::vector<char*> qtArgv = QtArguments(line);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
     QApplication app(qtArgc, qtArgv.data());
     // The program lives on with no window shown: only the main window's end ends it.
@@ -117,27 +170,8 @@ int main(int argc, char** argv) {
     // Heard through Qt Multimedia, and noted in the sound log when one is asked for.
     ks::QtSoundPlayer sound(soundLog.get());
     ks::SetCurrentSoundPlayer(&sound);
-
-    std::unique_ptr<ks::JsonLinesTrace> detectionTrace;
-    std::unique_ptr<ks::AppTrace> appTrace;
-    if (line.trace) {
-        const std::uint32_t start = ks::GetTickCount();
-        detectionTrace = std::make_unique<ks::JsonLinesTrace>(&WriteLine, start);
-        appTrace = std::make_unique<ks::AppTrace>(&WriteLine, start);
-        ks::SetDetectionTrace(detectionTrace.get());
-        ks::SetAppTrace(appTrace.get());
-    }
-
-    ks::ProgramParts parts = ks::RealProgramParts();
-    parts.makeWarningWindows = []() -> std::unique_ptr<ks::WarningWindows> {
-        auto windows = std::make_unique<ks::QtWarningWindows>(ks::LoadProgressBitmap());
-        windows->SetSectionTapHandler([] { ks::ResetSection(); });
-        return windows;
-    };
-    parts.recordPoi = [] { ks::RecordPoiFromHotKey(); };
-    // "Recorded POI's" of the main menu opens the list of the map's log.
-    ks::RegisterRecordedPoisDialog();
-    ks::SetProgramParts(std::move(parts));
+    Traces traces = InstallTraces(line.trace);
+    InstallProgramParts();
     const int code = ks::RunProgram(line.start);
 
     ks::SetAppTrace(nullptr);
