@@ -15,6 +15,7 @@
 #include "data/language_module.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
 
@@ -45,7 +46,7 @@ class MenusTest : public ::testing::Test {
   protected:
     void SetUp() override {
         AppSettings() = Settings{};
-        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218}) {
+        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218, 223}) {
             files_.PutIcon(id);
         }
         files_.PutIcon(214, kExitIconColour);
@@ -60,7 +61,7 @@ class MenusTest : public ::testing::Test {
         SetTrayAvailableQuery(nullptr);
         UnregisterPicButtonClass();
         ReleaseLanguageModule();
-        for (int id : {119, 179, 103, 122, 145, 121, 197, 176}) {
+        for (int id : {119, 179, 103, 122, 145, 121, 197, 176, 230}) {
             UnregisterDialogFactory(id);
         }
         AppSettings() = Settings{};
@@ -216,6 +217,10 @@ TEST_F(MenusTest, WhereEveryButtonLeads) {
          .settingsMenu = true,
          .control = kSynchronizationSettingsButton,
          .shown = {"176"}},
+        {.legend = "Driver aids",
+         .settingsMenu = true,
+         .control = kDriverAidsButton,
+         .shown = {"230"}},
         {.legend = "Back of the settings",
          .settingsMenu = true,
          .control = kSettingsBackButton,
@@ -225,7 +230,7 @@ TEST_F(MenusTest, WhereEveryButtonLeads) {
          .control = kIdOkCommand,
          .code = 0},
     };
-    for (int id : {119, 103, 122, 145, 121, 197, 176}) {
+    for (int id : {119, 103, 122, 145, 121, 197, 176, 230}) {
         RegisterStandIn(id);
     }
     RegisterStandIn(kSynchronizeDialog);
@@ -267,6 +272,36 @@ TEST_F(MenusTest, WhereEveryButtonLeads) {
         EXPECT_EQ(shown, row.shown);
         EXPECT_EQ(row.settingsMenu ? settingsCode : code, row.code);
         EXPECT_EQ(OpenDialogCount(), 0);
+    }
+}
+
+// Seven buttons on the settings menu: each whole inside the menu, none over another, and Back
+// where the device's menu has it, so that a hand used to it (and a tap script) still finds it.
+TEST_F(MenusTest, TheSettingsMenuHasRoomForEveryButtonAndBackKeepsItsPlace) {
+    for (int scale : {1, 2}) {
+        ScreenScaleScope fixed(scale);
+        SCOPED_TRACE(scale);
+        MainMenu menu(kMenuFromStartUp);
+        SettingsMenu settings(&menu);
+        settings.show();
+        const QList<PicButton*> buttons = settings.findChildren<PicButton*>();
+        ASSERT_EQ(buttons.size(), 7);
+        const QRect client = settings.Client()->rect();
+        for (PicButton* b : buttons) {
+            EXPECT_TRUE(client.contains(b->geometry())) << b->objectName().toStdString();
+            for (PicButton* other : buttons) {
+                if (other != b) {
+                    EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+                        << b->objectName().toStdString() << " over "
+                        << other->objectName().toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(Button(&settings, kSettingsBackButton)->geometry(),
+                  DialogUnitsToPixels(90, 86, 88, 20));
+        EXPECT_EQ(Button(&settings, kDriverAidsButton)->geometry(),
+                  DialogUnitsToPixels(2, 116, 88, 20));
+        EXPECT_EQ(TextOf(&settings, kDriverAidsButton), u"Driver aids");
     }
 }
 
