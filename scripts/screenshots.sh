@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Pictures of the device screen as a driver sees it: the program runs on a temporary device
 # root in a hidden Xvfb of 480 x 640 and this script taps its way through it, saving a PNG of
-# the disclaimer, the main menu, the settings menu with its pages, the overlay property sheet, the
-# About box, the file chooser, the recording dialogs and the warning windows over the navigator
-# (navsim driving the demo route), then, in a second start, the recorded POI's with their
-# properties and the choice of overlay, the account validated against spotbank-sim and the
-# Synchronize dialog with the progress window of a refresh.
+# the disclaimer, the main menu, the settings menu with its pages (the driver aids too), the
+# overlay property sheet, the About box, the file chooser, the recording dialogs and the warning
+# windows over the navigator (navsim driving the demo route), then, in a second start, the
+# recorded POI's with their properties and the choice of overlay, the account validated against
+# spotbank-sim and the Synchronize dialog with the progress window of a refresh.
 set -euo pipefail
 
 usage() {
@@ -146,7 +146,7 @@ shot settings-menu
 
 # --- The settings pages, each left with Done (in the title strip) -----------------------------
 # Settings menu: General, International, Overlay settings in the left column; Internet,
-# Synchronization and Back in the right one.
+# Synchronization and Back in the right one; Driver aids in the row below.
 done_button() { tap 218 13; sleep 0.5; }
 tap 60 85
 shot general-settings
@@ -179,6 +179,9 @@ shot internet-settings
 done_button
 tap 178 133  # only while no account is stored
 shot sync-settings
+done_button
+tap 60 231   # Driver aids, alone in the row below the left column
+shot driver-aids
 done_button
 tap 178 182  # Back, right column bottom
 sleep 0.5

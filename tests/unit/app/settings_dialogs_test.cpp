@@ -33,6 +33,7 @@
 #include "detect/dialog_count.h"
 #include "platform/fake_window_system.h"
 #include "platform/registry.h"
+#include "platform/registry_text.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
@@ -549,6 +550,28 @@ TEST_F(SettingsDialogsTest, DriverAidsShowAndStoreTheFourValues) {
         EXPECT_EQ(AppSettings().WarningHold, row.stored.hold) << "the running program's too";
         EXPECT_EQ(OpenDialogCount(), 0);
     }
+}
+
+// The README's kerbsentry-reg lines turn the aids on for the program: the page of its next
+// start shows them.
+TEST_F(SettingsDialogsTest, DriverAidsImportedAsTheReadmeSaysAreWhatTheProgramReads) {
+    std::string error;
+    ASSERT_EQ(ImportRegistryText("Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\n"
+                                 "\"WarningHold\"=dword:0000000a\n"
+                                 "\"FixFilter\"=dword:00000001\n"
+                                 "\"DirectionalWarnings\"=dword:00000001\n"
+                                 "\"WarnDuringDialogs\"=dword:00000001\n",
+                                 error),
+              kRegOk)
+        << error;
+    AppSettings() = Settings{};
+    LoadSettings(AppSettings());
+    DriverAidsSettingsDialog page(nullptr);
+    EXPECT_EQ(Control<QComboBox>(&page, kWarningHoldCombo)->currentText(), "10");
+    EXPECT_TRUE(Control<QCheckBox>(&page, kFixFilterCheckBox)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(&page, kDirectionalWarningsCheckBox)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(&page, kWarnDuringDialogsCheckBox)->isChecked());
 }
 
 TEST_F(SettingsDialogsTest, DriverAidsOfferTheHoldTimes) {
