@@ -112,6 +112,12 @@ constexpr StringTableEntry kEnglish[] = {
     {241, u"The Spotbank website answered too slowly: the work was stopped after %d seconds."},
     {250, u"Driver aids"},
     {251, u"Off"},
+    {252,
+     u"Waiting for %s\n\nKerbsentry connects and starts warning as soon as %s runs.\n\nTap here "
+     u"for the menu."},
+    {253, u"OK"},
+    {254, u"Up"},
+    {255, u"Select file"},
 };
 
 // Sorted by template, then control.
