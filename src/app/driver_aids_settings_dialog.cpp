@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <algorithm>
 #include <iterator>
 
@@ -42,13 +43,17 @@ DriverAidsSettingsDialog::DriverAidsSettingsDialog(QWidget* parent)
     MakeLabel(client, dialog_item::kIntro, 4, 4, 172, 20);
     MakeLabel(client, dialog_item::kHoldLabel, 4, 28, 172, 12);
     hold_ = MakeCombo(client, kWarningHoldCombo, 4, 42, 44);
-    MakeLabel(client, dialog_item::kSecondsLabel, 52, 42, 60, 12);
+    QLabel* seconds = MakeLabel(client, dialog_item::kSecondsLabel, 52, 42, 60, 12);
     fixFilter_ = MakeCheckBox(client, kFixFilterCheckBox, 4, 62, 172, 12);
     directional_ = MakeCheckBox(client, kDirectionalWarningsCheckBox, 4, 80, 172, 12);
     duringDialogs_ = MakeCheckBox(client, kWarnDuringDialogsCheckBox, 4, 98, 172, 12);
 
     const Settings& settings = AppSettings();
     FillHold(hold_, settings.WarningHold);
+    // "Off sec." would read as a duration: the unit shows only beside a number.
+    auto showUnit = [this, seconds] { seconds->setHidden(ComboSelectedValue(hold_) == 0); };
+    showUnit();
+    connect(hold_, &QComboBox::currentIndexChanged, this, showUnit);
     fixFilter_->setChecked(settings.FixFilter != 0);
     directional_->setChecked(settings.DirectionalWarnings != 0);
     duringDialogs_->setChecked(settings.WarnDuringDialogs != 0);

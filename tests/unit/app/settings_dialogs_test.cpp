@@ -30,6 +30,7 @@
 #include "app/sync_settings_dialog.h"
 #include "app_fixture.h"
 #include "data/language_module.h"
+#include "data/string_table.h"
 #include "detect/dialog_count.h"
 #include "platform/fake_window_system.h"
 #include "platform/registry.h"
@@ -582,6 +583,13 @@ TEST_F(SettingsDialogsTest, DriverAidsOfferTheHoldTimes) {
         items << hold->itemText(i);
     }
     EXPECT_EQ(items, (QStringList{"Off", "5", "10", "20", "30"}));
+    QLabel* unit = page.findChild<QLabel*>(QString::number(dialog_item::kSecondsLabel));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->isHidden()) << "no \"Off sec.\"";
+    Choose(&page, kWarningHoldCombo, "10");
+    EXPECT_FALSE(unit->isHidden()) << "10 sec.";
+    Choose(&page, kWarningHoldCombo, "Off");
+    EXPECT_TRUE(unit->isHidden());
     EXPECT_EQ(page.ShellFlags(), SettingsPageShellFlags()) << "a settings page like General";
     EXPECT_EQ(page.windowTitle(), "Driver aids");
 }
