@@ -134,8 +134,10 @@ program=$!
 pids+=($program)
 sleep 2
 shot disclaimer
-# The check box sits under the third paragraph; Done is in the title strip's right end.
-tap 9 299
+# The check box sits under the third paragraph, higher where the paragraphs take fewer lines;
+# Done is in the title strip's right end.
+case "$lang" in 16) accept_y=279 ;; *) accept_y=299 ;; esac
+tap 9 "$accept_y"
 sleep 0.3
 tap 218 13
 wait_trace '"main menu"'
@@ -259,7 +261,7 @@ program=$!
 pids+=($program)
 sleep 2
 xdotool search --onlyvisible --name '^Disclaimer$' windowraise >/dev/null 2>&1 || true
-tap 9 299
+tap 9 "$accept_y"
 sleep 0.3
 tap 218 13
 sleep 1
