@@ -133,8 +133,8 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
         }
         const QFontMetrics m(list->font());
         const QString separators = list->wordWrap() ? QStringLiteral("\\s+") : QStringLiteral("\n");
-        auto fits = [&](const QString& text, int column, const QString& what,
-                        const QString& breaks, const QFontMetrics& metrics) {
+        auto fits = [&](const QString& text, int column, const QString& what, const QString& breaks,
+                        const QFontMetrics& metrics) {
             const int room = list->columnWidth(column) - Px(4);
             for (const QString& piece : text.split(QRegularExpression(breaks))) {
                 if (metrics.horizontalAdvance(piece) > room) {
