@@ -141,6 +141,7 @@ TEST_F(DialogButtonsTest, WhereEveryButtonLeads) {
         std::vector<QString> shown;  // the dialogs after the main menu, "message box" last
         int code;                    // of the dialog of the last step
         bool messageBox = false;
+        bool account = false;  // an account is stored: Synchronize on, its settings page off
     };
     const Row rows[] = {
         {.legend = "About: OK closes it",
@@ -196,6 +197,11 @@ TEST_F(DialogButtonsTest, WhereEveryButtonLeads) {
                  {kCancelCommand}},
          .shown = {settings, overlays, kPropertySheetName},
          .code = kCancelled},
+        {.legend = "Synchronize: Done",
+         .way = {{kSynchronizeButton}, {kIdOkCommand}},
+         .shown = {QString::number(kSynchronizeDialog)},
+         .code = kIdOkCommand,
+         .account = true},
         {.legend = "Recorded POI's: Properties of an entry",
          .way = {{kRecordedPoisButton}, {kRecordedPoiPropertiesButton, SelectFirstEntry}},
          .shown = {recorded, properties},
@@ -243,6 +249,7 @@ TEST_F(DialogButtonsTest, WhereEveryButtonLeads) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.legend);
+        CopyCut(AppSettings().EMailAddress, row.account ? u"driver@example.org" : u"");
         test::RecordingMessageBoxes boxes;
         if (row.messageBox) {
             boxes.Expect();
