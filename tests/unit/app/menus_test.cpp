@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/app_state.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/screen_scale.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
+#include "support/temp_device_root.h"
 
 namespace ks {
 namespace {
@@ -303,6 +305,34 @@ TEST_F(MenusTest, TheSettingsMenuHasRoomForEveryButtonAndBackKeepsItsPlace) {
                   DialogUnitsToPixels(2, 116, 88, 20));
         EXPECT_EQ(TextOf(&settings, kDriverAidsButton), u"Driver aids");
     }
+}
+
+// The pictures the program ships, not a test's: every button of both menus finds its own.
+TEST(MenuPictures, EveryButtonOfBothMenusHasItsShippedPicture) {
+    const std::string data = KERBSENTRY_BUILD_DATA_DIR;
+    if (!std::filesystem::exists(data + "/icons")) {
+        GTEST_SKIP() << "no data folder built in " << data;
+    }
+    test::TempDeviceRoot root;
+    root.Fs().AddMount(kProgramFolder, data, true);
+    AppSettings() = Settings{};
+    RegisterPicButtonClass();
+    LoadLanguageModule(kLanguageEnglish, OwnTextModule());
+    {
+        MainMenu menu(kMenuFromStartUp);
+        SettingsMenu settings(&menu);
+        for (QWidget* dialog : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&settings)}) {
+            for (PicButton* b : dialog->findChildren<PicButton*>()) {
+                ASSERT_NE(b->Data(), nullptr);
+                EXPECT_FALSE(b->Data()->icon.isNull())
+                    << b->objectName().toStdString() << " \"" << Utf16ToUtf8(b->Text())
+                    << "\" has no picture";
+            }
+        }
+    }
+    ReleaseLanguageModule();
+    UnregisterPicButtonClass();
+    AppSettings() = Settings{};
 }
 
 TEST_F(MenusTest, TheMainMenusStripShowsNoDoneThatWouldDoNothing) {
