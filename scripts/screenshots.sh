@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Pictures of the device screen as a driver sees it: the program runs on a temporary device
 # root in a hidden Xvfb of 480 x 640 and this script taps its way through it, saving a PNG of
-# the disclaimer, the main menu, the settings menu with its pages, the overlay property sheet, the
-# About box, the file chooser, the recording dialogs and the warning windows over the navigator
-# (navsim driving the demo route), then, in a second start, the recorded POI's with their
-# properties and the choice of overlay, the account validated against spotbank-sim and the
-# Synchronize dialog with the progress window of a refresh.
+# the disclaimer, the main menu, the settings menu with its pages (the driver aids too), the
+# overlay property sheet, the About box, the file chooser, the recording dialogs and the warning
+# windows over the navigator (navsim driving the demo route), then, in a second start, the
+# recorded POI's with their properties and the choice of overlay, the account validated against
+# spotbank-sim and the Synchronize dialog with the progress window of a refresh.
 set -euo pipefail
 
 usage() {
@@ -134,8 +134,10 @@ program=$!
 pids+=($program)
 sleep 2
 shot disclaimer
-# The check box sits under the third paragraph; Done is in the title strip's right end.
-tap 9 299
+# The check box sits under the third paragraph, higher where the paragraphs take fewer lines;
+# Done is in the title strip's right end.
+case "$lang" in 16) accept_y=279 ;; *) accept_y=299 ;; esac
+tap 9 "$accept_y"
 sleep 0.3
 tap 218 13
 wait_trace '"main menu"'
@@ -146,7 +148,7 @@ shot settings-menu
 
 # --- The settings pages, each left with Done (in the title strip) -----------------------------
 # Settings menu: General, International, Overlay settings in the left column; Internet,
-# Synchronization and Back in the right one.
+# Synchronization and Back in the right one; Driver aids in the row below.
 done_button() { tap 218 13; sleep 0.5; }
 tap 60 85
 shot general-settings
@@ -179,6 +181,9 @@ shot internet-settings
 done_button
 tap 178 133  # only while no account is stored
 shot sync-settings
+done_button
+tap 60 231   # Driver aids, alone in the row below the left column
+shot driver-aids
 done_button
 tap 178 182  # Back, right column bottom
 sleep 0.5
@@ -256,7 +261,7 @@ program=$!
 pids+=($program)
 sleep 2
 xdotool search --onlyvisible --name '^Disclaimer$' windowraise >/dev/null 2>&1 || true
-tap 9 299
+tap 9 "$accept_y"
 sleep 0.3
 tap 218 13
 sleep 1

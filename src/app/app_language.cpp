@@ -13,6 +13,7 @@
 namespace ks {
 namespace {
 
+constexpr int kTextOk = 253;
 constexpr int kTextCancel = 129;
 constexpr int kTextYes = 156;
 constexpr int kTextNo = 157;
@@ -46,7 +47,7 @@ std::u16string ButtonText(int answer) {
         case kIdNo:
             return LoadText(kTextNo);
         default:
-            return u"OK";  // the same word in every language the program speaks
+            return LoadText(kTextOk);
     }
 }
 

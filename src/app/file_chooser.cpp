@@ -2,12 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "data/language_module.h"
-#include "data/settings.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 
@@ -17,32 +17,28 @@ namespace {
 void* g_library = nullptr;
 char16_t g_folder[kChooserFolderChars] = u"\\";
 
-// The chooser's title in the language of the program's texts.
-struct ChooserTitle {
-    std::int32_t language;
-    const char16_t* title;
-};
-constexpr ChooserTitle kSelectFileTitles[] = {
-    {kLanguageGerman, u"Datei auswählen"},
-    {kLanguageFrench, u"Choisir un fichier"},
-    {kLanguageItalian, u"Seleziona file"},
-    {kLanguageDutch, u"Bestand kiezen"},
-};
-constexpr char16_t kSelectFileTitle[] = u"Select file";
+constexpr int kTextSelectFile = 255;
+constexpr int kTextUp = 254;
+constexpr int kTextOk = 253;
+constexpr int kTextCancel = 129;
+
+// The names under which the library looks for its button texts on the application.
+constexpr char kUpTextProperty[] = "chooserUpText";
+constexpr char kOkTextProperty[] = "chooserOkText";
+constexpr char kCancelTextProperty[] = "chooserCancelText";
 
 }  // namespace
 
-const char16_t* SelectFileTitle() {
-    if (!LanguageLibraryLoaded()) {
-        return kSelectFileTitle;
+std::u16string SelectFileTitle() {
+    return LoadText(kTextSelectFile);
+}
+
+void ShareChooserTexts() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->setProperty(kUpTextProperty, QString::fromUtf16(LoadText(kTextUp)));
+        app->setProperty(kOkTextProperty, QString::fromUtf16(LoadText(kTextOk)));
+        app->setProperty(kCancelTextProperty, QString::fromUtf16(LoadText(kTextCancel)));
     }
-    const std::int32_t language = AppSettings().Language & 0xffff;
-    for (const ChooserTitle& t : kSelectFileTitles) {
-        if (t.language == language) {
-            return t.title;
-        }
-    }
-    return kSelectFileTitle;
 }
 
 namespace {
@@ -167,7 +163,9 @@ int SelectFile(const ProgramInstance* instance, QWidget* owner, const char16_t* 
     record.lpstrFile = file;
     record.nMaxFile = kChooserFileChars;
     record.lpstrInitialDir = g_folder;
-    record.lpstrTitle = SelectFileTitle();
+    ShareChooserTexts();
+    const std::u16string title = SelectFileTitle();
+    record.lpstrTitle = title.c_str();
     record.Flags = kOfnPathMustExist | kOfnFileMustExist;
     const int result = function(0, &record);
     if (result == 0) {

@@ -20,7 +20,10 @@ inline constexpr std::size_t kWavFilterChars = sizeof(kWavFilter) / sizeof(char1
 // 1 when the library is (or already was) loaded; ChooserFolder() is "\" afterwards.
 int LoadFileChooser();
 // The chooser's title in the language of the program's texts.
-const char16_t* SelectFileTitle();
+std::u16string SelectFileTitle();
+// Hands the library its button texts in the language of the program's texts (SelectFile does
+// so before each choice; a caller of the library's function of its own must too).
+void ShareChooserTexts();
 // Where LoadFileChooser looks for the library: its host path, else its device path.
 std::string FileChooserLibraryPlace();
 // Frees the library if loaded and forgets it.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 #include "app/app_resources.h"
 #include "app/app_state.h"
@@ -31,11 +32,14 @@ QImage g_header;
 
 constexpr int kMenuWidthDlu = 180;
 constexpr int kMainMenuHeightDlu = 118;
-constexpr int kSettingsMenuHeightDlu = 122;
+// One row more than the main menu's three: the driver aids sit below the device's pages.
+constexpr int kSettingsMenuHeightDlu = 152;
 constexpr int kButtonWidthDlu = 88;
 constexpr int kButtonHeightDlu = 20;
 constexpr int kColumnsDlu[2] = {2, 90};
-constexpr int kRowsDlu[3] = {26, 56, 86};
+constexpr int kRowCount = 4;
+constexpr int kRowsDlu[kRowCount] = {26, 56, 86, 116};
+constexpr int kColumnRows = 3;  // of the first six buttons
 constexpr int kButtonCorner = 10;
 const QRect kVersionTextRect(QPoint(138, 9), QPoint(199, 24));  // (138, 9) to (200, 25)
 constexpr int kVersionTextPixels = 11;
@@ -56,6 +60,7 @@ constexpr int kTextOverlay = 201;
 constexpr int kTextInternet = 202;
 constexpr int kTextSynchronization = 203;
 constexpr int kTextMapUnknown = 204;
+constexpr int kTextDriverAids = 250;
 constexpr int kCaptionError = 115;
 
 constexpr int kIconNavigate = 212;
@@ -65,6 +70,7 @@ constexpr int kIconSettings = 216;
 constexpr int kIconAbout = 101;
 constexpr int kIconExit = 214;
 constexpr int kIconBack = 172;
+constexpr int kIconDriverAids = 223;
 
 std::u16string CaptionOfProgram() {
     return std::u16string(LoadShortText(1));
@@ -102,10 +108,16 @@ const QImage& MenuHeaderBitmap() {
 ButtonMenu::ButtonMenu(QWidget* parent, int templateId, int heightDlu)
     : DeviceDialog(parent, templateId, CaptionOfProgram(), kMenuWidthDlu, heightDlu) {}
 
-void ButtonMenu::MakeButtons(const ButtonSpec (&buttons)[6]) {
-    for (int i = 0; i < 6; ++i) {
-        const QRect place = DialogUnitsToPixels(kColumnsDlu[i / 3], kRowsDlu[i % 3],
-                                                kButtonWidthDlu, kButtonHeightDlu);
+void ButtonMenu::MakeButtons(std::span<const ButtonSpec> buttons) {
+    constexpr int kColumnButtons = 2 * kColumnRows;
+    const int count =
+        std::min(static_cast<int>(buttons.size()), kColumnButtons + 2 * (kRowCount - kColumnRows));
+    for (int i = 0; i < count; ++i) {
+        const int extra = i - kColumnButtons;
+        const int column = extra < 0 ? i / kColumnRows : extra % 2;
+        const int row = extra < 0 ? i % kColumnRows : kColumnRows + extra / 2;
+        const QRect place = DialogUnitsToPixels(kColumnsDlu[column], kRowsDlu[row], kButtonWidthDlu,
+                                                kButtonHeightDlu);
         PicButton* button = PicButton::Create(Client(), buttons[i].id, place);
         if (button == nullptr) {
             built_ = false;
@@ -113,7 +125,7 @@ void ButtonMenu::MakeButtons(const ButtonSpec (&buttons)[6]) {
         }
         connect(button, &PicButton::Clicked, this, [this](int id) { SendCommand(id); });
     }
-    for (const ButtonSpec& b : buttons) {
+    for (const ButtonSpec& b : buttons.first(static_cast<std::size_t>(count))) {
         SetUpButton(b.id, b.icon, b.text);
     }
 }
@@ -229,13 +241,15 @@ void MainMenu::OnCommand(int id, int code) {
 SettingsMenu::SettingsMenu(QWidget* parent)
     : ButtonMenu(parent, kSettingsMenuTemplate, kSettingsMenuHeightDlu) {
     ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
-    const ButtonSpec buttons[6] = {
+    // Back keeps its place of the device's menu; the driver aids come in the row below.
+    const ButtonSpec buttons[] = {
         {kGeneralSettingsButton, 219, kTextGeneral},
         {kInternationalSettingsButton, 220, kTextInternational},
         {kOverlaySettingsButton, 221, kTextOverlay},
         {kInternetSettingsButton, 222, kTextInternet},
         {kSynchronizationSettingsButton, 218, kTextSynchronization},
         {kSettingsBackButton, kIconBack, kTextBack},
+        {kDriverAidsButton, kIconDriverAids, kTextDriverAids},
     };
     MakeButtons(buttons);
     SendPrivateMessage(this, kReloadMessage);
@@ -248,6 +262,7 @@ void SettingsMenu::Reload() {
     SetText(kInternetSettingsButton, kTextInternet);
     SetText(kSynchronizationSettingsButton, kTextSynchronization);
     SetText(kSettingsBackButton, kTextBack);
+    SetText(kDriverAidsButton, kTextDriverAids);
     SetEnabled(this, kSynchronizationSettingsButton, EMailAddressEmpty());
 }
 
@@ -285,6 +300,9 @@ void SettingsMenu::OnCommand(int id, int code) {
             break;
         case kSynchronizationSettingsButton:
             RunPage(kSynchronizationSettingsDialog, true);
+            break;
+        case kDriverAidsButton:
+            RunPage(kDriverAidsDialog, false);
             break;
         case kSettingsBackButton:
         case kIdOkCommand:  // the strip's Done leaves the settings as Back does

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <span>
 
 #include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
@@ -34,6 +35,7 @@ inline constexpr int kOverlaySettingsButton = 1094;
 inline constexpr int kInternetSettingsButton = 1095;
 inline constexpr int kSynchronizationSettingsButton = 1096;
 inline constexpr int kSettingsBackButton = 1046;
+inline constexpr int kDriverAidsButton = 1097;
 
 // The dialogs the menus open.
 inline constexpr int kRecordedPoisDialog = 119;
@@ -44,6 +46,7 @@ inline constexpr int kInternationalSettingsDialog = 145;
 inline constexpr int kOverlaySettingsDialog = 121;
 inline constexpr int kInternetSettingsDialog = 197;
 inline constexpr int kSynchronizationSettingsDialog = 176;
+inline constexpr int kDriverAidsDialog = 230;
 
 // Set while the main menu is open because the program was started a second time; other
 // dialogs then take the full-screen style without a menu bar.
@@ -68,8 +71,9 @@ class ButtonMenu : public DeviceDialog {
         int text;
     };
     ButtonMenu(QWidget* parent, int templateId, int heightDlu);
-    // Makes the six buttons of the template: two columns of three, in the order given.
-    void MakeButtons(const ButtonSpec (&buttons)[6]);
+    // Makes the buttons of the template in the order given: the first six in two columns of
+    // three, any further ones in rows below them, left to right.
+    void MakeButtons(std::span<const ButtonSpec> buttons);
     void SetUpButton(int id, int icon, int text);
     void SetText(int id, int text);
     void PaintClient(QPainter& painter) override;

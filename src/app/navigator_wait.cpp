@@ -26,43 +26,7 @@ constexpr int kTextProgramName = 1;
 constexpr int kBorderPixels = 1;
 const QColor kBorderColour(28, 58, 110);
 
-struct WaitText {
-    std::int32_t language;
-    const char* text;
-};
-constexpr WaitText kWaitTexts[] = {
-    {kLanguageGerman,
-     "Warten auf %1\n\nKerbsentry verbindet sich und warnt, sobald %1 "
-     "läuft.\n\nTippen Sie hier für das Menü."},
-    {kLanguageFrench,
-     "En attente de %1\n\nKerbsentry se connecte et avertit dès que %1 "
-     "fonctionne.\n\nTouchez ici pour le menu."},
-    {kLanguageItalian,
-     "In attesa di %1\n\nKerbsentry si collega e avvisa non appena %1 "
-     "è in funzione.\n\nToccare qui per il menu."},
-    {kLanguageDutch,
-     "Wachten op %1\n\nKerbsentry maakt verbinding en waarschuwt zodra %1 "
-     "draait.\n\nTik hier voor het menu."},
-};
-constexpr char kEnglishWaitText[] =
-    "Waiting for %1\n\nKerbsentry connects and starts warning as soon as %1 "
-    "runs.\n\nTap here for the menu.";
-
-}  // namespace
-
-namespace {
-
-const char* WaitTextOfLanguage() {
-    if (LanguageLibraryLoaded()) {
-        const std::int32_t language = AppSettings().Language & 0xffff;
-        for (const WaitText& t : kWaitTexts) {
-            if (t.language == language) {
-                return t.text;
-            }
-        }
-    }
-    return kEnglishWaitText;
-}
+constexpr int kTextWaiting = 252;
 
 }  // namespace
 
@@ -70,8 +34,8 @@ const char* WaitTextOfLanguage() {
 QString NavigatorWaitText() {
     const std::u16string_view title = FieldView(AppSettings().NavigatorWindowTitle);
     const std::u16string_view name = title.empty() ? kNavigatorWindowTitle : title;
-    return QString::fromUtf8(WaitTextOfLanguage())
-        .arg(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
+    const std::u16string format(LoadText(kTextWaiting));
+    return QString::fromStdU16String(FormatText(format, {name, name}));
 }
 
 NavigatorWait::NavigatorWait(std::function<bool()> present, std::function<void()> tapped)

@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/app_state.h"
+#include "app/driver_aids_settings_dialog.h"
 #include "app/file_chooser.h"
 #include "app/general_settings_dialog.h"
 #include "app/international_settings_dialog.h"
@@ -31,7 +32,8 @@ constexpr int kTemplates[] = {kAboutTemplate,
                               kInternationalSettingsTemplate,
                               kInternetSettingsTemplate,
                               kSyncSettingsTemplate,
-                              kOverlaySettingsTemplate};
+                              kOverlaySettingsTemplate,
+                              kDriverAidsTemplate};
 
 }  // namespace
 
@@ -67,6 +69,7 @@ void RegisterSettingsDialogs() {
     RegisterDialogFactory(kInternationalSettingsTemplate, Make<InternationalSettingsDialog>());
     RegisterDialogFactory(kInternetSettingsTemplate, Make<InternetSettingsDialog>());
     RegisterDialogFactory(kSyncSettingsTemplate, Make<SyncSettingsDialog>());
+    RegisterDialogFactory(kDriverAidsTemplate, Make<DriverAidsSettingsDialog>());
 }
 
 void UnregisterSettingsDialogs() {

@@ -110,6 +110,14 @@ constexpr StringTableEntry kEnglish[] = {
      u"Kerbsentry could not store the new data on the device; it may be full. Nothing was "
      u"changed."},
     {241, u"The Spotbank website answered too slowly: the work was stopped after %d seconds."},
+    {250, u"Driver aids"},
+    {251, u"Off"},
+    {252,
+     u"Waiting for %s\n\nKerbsentry connects and starts warning as soon as %s runs.\n\nTap here "
+     u"for the menu."},
+    {253, u"OK"},
+    {254, u"Up"},
+    {255, u"Select file"},
 };
 
 // Sorted by template, then control.
@@ -236,6 +244,14 @@ constexpr DialogTextEntry kEnglishDialogs[] = {
     {201, di::kMinutesLabel, u"min."},
     // Main menu
     {202, di::kCaption, u"Kerbsentry"},
+    // Driver aids
+    {230, di::kCaption, u"Driver aids"},
+    {230, 1100, u"Ignore impossible GPS positions"},
+    {230, 1101, u"Warn only in the camera's direction"},
+    {230, 1102, u"Keep warning while recording"},
+    {230, di::kIntro, u"These go beyond the device's warning rules."},
+    {230, di::kSecondsLabel, u"sec."},
+    {230, di::kHoldLabel, u"Keep a warning through gaps of"},
 };
 
 // Captions of message boxes and dialogs, and the titles of the property pages.

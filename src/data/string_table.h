@@ -69,6 +69,7 @@ inline constexpr int kDisclaimerParagraph2 = 3027;
 inline constexpr int kDisclaimerParagraph3 = 3028;
 inline constexpr int kDisclaimerReminder = 3029;  // message when Done is pressed unchecked
 inline constexpr int kNoOverlayHint = 3030;       // overlay field of an entry whose overlay is gone
+inline constexpr int kHoldLabel = 3031;           // "Keep a warning through gaps of"
 
 }  // namespace dialog_item
 

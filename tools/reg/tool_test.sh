@@ -23,6 +23,19 @@ grep -q "line 5" "$work/err"
 "$tool" --device-root "$dev" export >"$work/again.reg"
 cmp "$work/out.reg" "$work/again.reg"
 "$tool" --help | grep -q "kerbsentry-reg \[--device-root DIR\] import FILE"
+# The driver aids as the README sets them: four DWORDs of the settings key from standard input,
+# shown by the export the README names, and merged without touching the other values.
+printf '%s\n' 'Windows Registry Editor Version 5.00' '' \
+  '[HKEY_CURRENT_USER\Software\Kerbsentry Software\Kerbsentry]' \
+  '"WarningHold"=dword:0000000a' '"FixFilter"=dword:00000001' \
+  '"DirectionalWarnings"=dword:00000001' '"WarnDuringDialogs"=dword:00000001' |
+  "$tool" --device-root "$dev" import -
+"$tool" --device-root "$dev" export |
+  grep -E '^"(WarningHold|FixFilter|DirectionalWarnings|WarnDuringDialogs)"=' >"$work/aids"
+printf '%s\n' '"WarningHold"=dword:0000000a' '"FixFilter"=dword:00000001' \
+  '"DirectionalWarnings"=dword:00000001' '"WarnDuringDialogs"=dword:00000001' | sort >"$work/aids.want"
+sort "$work/aids" | cmp - "$work/aids.want"
+"$tool" --device-root "$dev" export | grep -qx '"DetectionInterval"=dword:000003e8'
 # A chain of 20,000 keys, as only a damaged database holds: exported down to the depth an
 # import takes, the rest left out with a message and status 1; what was exported imports again.
 python3 - "$dev/registry.db" <<'PY'

@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     }
     const std::u16string initial = ks::Utf8ToUtf16(folder);
     const std::u16string filter = FilterOf(filterName, patterns);
-    const std::u16string caption =
-        title.empty() ? std::u16string(ks::SelectFileTitle()) : ks::Utf8ToUtf16(title);
+    const std::u16string caption = title.empty() ? ks::SelectFileTitle() : ks::Utf8ToUtf16(title);
+    ks::ShareChooserTexts();
     char16_t file[ks::kChooserFileChars] = u"";
     ks::OpenFileName record{};
     record.lStructSize = ks::kOpenFileNameSize;

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -30,29 +29,22 @@ constexpr int kMarginPixels = 2;
 constexpr int kStripPixels = 26;
 const QColor kStripColour(0x1c, 0x3d, 0x6e);  // the program's title strips
 
-// The chooser speaks the language of the program that calls it, as its default locale says.
-struct ButtonTexts {
-    QLocale::Language language;
-    const char* up;
-    const char* ok;
-    const char* cancel;
+// The chooser speaks the language of the program that calls it: its button texts come from the
+// caller as properties of the application, as the screen scale does; a caller that sets none
+// gets English.
+struct ButtonText {
+    const char* property;
+    const char* english;
 };
-constexpr ButtonTexts kButtonTexts[] = {
-    {QLocale::English, "Up", "OK", "Cancel"},
-    {QLocale::German, "Nach oben", "OK", "Abbrechen"},
-    {QLocale::French, "Dossier parent", "OK", "Annuler"},
-    {QLocale::Italian, "Su", "OK", "Annulla"},
-    {QLocale::Dutch, "Omhoog", "OK", "Annuleren"},
-};
+constexpr ButtonText kUpText{"chooserUpText", "Up"};
+constexpr ButtonText kOkText{"chooserOkText", "OK"};
+constexpr ButtonText kCancelText{"chooserCancelText", "Cancel"};
 
-const ButtonTexts& TextsOfLocale() {
-    const QLocale::Language language = QLocale().language();
-    for (const ButtonTexts& texts : kButtonTexts) {
-        if (texts.language == language) {
-            return texts;
-        }
-    }
-    return kButtonTexts[0];
+QString TextOf(const ButtonText& text) {
+    const QString given = QCoreApplication::instance() != nullptr
+                              ? QCoreApplication::instance()->property(text.property).toString()
+                              : QString();
+    return given.isEmpty() ? QString::fromUtf8(text.english) : given;
 }
 
 int ScaleOf(const QScreen* screen) {
@@ -159,10 +151,9 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
     }
 
     auto* buttons = new QHBoxLayout;
-    const ButtonTexts& texts = TextsOfLocale();
-    up_ = MakeButton(this, "up", QString::fromUtf8(texts.up), scale);
-    ok_ = MakeButton(this, "ok", QString::fromUtf8(texts.ok), scale);
-    auto* cancel = MakeButton(this, "cancel", QString::fromUtf8(texts.cancel), scale);
+    up_ = MakeButton(this, "up", TextOf(kUpText), scale);
+    ok_ = MakeButton(this, "ok", TextOf(kOkText), scale);
+    auto* cancel = MakeButton(this, "cancel", TextOf(kCancelText), scale);
     buttons->addWidget(up_);
     buttons->addStretch(1);
     buttons->addWidget(ok_);

@@ -10,12 +10,15 @@
 #include <QScreen>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app_language.h"
 #include "app/app_state.h"
+#include "app_fixture.h"
+#include "data/language_module.h"
 #include "data/settings.h"
 #include "platform/ui/screen_scale.h"
 #include "support/temp_device_root.h"
@@ -131,8 +134,12 @@ class FileChooserTest : public ::testing::Test {
         root_.Put(u"\\Storage Card\\Sounds\\notes.txt", "x");
         root_.Put(u"\\root.wav", "RIFF");
         ASSERT_EQ(LoadFileChooser(), 1);
+        ApplyLanguage(kLanguageEnglish);
     }
-    void TearDown() override { ReleaseFileChooser(); }
+    void TearDown() override {
+        ReleaseFileChooser();
+        ReleaseLanguageModule();
+    }
     test::TempDeviceRoot root_;
 };
 
@@ -219,12 +226,13 @@ TEST_F(FileChooserTest, SpeaksTheProgramsLanguageAndItsTextsFit) {
         std::int32_t language;
         const char* title;
         const char* cancel;
+        const char* up;
     };
-    const Words languages[] = {{kLanguageEnglish, "Select file", "Cancel"},
-                               {kLanguageGerman, "Datei auswählen", "Abbrechen"},
-                               {kLanguageFrench, "Choisir un fichier", "Annuler"},
-                               {kLanguageItalian, "Seleziona file", "Annulla"},
-                               {kLanguageDutch, "Bestand kiezen", "Annuleren"}};
+    const Words languages[] = {{kLanguageEnglish, "Select file", "Cancel", "Up"},
+                               {kLanguageGerman, "Datei auswählen", "Abbrechen", "Nach oben"},
+                               {kLanguageFrench, "Choisir un fichier", "Annuler", "Dossier parent"},
+                               {kLanguageItalian, "Seleziona file", "Annulla", "Su"},
+                               {kLanguageDutch, "Bestand kiezen", "Annuleren", "Omhoog"}};
     for (const Words& words : languages) {
         AppSettings().Language = words.language;
         ASSERT_EQ(ApplyLanguage(words.language), 1);
@@ -232,7 +240,7 @@ TEST_F(FileChooserTest, SpeaksTheProgramsLanguageAndItsTextsFit) {
             ScreenScaleScope fixed(scale);
             SCOPED_TRACE(std::string(words.title) + " x" + std::to_string(scale));
             char16_t file[kChooserFileChars] = u"";
-            QString title, cancel;
+            QString title, cancel, up;
             std::vector<std::string> misfits;
             WhenChooserShows([&](QDialog& d) {
                 title = d.windowTitle();
@@ -248,16 +256,49 @@ TEST_F(FileChooserTest, SpeaksTheProgramsLanguageAndItsTextsFit) {
                     }
                 }
                 cancel = d.findChild<QPushButton*>("cancel")->text();
+                up = d.findChild<QPushButton*>("up")->text();
                 Press(d, "cancel");
             });
             EXPECT_EQ(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
             EXPECT_EQ(title, QString::fromUtf8(words.title));
             EXPECT_EQ(cancel, QString::fromUtf8(words.cancel));
+            EXPECT_EQ(up, QString::fromUtf8(words.up));
             for (const std::string& m : misfits) {
                 ADD_FAILURE() << m << " cut or too small";
             }
         }
     }
+    AppSettings() = Settings{};
+    ApplyLanguage(kLanguageEnglish);
+}
+
+// The chooser's words are those of the program's language module, whatever the library itself
+// would say.
+TEST(FileChooserWords, AreThoseOfTheLanguageModule) {
+    test::AppFixture files;
+    if (!files.InstallChooser()) {
+        GTEST_SKIP() << "the chooser library is not built";
+    }
+    files.PutProgramFile("Kerbsentry_NL.lng",
+                         "[strings]\n129=Terug\n253=Prima\n254=Hoger\n255=Kies een geluid\n");
+    ASSERT_EQ(LoadFileChooser(), 1);
+    AppSettings().Language = kLanguageDutch;
+    ASSERT_EQ(ApplyLanguage(kLanguageDutch), 1);
+    char16_t file[kChooserFileChars] = u"";
+    QString title, up, ok, cancel;
+    WhenChooserShows([&](QDialog& d) {
+        title = d.windowTitle();
+        up = d.findChild<QPushButton*>("up")->text();
+        ok = d.findChild<QPushButton*>("ok")->text();
+        cancel = d.findChild<QPushButton*>("cancel")->text();
+        Press(d, "cancel");
+    });
+    EXPECT_EQ(SelectFile(OwnProgramInstance(), nullptr, kWavFilter, file), 0);
+    EXPECT_EQ(title, "Kies een geluid");
+    EXPECT_EQ(up, "Hoger");
+    EXPECT_EQ(ok, "Prima");
+    EXPECT_EQ(cancel, "Terug");
+    ReleaseFileChooser();
     AppSettings() = Settings{};
     ApplyLanguage(kLanguageEnglish);
 }

@@ -15,6 +15,7 @@
 #include "app/app_language.h"
 #include "app/app_state.h"
 #include "app/disclaimer.h"
+#include "app/driver_aids_settings_dialog.h"
 #include "app/general_settings_dialog.h"
 #include "app/internet_settings_dialog.h"
 #include "app/menus.h"
@@ -201,8 +202,9 @@ TEST_F(LabelsFit, CheckMarksShowWholeAndAreAFingersSize) {
         SCOPED_TRACE("x" + std::to_string(scale));
         GeneralSettingsDialog general(nullptr);
         InternetSettingsDialog internet(nullptr);
-        for (QDialog* dialog :
-             {static_cast<QDialog*>(&general), static_cast<QDialog*>(&internet)}) {
+        DriverAidsSettingsDialog aids(nullptr);
+        for (QDialog* dialog : {static_cast<QDialog*>(&general), static_cast<QDialog*>(&internet),
+                                static_cast<QDialog*>(&aids)}) {
             dialog->show();
             for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
                 if (qobject_cast<QCheckBox*>(b) == nullptr &&

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app_fixture.h"
+#include "data/language_module.h"
 #include "detect/recording_warning_windows.h"
 #include "platform/text.h"
 
@@ -124,7 +126,18 @@ TEST(MainWindowTest, DestroyingRunsShutDownOnceAndEndsTheLoop) {
     QCoreApplication::exec();
 }
 
-TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
+// The program's texts are loaded before anything shows, as at start.
+class NavigatorWaitTest : public ::testing::Test {
+  protected:
+    void SetUp() override { LoadLanguageModule(kLanguageEnglish, OwnTextModule()); }
+    void TearDown() override {
+        ReleaseLanguageModule();
+        AppSettings() = Settings{};
+    }
+    test::AppFixture files_;
+};
+
+TEST_F(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
     bool present = false;
     int taps = 0;
     NavigatorWait wait([&present] { return present; }, [&taps] { ++taps; });
@@ -149,12 +162,42 @@ TEST(NavigatorWaitTest, ShowsWhatItWaitsForUntilTheNavigatorRuns) {
     EXPECT_FALSE(notNeeded.Waiting()) << "not shown over a navigator that runs";
 }
 
-TEST(NavigatorWaitTest, NamesTheNavigatorItWasToldToLookFor) {
+TEST_F(NavigatorWaitTest, NamesTheNavigatorItWasToldToLookFor) {
     CopyCut(AppSettings().NavigatorWindowTitle, u"Navit");
     const QString text = NavigatorWaitText();
-    CopyCut(AppSettings().NavigatorWindowTitle, u"");
     EXPECT_TRUE(text.startsWith("Waiting for Navit\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("TomTom")) << text.toStdString();
+}
+
+// The text is the language module's, with the navigator's name in both its places; a module
+// that lacks it leaves the English one.
+TEST_F(NavigatorWaitTest, SpeaksTheLanguageOfTheModule) {
+    struct Row {
+        const char* legend;
+        std::int32_t language;
+        const char* module;  // Kerbsentry_D.lng
+        const char* text;
+    };
+    const Row rows[] = {
+        {.legend = "the module's own words",
+         .language = kLanguageGerman,
+         .module = "[strings]\n252=Warte auf %s, dann %s.\n",
+         .text = "Warte auf Navit, dann Navit."},
+        {.legend = "a module without the text",
+         .language = kLanguageGerman,
+         .module = "[strings]\n115=Fehler\n",
+         .text = "Waiting for Navit\n\nKerbsentry connects and starts warning as soon as Navit "
+                 "runs.\n\nTap here for the menu."},
+    };
+    CopyCut(AppSettings().NavigatorWindowTitle, u"Navit");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        files_.PutProgramFile("Kerbsentry_D.lng", row.module);
+        ASSERT_EQ(LoadLanguageModule(row.language, OwnTextModule()), 1);
+        EXPECT_EQ(NavigatorWaitText().toStdString(), row.text);
+        NavigatorWait wait([] { return false; });
+        EXPECT_EQ(wait.findChild<QLabel*>("text")->text().toStdString(), row.text);
+    }
 }
 
 }  // namespace

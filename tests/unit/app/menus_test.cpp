@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/app_state.h"
@@ -17,8 +18,10 @@
 #include "data/language_module.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "platform/ui/screen_scale.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
+#include "support/temp_device_root.h"
 
 namespace ks {
 namespace {
@@ -47,7 +50,7 @@ class MenusTest : public ::testing::Test {
   protected:
     void SetUp() override {
         AppSettings() = Settings{};
-        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218}) {
+        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218, 223}) {
             files_.PutIcon(id);
         }
         files_.PutIcon(214, kExitIconColour);
@@ -62,7 +65,7 @@ class MenusTest : public ::testing::Test {
         SetTrayAvailableQuery(nullptr);
         UnregisterPicButtonClass();
         ReleaseLanguageModule();
-        for (int id : {119, 179, 103, 122, 145, 121, 197, 176}) {
+        for (int id : {119, 179, 103, 122, 145, 121, 197, 176, 230}) {
             UnregisterDialogFactory(id);
         }
         AppSettings() = Settings{};
@@ -218,6 +221,10 @@ TEST_F(MenusTest, WhereEveryButtonLeads) {
          .settingsMenu = true,
          .control = kSynchronizationSettingsButton,
          .shown = {"176"}},
+        {.legend = "Driver aids",
+         .settingsMenu = true,
+         .control = kDriverAidsButton,
+         .shown = {"230"}},
         {.legend = "Back of the settings",
          .settingsMenu = true,
          .control = kSettingsBackButton,
@@ -227,7 +234,7 @@ TEST_F(MenusTest, WhereEveryButtonLeads) {
          .control = kIdOkCommand,
          .code = 0},
     };
-    for (int id : {119, 103, 122, 145, 121, 197, 176}) {
+    for (int id : {119, 103, 122, 145, 121, 197, 176, 230}) {
         RegisterStandIn(id);
     }
     RegisterStandIn(kSynchronizeDialog);
@@ -270,6 +277,64 @@ TEST_F(MenusTest, WhereEveryButtonLeads) {
         EXPECT_EQ(row.settingsMenu ? settingsCode : code, row.code);
         EXPECT_EQ(OpenDialogCount(), 0);
     }
+}
+
+// Seven buttons on the settings menu: each whole inside the menu, none over another, and Back
+// where the device's menu has it, so that a hand used to it (and a tap script) still finds it.
+TEST_F(MenusTest, TheSettingsMenuHasRoomForEveryButtonAndBackKeepsItsPlace) {
+    for (int scale : {1, 2}) {
+        ScreenScaleScope fixed(scale);
+        SCOPED_TRACE(scale);
+        MainMenu menu(kMenuFromStartUp);
+        SettingsMenu settings(&menu);
+        settings.show();
+        const QList<PicButton*> buttons = settings.findChildren<PicButton*>();
+        ASSERT_EQ(buttons.size(), 7);
+        const QRect client = settings.Client()->rect();
+        for (PicButton* b : buttons) {
+            EXPECT_TRUE(client.contains(b->geometry())) << b->objectName().toStdString();
+            for (PicButton* other : buttons) {
+                if (other != b) {
+                    EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+                        << b->objectName().toStdString() << " over "
+                        << other->objectName().toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(Button(&settings, kSettingsBackButton)->geometry(),
+                  DialogUnitsToPixels(90, 86, 88, 20));
+        EXPECT_EQ(Button(&settings, kDriverAidsButton)->geometry(),
+                  DialogUnitsToPixels(2, 116, 88, 20));
+        EXPECT_EQ(TextOf(&settings, kDriverAidsButton), u"Driver aids");
+    }
+}
+
+// The pictures the program ships, not a test's: every button of both menus finds its own.
+TEST(MenuPictures, EveryButtonOfBothMenusHasItsShippedPicture) {
+    const std::string data = KERBSENTRY_BUILD_DATA_DIR;
+    if (!std::filesystem::exists(data + "/icons")) {
+        GTEST_SKIP() << "no data folder built in " << data;
+    }
+    test::TempDeviceRoot root;
+    root.Fs().AddMount(kProgramFolder, data, true);
+    AppSettings() = Settings{};
+    RegisterPicButtonClass();
+    LoadLanguageModule(kLanguageEnglish, OwnTextModule());
+    {
+        MainMenu menu(kMenuFromStartUp);
+        SettingsMenu settings(&menu);
+        for (QWidget* dialog : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&settings)}) {
+            for (PicButton* b : dialog->findChildren<PicButton*>()) {
+                ASSERT_NE(b->Data(), nullptr);
+                EXPECT_FALSE(b->Data()->icon.isNull())
+                    << b->objectName().toStdString() << " \"" << Utf16ToUtf8(b->Text())
+                    << "\" has no picture";
+            }
+        }
+    }
+    ReleaseLanguageModule();
+    UnregisterPicButtonClass();
+    AppSettings() = Settings{};
 }
 
 TEST_F(MenusTest, TheMainMenusStripShowsNoDoneThatWouldDoNothing) {

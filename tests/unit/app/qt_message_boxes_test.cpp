@@ -9,6 +9,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/app_language.h"
+#include "app_fixture.h"
+#include "data/language_module.h"
+#include "data/settings.h"
+
 namespace ks {
 namespace {
 
@@ -94,6 +99,27 @@ TEST(QtMessageBoxesTest, ButtonsSpeakTheInstalledLanguage) {
     });
     SetMessageBoxButtonTexts(nullptr);
     EXPECT_EQ(buttons, QStringList({"6=Ja", "7=Nein"}));
+}
+
+// The program's language gives every button of a box its word from the language module, OK too.
+TEST(QtMessageBoxesTest, TheProgramsLanguageNamesEveryButton) {
+    test::AppFixture files;
+    files.PutProgramFile("Kerbsentry_IT.lng",
+                         "[strings]\n129=Annulla\n156=S\xc3\xac\n157=No\n253=Va bene\n");
+    ASSERT_EQ(ApplyLanguage(kLanguageItalian), 1);
+    QStringList okCancel, yesNo;
+    ShowAndInspect(u"Sicuro?", u"Errore", kMbOkCancel, [&](QDialog& box) {
+        okCancel = ButtonsOf(box);
+        box.findChild<QAbstractButton*>(QString::number(kIdOk))->click();
+    });
+    ShowAndInspect(u"Sicuro?", u"Errore", kMbYesNo, [&](QDialog& box) {
+        yesNo = ButtonsOf(box);
+        box.findChild<QAbstractButton*>(QString::number(kIdNo))->click();
+    });
+    SetMessageBoxButtonTexts(nullptr);
+    ReleaseLanguageModule();
+    EXPECT_EQ(okCancel, QStringList({"1=Va bene", "2=Annulla"}));
+    EXPECT_EQ(yesNo, QStringList({QStringLiteral("6=S\u00ec"), "7=No"}));
 }
 
 }  // namespace

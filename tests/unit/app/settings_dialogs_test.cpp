@@ -13,10 +13,12 @@
 #include <QScreen>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "app/about_dialog.h"
 #include "app/app_state.h"
+#include "app/driver_aids_settings_dialog.h"
 #include "app/general_settings_dialog.h"
 #include "app/international_settings_dialog.h"
 #include "app/internet_settings_dialog.h"
@@ -28,9 +30,11 @@
 #include "app/sync_settings_dialog.h"
 #include "app_fixture.h"
 #include "data/language_module.h"
+#include "data/string_table.h"
 #include "detect/dialog_count.h"
 #include "platform/fake_window_system.h"
 #include "platform/registry.h"
+#include "platform/registry_text.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
@@ -294,7 +298,7 @@ TEST_F(SettingsDialogsTest, InternetSettingsStoreTheProxyFieldsToTheirLimits) {
 
 TEST_F(SettingsDialogsTest, PagesClosedOtherwiseThanByDoneChangeNothing) {
     ScriptedDialogRunner runner;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         runner.Then([](QDialog& d) {
             for (QComboBox* combo : d.findChildren<QComboBox*>()) {
                 combo->setCurrentIndex(combo->count() - 1);
@@ -302,14 +306,22 @@ TEST_F(SettingsDialogsTest, PagesClosedOtherwiseThanByDoneChangeNothing) {
             for (QLineEdit* edit : d.findChildren<QLineEdit*>()) {
                 edit->setText("typed");
             }
+            for (QCheckBox* box : d.findChildren<QCheckBox*>()) {
+                box->setChecked(true);
+            }
             d.reject();
         });
     }
     LanguageDialog(kGeneralSettingsDialog, nullptr);
     LanguageDialog(kInternetSettingsDialog, nullptr);
     LanguageDialog(kSynchronizationSettingsDialog, nullptr);
+    LanguageDialog(kDriverAidsDialog, nullptr);
     const Settings s = Stored();
     EXPECT_EQ(s.DetectionInterval, kDefaultDetectionInterval);
+    EXPECT_EQ(s.WarningHold, 0);
+    EXPECT_EQ(s.FixFilter, 0);
+    EXPECT_EQ(s.DirectionalWarnings, 0);
+    EXPECT_EQ(s.WarnDuringDialogs, 0);
     EXPECT_EQ(s.ProxyServer[0], 0);
     EXPECT_EQ(AppSettings().EMailAddress[0], 0);
     EXPECT_EQ(OpenDialogCount(), 0);
@@ -355,6 +367,16 @@ TEST_F(SettingsDialogsTest, APageStoresOnlyTheValuesItShows) {
                  to.Language = from.Language;
                  to.SpeedUnit = from.SpeedUnit;
              }},
+        {.legend = "Driver aids",
+         .dialog = kDriverAidsDialog,
+         .change = [](QDialog& d) { Choose(&d, kWarningHoldCombo, "5"); },
+         .shown =
+             [](const Settings& from, Settings& to) {
+                 to.WarningHold = from.WarningHold;
+                 to.FixFilter = from.FixFilter;
+                 to.DirectionalWarnings = from.DirectionalWarnings;
+                 to.WarnDuringDialogs = from.WarnDuringDialogs;
+             }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -372,6 +394,10 @@ TEST_F(SettingsDialogsTest, APageStoresOnlyTheValuesItShows) {
         CopyCut(imported.ProxyUsername, u"imported user");
         CopyCut(imported.ProxyPassword, u"imported secret");
         CopyCut(imported.ProxyDomain, u"IMPORTED");
+        imported.WarningHold = 20;
+        imported.FixFilter = 1;
+        imported.DirectionalWarnings = 1;
+        imported.WarnDuringDialogs = 1;
         SaveSettings(imported);
 
         ScriptedDialogRunner runner;
@@ -395,6 +421,10 @@ TEST_F(SettingsDialogsTest, APageStoresOnlyTheValuesItShows) {
         EXPECT_EQ(FieldView(s.ProxyUsername), FieldView(expected.ProxyUsername));
         EXPECT_EQ(FieldView(s.ProxyPassword), FieldView(expected.ProxyPassword));
         EXPECT_EQ(FieldView(s.ProxyDomain), FieldView(expected.ProxyDomain));
+        EXPECT_EQ(s.WarningHold, expected.WarningHold);
+        EXPECT_EQ(s.FixFilter, expected.FixFilter);
+        EXPECT_EQ(s.DirectionalWarnings, expected.DirectionalWarnings);
+        EXPECT_EQ(s.WarnDuringDialogs, expected.WarnDuringDialogs);
     }
 }
 
@@ -427,6 +457,142 @@ TEST_F(SettingsDialogsTest, InternationalSettingsSwitchLanguageAndUnit) {
     EXPECT_EQ(Stored().SpeedUnit, kSpeedUnitKmh);
     EXPECT_TRUE(LanguageLibraryLoaded());
     EXPECT_EQ(std::u16string(LoadShortText(115)), u"Errore") << "texts of the new module";
+}
+
+// Driver aids: each page shows the four stored values and stores what was chosen. A hold the
+// list lacks (set with kerbsentry-reg) is shown and kept, never turned into Off.
+TEST_F(SettingsDialogsTest, DriverAidsShowAndStoreTheFourValues) {
+    struct Aids {
+        std::int32_t hold, fixFilter, directional, duringDialogs;
+        bool operator==(const Aids&) const = default;
+    };
+    struct Row {
+        const char* legend;
+        Aids before;
+        QString holdShown;                // "" for no selection
+        QString holdChosen = {};          // "" leaves the combo as it is
+        std::optional<Aids> checks = {};  // the boxes set (hold ignored); none: left as shown
+        Aids stored;
+    };
+    const Row rows[] = {
+        {.legend = "all off by default: the device's rules",
+         .before = {0, 0, 0, 0},
+         .holdShown = "Off",
+         .stored = {0, 0, 0, 0}},
+        {.legend = "everything on",
+         .before = {0, 0, 0, 0},
+         .holdShown = "Off",
+         .holdChosen = "10",
+         .checks = Aids{0, 1, 1, 1},
+         .stored = {10, 1, 1, 1}},
+        {.legend = "shown as stored, then all off",
+         .before = {30, 1, 0, 1},
+         .holdShown = "30",
+         .holdChosen = "Off",
+         .checks = Aids{0, 0, 0, 0},
+         .stored = {0, 0, 0, 0}},
+        {.legend = "each box alone: the direction",
+         .before = {5, 0, 0, 0},
+         .holdShown = "5",
+         .checks = Aids{0, 0, 1, 0},
+         .stored = {5, 0, 1, 0}},
+        {.legend = "each box alone: during dialogs",
+         .before = {0, 1, 1, 0},
+         .holdShown = "Off",
+         .checks = Aids{0, 0, 0, 1},
+         .stored = {0, 0, 0, 1}},
+        {.legend = "an unlisted hold is shown and kept",
+         .before = {15, 0, 0, 0},
+         .holdShown = "15",
+         .stored = {15, 0, 0, 0}},
+        {.legend = "a negative hold shows nothing and is kept",
+         .before = {-3, 0, 0, 0},
+         .holdShown = "",
+         .stored = {-3, 0, 0, 0}},
+        {.legend = "any non-zero switch shows checked and stores 1",
+         .before = {0, 7, -1, 2},
+         .holdShown = "Off",
+         .stored = {0, 1, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        Settings& settings = AppSettings();
+        settings.WarningHold = row.before.hold;
+        settings.FixFilter = row.before.fixFilter;
+        settings.DirectionalWarnings = row.before.directional;
+        settings.WarnDuringDialogs = row.before.duringDialogs;
+        SaveSettings(settings);
+        ScriptedDialogRunner runner;
+        QString holdShown;
+        Aids checksShown{};
+        runner.Then([&](QDialog& d) {
+            holdShown = Control<QComboBox>(&d, kWarningHoldCombo)->currentText();
+            checksShown = {0, Control<QCheckBox>(&d, kFixFilterCheckBox)->isChecked(),
+                           Control<QCheckBox>(&d, kDirectionalWarningsCheckBox)->isChecked(),
+                           Control<QCheckBox>(&d, kWarnDuringDialogsCheckBox)->isChecked()};
+            if (!row.holdChosen.isEmpty()) {
+                Choose(&d, kWarningHoldCombo, row.holdChosen);
+            }
+            if (row.checks) {
+                Control<QCheckBox>(&d, kFixFilterCheckBox)->setChecked(row.checks->fixFilter);
+                Control<QCheckBox>(&d, kDirectionalWarningsCheckBox)
+                    ->setChecked(row.checks->directional);
+                Control<QCheckBox>(&d, kWarnDuringDialogsCheckBox)
+                    ->setChecked(row.checks->duringDialogs);
+            }
+            Command(d, kIdOkCommand);
+        });
+        EXPECT_EQ(LanguageDialog(kDriverAidsDialog, nullptr), kIdOkCommand);
+        EXPECT_EQ(holdShown, row.holdShown);
+        EXPECT_EQ(checksShown, (Aids{0, row.before.fixFilter != 0, row.before.directional != 0,
+                                     row.before.duringDialogs != 0}));
+        const Settings s = Stored();
+        EXPECT_EQ((Aids{s.WarningHold, s.FixFilter, s.DirectionalWarnings, s.WarnDuringDialogs}),
+                  row.stored);
+        EXPECT_EQ(AppSettings().WarningHold, row.stored.hold) << "the running program's too";
+        EXPECT_EQ(OpenDialogCount(), 0);
+    }
+}
+
+// The README's kerbsentry-reg lines turn the aids on for the program: the page of its next
+// start shows them.
+TEST_F(SettingsDialogsTest, DriverAidsImportedAsTheReadmeSaysAreWhatTheProgramReads) {
+    std::string error;
+    ASSERT_EQ(ImportRegistryText("Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\n"
+                                 "\"WarningHold\"=dword:0000000a\n"
+                                 "\"FixFilter\"=dword:00000001\n"
+                                 "\"DirectionalWarnings\"=dword:00000001\n"
+                                 "\"WarnDuringDialogs\"=dword:00000001\n",
+                                 error),
+              kRegOk)
+        << error;
+    AppSettings() = Settings{};
+    LoadSettings(AppSettings());
+    DriverAidsSettingsDialog page(nullptr);
+    EXPECT_EQ(Control<QComboBox>(&page, kWarningHoldCombo)->currentText(), "10");
+    EXPECT_TRUE(Control<QCheckBox>(&page, kFixFilterCheckBox)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(&page, kDirectionalWarningsCheckBox)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(&page, kWarnDuringDialogsCheckBox)->isChecked());
+}
+
+TEST_F(SettingsDialogsTest, DriverAidsOfferTheHoldTimes) {
+    DriverAidsSettingsDialog page(nullptr);
+    QComboBox* hold = Control<QComboBox>(&page, kWarningHoldCombo);
+    QStringList items;
+    for (int i = 0; i < hold->count(); ++i) {
+        items << hold->itemText(i);
+    }
+    EXPECT_EQ(items, (QStringList{"Off", "5", "10", "20", "30"}));
+    QLabel* unit = page.findChild<QLabel*>(QString::number(dialog_item::kSecondsLabel));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->isHidden()) << "no \"Off sec.\"";
+    Choose(&page, kWarningHoldCombo, "10");
+    EXPECT_FALSE(unit->isHidden()) << "10 sec.";
+    Choose(&page, kWarningHoldCombo, "Off");
+    EXPECT_TRUE(unit->isHidden());
+    EXPECT_EQ(page.ShellFlags(), SettingsPageShellFlags()) << "a settings page like General";
+    EXPECT_EQ(page.windowTitle(), "Driver aids");
 }
 
 // A web service that answers Validate as told and notes what it was asked.

@@ -62,7 +62,8 @@ const int kDialogs[] = {kAboutDialog,
                         kInternationalSettingsDialog,
                         kInternetSettingsDialog,
                         kSynchronizationSettingsDialog,
-                        kOverlaySettingsDialog};
+                        kOverlaySettingsDialog,
+                        kDriverAidsDialog};
 
 std::string ModuleBytes(const char* file) {
     std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/../../resources/lang/" + file,
@@ -135,7 +136,7 @@ class SettingsLanguagesTest : public ::testing::Test {
                 files_.PutProgramFile(l.file, ModuleBytes(l.file));
             }
         }
-        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218, 214, 172}) {
+        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218, 223, 214, 172}) {
             files_.PutIcon(id);
         }
         RegisterPicButtonClass();

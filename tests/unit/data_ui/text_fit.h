@@ -133,22 +133,25 @@ inline QStringList TextsThatDoNotFit(QWidget* root) {
         }
         const QFontMetrics m(list->font());
         const QString separators = list->wordWrap() ? QStringLiteral("\\s+") : QStringLiteral("\n");
-        auto fits = [&](const QString& text, int column, const QString& what) {
+        auto fits = [&](const QString& text, int column, const QString& what, const QString& breaks,
+                        const QFontMetrics& metrics) {
             const int room = list->columnWidth(column) - Px(4);
-            for (const QString& piece : text.split(QRegularExpression(separators))) {
-                if (m.horizontalAdvance(piece) > room) {
+            for (const QString& piece : text.split(QRegularExpression(breaks))) {
+                if (metrics.horizontalAdvance(piece) > room) {
                     faults << QStringLiteral("%1 %2 '%3' needs %4 of %5")
                                   .arg(list->objectName(), what, piece)
-                                  .arg(m.horizontalAdvance(piece))
+                                  .arg(metrics.horizontalAdvance(piece))
                                   .arg(room);
                 }
             }
         };
         for (int c = 0; c < list->columnCount(); ++c) {
-            fits(list->headerItem()->text(c), c, QStringLiteral("heading"));
+            // A heading never wraps: each of its lines must fit whole.
+            fits(list->headerItem()->text(c), c, QStringLiteral("heading"), QStringLiteral("\n"),
+                 QFontMetrics(list->header()->font()));
             for (int r = 0; r < list->topLevelItemCount(); ++r) {
                 QTreeWidgetItem* item = list->topLevelItem(r);
-                fits(item->text(c), c, QStringLiteral("cell"));
+                fits(item->text(c), c, QStringLiteral("cell"), separators, m);
                 // Every line, wrapped ones included, inside the row's height.
                 const int lines = m.boundingRect(QRect(0, 0, list->columnWidth(c) - Px(4), 1 << 20),
                                                  Qt::TextWordWrap, item->text(c))
