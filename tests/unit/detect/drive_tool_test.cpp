@@ -2,28 +2,30 @@
 
 #include "detect/drive_route.h"
 #include "detect/geodesy.h"
-#include "gpx_track.h"
+#include "drive_track.h"
 
 namespace ks {
 namespace {
 
-TEST(ParseGpxTrack, ReadsTrackPointsAndRejectsWhatIsNotATrack) {
-    std::vector<TrackPoint> points;
+TEST(ReadDriveTrack, ReadsTrackPointsAndRejectsWhatIsNotATrack) {
+    std::vector<track::TrackPoint> points;
     std::string error;
-    ASSERT_TRUE(ParseGpxTrack(R"(<gpx><trk><trkseg>
+    ASSERT_TRUE(ReadDriveTrack(R"(<gpx><trk><trkseg>
         <trkpt lat="47.4" lon="8.5"><time>2026-12-22T04:30:00Z</time></trkpt>
         <trkpt lat="47.41" lon="8.5"><time>2026-12-22T04:30:10Z</time></trkpt>
         <trkpt lat="47.42" lon="8.5"/>
       </trkseg></trk></gpx>)",
-                              points, error))
+                               points, error))
         << error;
     ASSERT_EQ(points.size(), 3u);
-    EXPECT_DOUBLE_EQ(points[0].seconds, 0);
-    EXPECT_DOUBLE_EQ(points[1].seconds, 10);
-    EXPECT_DOUBLE_EQ(points[2].seconds, 11);  // untimed: a second after the one before
-    EXPECT_DOUBLE_EQ(points[1].latitude, 47.41);
+    constexpr double kDecember22At0430 = 1797913800.0;
+    EXPECT_DOUBLE_EQ(points[0].time, kDecember22At0430);
+    EXPECT_DOUBLE_EQ(points[1].time, kDecember22At0430 + 10);
+    EXPECT_DOUBLE_EQ(points[2].time, kDecember22At0430 + 11);  // a second after the one before
+    EXPECT_FALSE(points[2].recorded);
+    EXPECT_DOUBLE_EQ(points[1].where.lat, 47.41);
 
-    ASSERT_TRUE(ParseGpxTrack(R"(<gpx><rte><rtept lat="1" lon="2"/></rte></gpx>)", points, error));
+    ASSERT_TRUE(ReadDriveTrack(R"(<gpx><rte><rtept lat="1" lon="2"/></rte></gpx>)", points, error));
     EXPECT_EQ(points.size(), 1u);
 
     const char* bad[] = {
@@ -35,7 +37,7 @@ TEST(ParseGpxTrack, ReadsTrackPointsAndRejectsWhatIsNotATrack) {
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(ParseGpxTrack(text, points, error));
+        EXPECT_FALSE(ReadDriveTrack(text, points, error));
         EXPECT_FALSE(error.empty());
     }
 }
