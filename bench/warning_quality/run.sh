@@ -35,6 +35,7 @@ for tool in "$drive" "$ov2"; do
 done
 [ -d "$traces" ] || { echo "run.sh: $traces: no traces" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "run.sh: python3 is needed" >&2; exit 1; }
+export PYTHONDONTWRITEBYTECODE=1
 
 work=$(mktemp -d /tmp/ks-wq.XXXXXX)
 trap 'rm -rf "$work"' EXIT
