@@ -1,5 +1,7 @@
 #include "gpx.h"
 
+#include <cmath>
+
 #include "gpx_points.h"
 
 namespace ks::track {
@@ -44,7 +46,8 @@ bool TakePoints(const std::vector<GpxPoint>& read, BadGpxPoints bad, GpxTrack& t
             timed = false;
             point.recorded = false;
         }
-        if (p.speed) {
+        // A speed that overflows in km/h is no reading: the motion replayed stands in for it.
+        if (p.speed && std::isfinite(*p.speed * kKmhPerMetrePerSecond)) {
             point.speedKmh = *p.speed * kKmhPerMetrePerSecond;
         }
         point.heading = p.course;

@@ -82,11 +82,14 @@ printf '%s\n' 'longitude,latitude,name,direction' '9.563083,47.2035,"Blitzer, Sc
 "$tool" dump --format json "$work/written.ov2" >"$work/written.json"
 python3 - "$work/written.json" <<'PY'
 import json, sys
-got = [(r["kind"], r["lon"], r["lat"], r["name"]) for r in json.load(open(sys.argv[1]))]
-assert got == [("extended", 956308, 4720350, "Blitzer, Schaan"),
-               ("simple", -50000, -3386881, 'Café "Eck"'),
-               ("extended", 1512150, 5150735, 'Nord "A"')], got
+got = [(r["kind"], r["lon"], r["lat"], r["name"], r["direction"])
+       for r in json.load(open(sys.argv[1]))]
+assert got == [("extended", 956308, 4720350, "Blitzer, Schaan", 90),
+               ("simple", -50000, -3386881, 'Café "Eck"', None),
+               ("extended", 1512150, 5150735, 'Nord "A"', 0)], got
 PY
+[ "$("$tool" dump "$work/written.ov2" | tr '\n' ';')" = \
+  "956308 4720350 90;-50000 -3386881;1512150 5150735 0;" ] || fail "bare directions"
 [ "$(status_of "$tool" write - </dev/null)" = 1 ]
 
 # Bad input leaves the overlay as it was, or makes none, and leaves no temporary behind.

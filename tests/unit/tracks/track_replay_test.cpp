@@ -31,6 +31,21 @@ double LegKmh(double fromLon, double toLon, double seconds = 1.0) {
     return DistanceMetres({fromLon, 48.0}, {toLon, 48.0}) / seconds * kKmhPerMetrePerSecond;
 }
 
+TEST(Gpx, ASpeedBeyondKilometresPerHourIsNoReading) {
+    GpxTrack track;
+    std::string error;
+    ASSERT_TRUE(ParseGpx(R"(<gpx><trk><trkseg>
+        <trkpt lat="48" lon="11"><time>2026-12-22T10:00:00Z</time><speed>1e308</speed></trkpt>
+        <trkpt lat="48" lon="11.0002"><time>2026-12-22T10:00:01Z</time><speed>1e308</speed></trkpt>
+      </trkseg></trk></gpx>)",
+                         track, error))
+        << error;
+    ASSERT_EQ(track.points.size(), 2u);
+    EXPECT_FALSE(track.points[0].speedKmh.has_value());
+    const Fix fix = TrackReplay(std::move(track.points)).At(0.5);
+    EXPECT_NEAR(fix.speedKmh, LegKmh(11.0, 11.0002), 1e-6) << "the leg's";
+}
+
 struct ReplayCase {
     const char* legend;
     const char* file;
