@@ -32,7 +32,7 @@ def poi(pid, type_name, trace, pass_t, aside=0.0, **extra):
     lat, lon = moved(f.lat, f.lon, 270.0, aside) if aside else (f.lat, f.lon)
     kind = {"Camera": "camera", "Opposite": "opposite", "Parallel": "parallel"}[type_name]
     p = {"id": pid, "kind": kind, "type": type_name, "lat": round(lat, 5), "lon": round(lon, 5),
-         "direction": 0, "pass_t": float(pass_t), "context": "steady"}
+         "direction": 0, "pass_t": float(pass_t)}
     p.update(extra)
     return p
 
@@ -144,6 +144,25 @@ class Scoring(unittest.TestCase):
         # standing: only the fixed margin and 20 km/h
         self.assertAlmostEqual(wq_score.plausible_range(northwards(40, stop=(0, 40)), 20.0, 8),
                                8 * 20 / 3.6 + 50.0)
+
+    def test_a_camera_after_a_bend_is_told(self):
+        # (legend, the car's course before the last 10 s to the camera, on a bend)
+        cases = [("straight", 0.0, False), ("20 degrees", 20.0, False), ("40 degrees", 40.0, True)]
+        for legend, before, bent in cases:
+            with self.subTest(legend):
+                fixes = []
+                lat, lon = LAT0, LON0
+                for t in range(31):
+                    course = before if t <= 20 else 0.0
+                    if t:
+                        lat, lon = moved(lat, lon, course, V)
+                    fixes.append(Fix(float(t), lat, lon, V, course))
+                trace = Trace(fixes)
+                cam = poi("K", "Camera", trace, 30)
+                f, details = wq_score.score(trace, [cam], [], self.catalogue)
+                self.assertEqual(f["bend_cameras"], 1 if bent else 0)
+                self.assertEqual(f["steady_cameras"], 1)
+                self.assertEqual(f["slow_cameras"], 0)
 
 
 class Placement(unittest.TestCase):

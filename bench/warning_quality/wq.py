@@ -41,11 +41,7 @@ def score(gpx, pois_path, events_path, catalogue_path):
     events = [json.loads(line) for line in open(events_path) if line.strip()]
     figures, details = wq_score.score(trace, pois, events, open(catalogue_path).read())
     figures["details"] = details
-    figures["trace"] = {"fixes": len(trace.fixes), "seconds": round(trace.times[-1]),
-                        "steady_cameras": sum(1 for p in pois if p["kind"] == "camera"
-                                              and p["context"] == "steady"),
-                        "slow_cameras": sum(1 for p in pois if p["kind"] == "camera"
-                                            and p["context"] == "slow")}
+    figures["trace"] = {"fixes": len(trace.fixes), "seconds": round(trace.times[-1])}
     print(json.dumps(figures))
 
 
@@ -99,18 +95,32 @@ def table(path):
     out += ["", "Per trace (device rules / driver-grade):", ""]
     short = ["first-warned", "warned", "within ±2 s", "repeated", "out of range",
              "other carriageway", "parallel, same way", "parallel, other way"]
-    head = ["trace", "fixes, h:mm", "cameras (steady, slow)"] + short
+    head = ["trace", "fixes, h:mm", "cameras (steady, slow, on a bend)"] + short
     out += ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for t in traces:
         any_f = next(by[(t, r)] for r, _ in rules if (t, r) in by)
         info = any_f["trace"]
         cells = [t, f"{info['fixes']}, {info['seconds'] // 3600}:{info['seconds'] % 3600 // 60:02d}",
-                 f"{any_f['cameras']} ({info['steady_cameras']}, {info['slow_cameras']})"]
+                 f"{any_f['cameras']} ({any_f['steady_cameras']}, {any_f['slow_cameras']}, "
+                 f"{any_f['bend_cameras']})"]
         for name, _, cell in ROWS:
             if "median" in name:
                 continue
             cells.append(" / ".join(cell(by[(t, r)]) if (t, r) in by else "-" for r, _ in rules))
         out.append("| " + " | ".join(cells) + " |")
+    notes = []
+    for t in traces:
+        for r, label in rules:
+            f = by.get((t, r))
+            if not f or not f["details"]["missed_first"]:
+                continue
+            bent = set(f["details"]["on_a_bend"])
+            missed = f["details"]["missed_first"]
+            notes.append(f"- {t}, {label}: not first-warned {', '.join(missed)} "
+                         f"({sum(m in bent for m in missed)} of them on a bend)")
+    if notes:
+        out += ["", "On a bend: the car's course on the approach strays from the direction the "
+                "camera watches by more than the type's detection angle.", ""] + notes
     print("\n".join(out))
 
 

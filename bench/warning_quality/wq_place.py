@@ -9,6 +9,10 @@ import zlib
 from wq_trace import EARTH_RADIUS_M, angle_between, bearing, distance, moved
 
 SLOT_M = 1000.0  # a POI a slot: real cameras on even slots, about every 2 km, decoys between
+# In town the approaches are short: slots half as long where the car drives slower than 50 km/h,
+# so that the slow parts get their share of cameras.
+SLOW_SLOT_M = 500.0
+SLOW_MS = 50 / 3.6
 SLOT_MARGIN = 0.2  # the part of a slot at each end where no POI goes
 TRIES = 40
 OTHER_CARRIAGEWAY_M = 10.0  # left of the car: all three traces drive on the right
@@ -84,25 +88,13 @@ def _footprint(trace, i, lat, lon):
     return first, last
 
 
-def _context(trace, i):
-    """steady or slow, from the speeds of the 25 s before the pass; other when neither."""
-    t = trace.times[i]
-    speeds = sorted(trace.speed(j) for j in trace.window(t - 25.0, t))
-    med = speeds[len(speeds) // 2]
-    if med >= 40 / 3.6 and speeds[0] >= 0.9 * med and speeds[-1] <= 1.1 * med:
-        return "steady"
-    if med < 50 / 3.6:
-        return "slow"
-    return "other"
-
-
 def _kind_of_slot(k):
     return "camera" if k % 2 == 0 else ("opposite" if k % 4 == 1 else "parallel")
 
 
 def place(trace, name, seed):
     """The POIs of one trace, each a dict: id, kind, lat, lon, direction (degrees the camera
-    watches), pass_t (trace seconds when the car is beside it), context, and for the decoys
+    watches), pass_t (trace seconds when the car is beside it), and for the decoys
     side, offset_m and watch (same or opposite to the car)."""
     rng = random.Random(seed * 1000003 + zlib.crc32(name.encode()))
     fixes = trace.fixes
@@ -112,10 +104,15 @@ def place(trace, name, seed):
     taken = []  # footprints of the POIs placed, in order
     pois = []
     k = 1
-    while (k + 1) * SLOT_M <= along[-1]:
+    start = SLOT_M
+    while start + SLOT_M <= along[-1]:
         kind = _kind_of_slot(k)
-        lo = bisect.bisect_left(along, (k + SLOT_MARGIN) * SLOT_M)
-        hi = bisect.bisect_right(along, (k + 1 - SLOT_MARGIN) * SLOT_M)
+        ahead = sorted(trace.speed(j) for j in range(bisect.bisect_left(along, start),
+                                                      bisect.bisect_right(along, start + SLOT_M)))
+        length = SLOW_SLOT_M if ahead and ahead[len(ahead) // 2] < SLOW_MS else SLOT_M
+        lo = bisect.bisect_left(along, start + SLOT_MARGIN * length)
+        hi = bisect.bisect_right(along, start + (1 - SLOT_MARGIN) * length)
+        start += length
         candidates = list(range(lo, hi))
         rng.shuffle(candidates)
         # The decoy's own draws are made once a slot, so that a rejected try does not shift them.
@@ -145,8 +142,7 @@ def place(trace, name, seed):
                 continue
             taken.append(foot)
             poi = {"id": f"{name}-{k:04d}", "kind": kind, "type": TYPES[kind], "lat": lat, "lon": lon,
-                   "direction": int(round(watches)) % 360, "pass_t": round(t, 3),
-                   "context": _context(trace, i)}
+                   "direction": int(round(watches)) % 360, "pass_t": round(t, 3)}
             poi.update(extra)
             pois.append(poi)
             break

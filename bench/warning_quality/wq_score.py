@@ -7,10 +7,11 @@ seconds; the few milliseconds past the second are the virtual navigator's answer
 """
 import re
 
-from wq_trace import distance
+from wq_trace import angle_between, bearing, distance
 
 MOVING_MS = 5 / 3.6  # slower than this the car stands
 STEADY_MIN_MS = 30 / 3.6
+SLOW_MS = 50 / 3.6  # an approach slower than this is a slow (town) one
 STEADY_SPREAD = 0.10  # every speed of the approach within 10 % of its median
 STEADY_GAP_S = 2.5
 STEADY_EXTRA_S = 2.0  # the approach looked at: the lead time and this much before it
@@ -24,8 +25,8 @@ WARNING_SLOTS = {"00": "first", "01": "speeding", "02": "last"}
 
 
 def read_catalogue(text):
-    """{sound file: (type name, warning)} and {type name: {warning: lead seconds}} of a .reg
-    catalogue: what tells the events' sounds apart."""
+    """{sound file: (type name, warning)} and {type name: {warning: lead seconds, "angle":
+    detection angle}} of a .reg catalogue: what tells the events' sounds apart."""
     sounds, leads = {}, {}
     for block in re.split(r"^\[", text, flags=re.M):
         if not re.match(r"[^\]]*\\Types\\Type\d+\]", block):
@@ -40,6 +41,9 @@ def read_catalogue(text):
             time = values.get("TimeWarning" + slot)
             if time and time.startswith("dword:"):
                 leads[name][warning] = int(time[6:], 16)
+        angle = values.get("DetectionAngle", "")
+        if angle.startswith("dword:"):
+            leads[name]["angle"] = int(angle[6:], 16)
     return sounds, leads
 
 
@@ -83,6 +87,27 @@ def stood_between(trace, t0, t1):
     if trace.longest_gap(t0, t1) > 5.0:
         return True
     return any(trace.speed(i) < MOVING_MS for i in trace.window(t0, t1))
+
+
+def _course(trace, i):
+    f = trace.fixes[i]
+    if f.course is not None and trace.speed(i) >= MOVING_MS:
+        return f.course
+    a, b = trace.fixes[max(i - 1, 0)], trace.fixes[min(i + 1, len(trace.fixes) - 1)]
+    return bearing(a.lat, a.lon, b.lat, b.lon)
+
+
+def approach_turn(trace, poi, lead):
+    """How far (degrees) the car's course strays from the direction the camera watches over the
+    lead time before it, but for the last 2 s: a bend the camera stands in or after."""
+    return max((angle_between(_course(trace, i), poi["direction"])
+                for i in trace.window(poi["pass_t"] - lead, poi["pass_t"] - 2.0)), default=0.0)
+
+
+def approach_speed(trace, poi, lead):
+    """The median speed over the lead time before the camera (m/s)."""
+    speeds = sorted(trace.speed(i) for i in trace.window(poi["pass_t"] - lead, poi["pass_t"]))
+    return speeds[len(speeds) // 2] if speeds else 0.0
 
 
 def plausible_range(trace, t, lead):
@@ -132,6 +157,12 @@ def score(trace, pois, events, catalogue_text, real="Camera"):
             f["lead_errors"].append(round(error, 3))
             if abs(error) <= LEAD_TOLERANCE_S:
                 f["steady_within"] += 1
+    angle = leads.get(real, {}).get("angle", 180)
+    f["steady_cameras"] = sum(steady_approach(trace, p["pass_t"], first_lead) for p in cameras)
+    f["slow_cameras"] = sum(approach_speed(trace, p, first_lead) < SLOW_MS for p in cameras)
+    bent = [p["id"] for p in cameras if approach_turn(trace, p, first_lead) > angle]
+    f["bend_cameras"] = len(bent)
+    details["on_a_bend"] = bent
     for group in ("opposite", "parallel-same", "parallel-opposite"):
         f[group] = 0
         f[group + "_warned"] = 0
