@@ -191,6 +191,23 @@ class Placement(unittest.TestCase):
         cameras = [p["pass_t"] for p in pois if p["kind"] == "camera"]
         self.assertTrue(all(60 <= b - a <= 140 for a, b in zip(cameras, cameras[1:])))
 
+    def test_no_poi_in_a_corner(self):
+        fixes = []
+        lat, lon = LAT0, LON0
+        for t in range(651):  # a right turn after 6.5 km, mid-slot, a fix every 20 m
+            course = 0.0 if t <= 325 else 90.0
+            if t:
+                lat, lon = moved(lat, lon, course, V)
+            fixes.append(Fix(float(t), lat, lon, V, course))
+        corner = fixes[325]
+        many = []
+        for seed in range(1, 40):
+            for p in wq_place.place(Trace(fixes), "corner", seed):
+                f = fixes[int(p["pass_t"])]
+                many.append(distance(f.lat, f.lon, corner.lat, corner.lon))
+        self.assertGreater(len(many), 100)
+        self.assertGreaterEqual(round(min(many)), 40)
+
     def test_a_stretch_driven_twice_gets_no_poi(self):
         there = northwards(300)
         back = [Fix(301.0 + k, f.lat, f.lon + 0.0002, V, 180.0)

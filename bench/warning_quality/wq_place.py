@@ -27,6 +27,11 @@ PASSED_M = 150.0  # behind the car farther than this, a POI no longer counts as 
 BACKTRACK_M = 25.0  # on the approach the distance to a POI only shrinks (no U-turn)
 AHEAD_DEG = 60.0  # seen from elsewhere: in reach and this near the car's course
 COURSE_SPAN_M = 20.0
+# A camera stands on a road, not in a corner or a roundabout, where the direction it watches
+# (and so the other carriageway) would mean nothing: within 40 m either side the course stays
+# within 20 degrees of the one at the camera. Bends of a motorway or a main road stay in.
+STRAIGHT_M = 40.0
+STRAIGHT_DEG = 20.0
 
 # Each kind is an overlay type of its own in catalogue.reg, so that its sounds tell it apart.
 TYPES = {"camera": "Camera", "opposite": "Opposite", "parallel": "Parallel"}
@@ -45,6 +50,16 @@ def _course(trace, i):
         b += 1
     fa, fb = trace.fixes[a], trace.fixes[b]
     return bearing(fa.lat, fa.lon, fb.lat, fb.lon)
+
+
+def _straight_here(trace, i, along, course):
+    j = i
+    while j > 0 and along[i] - along[j - 1] <= STRAIGHT_M:
+        j -= 1
+    k = i
+    while k + 1 < len(along) and along[k + 1] - along[i] <= STRAIGHT_M:
+        k += 1
+    return all(angle_between(_course(trace, m), course) <= STRAIGHT_DEG for m in range(j, k + 1))
 
 
 def _reach(trace, j):
@@ -124,6 +139,8 @@ def place(trace, name, seed):
             if trace.speed(i) < MOVING_MS or trace.longest_gap(t - APPROACH_S, t + 2.0) > 2.5:
                 continue
             course = _course(trace, i)
+            if not _straight_here(trace, i, along, course):
+                continue
             if kind == "camera":
                 lat, lon, watches = fixes[i].lat, fixes[i].lon, course
                 extra = {}
