@@ -138,6 +138,14 @@ class Scoring(unittest.TestCase):
                 self.assertEqual(details["decoys_warned"], warned)
                 self.assertEqual(f["out_of_range"], out)
 
+    def test_time_check_tells_a_shifted_clock(self):
+        a = self.pois["A"]
+        # 400 m before A at 40 s: the distance a tool would print with t on the trace's clock
+        for legend, t, off in [("on the clock", 40000, 0.0), ("a second late", 41000, 20.0)]:
+            with self.subTest(legend):
+                event = dict(near(t, a), distance=400.0)
+                self.assertAlmostEqual(wq_score.time_check(self.trace, [event]), off, delta=1.0)
+
     def test_plausible_range_grows_with_the_cars_speed(self):
         # 20 m/s, lead 20 s: 20 * 30 + 50 m (1.5 times the speed is the larger margin)
         self.assertAlmostEqual(wq_score.plausible_range(self.trace, 50.0, 20), 650.0)

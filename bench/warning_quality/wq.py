@@ -22,6 +22,7 @@ import wq_score  # noqa: E402
 import wq_trace  # noqa: E402
 
 RULES = (("device", "device rules"), ("driver", "driver-grade"))
+TIME_CHECK_M = 5.0  # more, and t no longer maps to the trace as the scoring takes it
 
 
 def place(gpx, name, seed, outdir):
@@ -121,6 +122,13 @@ def table(path):
     if notes:
         out += ["", "On a bend: the car's course on the approach strays from the direction the "
                 "camera watches by more than the type's detection angle.", ""] + notes
+    worst = max(by[key]["time_check_m"] for key in by)
+    out += ["", f"Event times against the trace: the distance of each nearest event agrees with "
+            f"the trace's position at t / 1000 s to within {worst:.1f} m (the worst drive's "
+            "median)."]
+    if worst > TIME_CHECK_M:
+        print(f"wq.py: the events' times do not match the trace ({worst:.1f} m off)",
+              file=sys.stderr)
     print("\n".join(out))
 
 

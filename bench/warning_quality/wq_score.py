@@ -69,6 +69,15 @@ def attribute(events, pois, sounds):
     return out
 
 
+def time_check(trace, events):
+    """The median difference (m) between the distance each nearest event gives and the one from
+    the trace's position at the event's time to that POI: about a metre (the overlay's unit)
+    when the events' times are read right."""
+    diffs = sorted(abs(distance(*trace.position_at(e["t"] / 1000.0), e["lat"], e["lon"]) -
+                       e["distance"]) for e in events if e.get("event") == "nearest")
+    return diffs[len(diffs) // 2] if diffs else 0.0
+
+
 def steady_approach(trace, pass_t, lead):
     """True when the car drove the approach at one speed: fixes at least every 2.5 s, every
     speed within 10 % of the median, the median at least 30 km/h."""
@@ -136,7 +145,8 @@ def score(trace, pois, events, catalogue_text, real="Camera"):
     first_lead = leads.get(real, {}).get("first", 0)
     f = {"cameras": len(cameras), "first_warned": 0, "warned": 0, "steady": 0,
          "steady_within": 0, "repeated": 0, "sounds": len(heard),
-         "out_of_range": len(out_of_range), "lead_errors": []}
+         "out_of_range": len(out_of_range), "lead_errors": [],
+         "time_check_m": round(time_check(trace, events), 2)}
     details = {"missed_first": [], "repeats": [], "out_of_range": out_of_range,
                "decoys_warned": []}
     for p in cameras:

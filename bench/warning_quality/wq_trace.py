@@ -133,6 +133,16 @@ class Trace:
             yield i
             i += 1
 
+    def position_at(self, t):
+        """The position on the line between the fixes around t."""
+        i = self.index_at(t)
+        f = self.fixes[i]
+        if i + 1 >= len(self.fixes) or t <= f.t:
+            return f.lat, f.lon
+        g = self.fixes[i + 1]
+        a = min(1.0, (t - f.t) / (g.t - f.t))
+        return f.lat + a * (g.lat - f.lat), f.lon + a * (g.lon - f.lon)
+
     def robust_position(self, t, half_width=2.5):
         """Where the car was at t: the median of the fixes within half_width seconds (so that a
         fix or two thrown aside by the receiver do not move it), else the nearest fix."""
