@@ -7,15 +7,15 @@
 # Usage: bench/warning_quality/run.sh [BUILD_DIR] [--traces DIR] [--seed N] [--keep DIR]
 #   BUILD_DIR  the build holding tools/drive/kerbsentry-drive and tools/ov2/kerbsentry-ov2
 #              (default build)
-#   --traces   the folder of traces, one folder each with route.gpx (default
-#              ../shared/data/traces beside the checkout)
+#   --traces   the folder of traces, one folder each with route.gpx (default: traces/ of
+#              the build's KERBSENTRY_SHARED_DATA, ../shared/data beside the checkout)
 #   --seed     the placement's seed (default 1)
 #   --keep     keep the POIs, overlays and events of every drive in DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 build=build
-traces=$source_dir/../shared/data/traces
+traces=
 seed=1
 keep=
 while [ $# -gt 0 ]; do
@@ -23,11 +23,15 @@ while [ $# -gt 0 ]; do
     --traces) traces=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) build=$1; shift ;;
   esac
 done
+if [ -z "$traces" ]; then
+  shared=$(sed -n 's/^KERBSENTRY_SHARED_DATA:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+  traces=${shared:-$source_dir/../shared/data}/traces
+fi
 drive=$build/tools/drive/kerbsentry-drive
 ov2=$build/tools/ov2/kerbsentry-ov2
 for tool in "$drive" "$ov2"; do
