@@ -1,31 +1,50 @@
 #include "detect/directional_warnings.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "data/catalogue.h"
+#include "detect/drive_route.h"
 
 namespace ks {
 
 namespace {
 constexpr long long kFullCircle = 360;
 constexpr int kHalfCircle = 180;
+
 }  // namespace
 
 int DirectionDifference(int a, int b) {
     const auto difference =
         static_cast<int>(std::llabs(static_cast<long long>(a) - b) % kFullCircle);
-    return difference > kHalfCircle ? kFullCircle - difference : difference;
+    return difference > kHalfCircle ? static_cast<int>(kFullCircle) - difference : difference;
 }
 
-void KeepAlongHeading(ItemList<SearchResult>* results, int heading,
+namespace {
+
+bool Along(const SearchResult& result, const GeoPoint& here, int heading,
+           const ItemList<OverlayType>* types) {
+    const int direction = PoiDirection(result.poi);
+    const OverlayType* type = ItemListAt(types, result.poi.typeIndex);
+    if (direction == kNoDirection || type == nullptr) {
+        return true;
+    }
+    if (DirectionDifference(heading, direction) <= type->DetectionAngle) {
+        return true;
+    }
+    const double way = TrueBearing(here.x, here.y, OverlayUnitsToDegrees(result.poi.longitude),
+                                   OverlayUnitsToDegrees(result.poi.latitude));
+    return DirectionDifference(static_cast<int>(std::lround(way)), direction) <=
+           type->DetectionAngle;
+}
+
+}  // namespace
+
+void KeepAlongHeading(ItemList<SearchResult>* results, const GeoPoint& here, int heading,
                       const ItemList<OverlayType>* types) {
     int i = 0;
     while (i < ItemListCount(results)) {
-        const SearchResult& result = *ItemListAt(results, i);
-        const int direction = PoiDirection(result.poi);
-        const OverlayType* type = ItemListAt(types, result.poi.typeIndex);
-        const bool along = direction == kNoDirection || type == nullptr ||
-                           DirectionDifference(heading, direction) <= type->DetectionAngle;
+        const bool along = Along(*ItemListAt(results, i), here, heading, types);
         if (along) {
             ++i;
         } else {

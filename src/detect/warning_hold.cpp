@@ -29,12 +29,20 @@ void WarningHold::Seen(const Poi& poi, double distance, std::uint32_t now) {
         nearestDistance_ = distance;
     }
     holding_ = true;
+    missing_ = false;
     poi_ = poi;
     lastLook_ = now;
     missingMs_ = 0;
 }
 
+bool WarningHold::HoldsAnotherThan(const Poi& poi) const {
+    return holding_ && missing_ &&
+           !(poi.longitude == poi_.longitude && poi.latitude == poi_.latitude &&
+             poi.typeIndex == poi_.typeIndex);
+}
+
 bool WarningHold::StillWithinHold(std::uint32_t now, bool crawling) {
+    missing_ = true;
     if (!crawling) {
         missingMs_ += now - lastLook_;
     }

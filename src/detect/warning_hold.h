@@ -34,7 +34,9 @@ class WarningHold {
     // The same on a tick without a usable position: only the time tells.
     [[nodiscard]] bool HoldsWithoutPosition(std::uint32_t now);
     void Release() { holding_ = false; }
-    [[nodiscard]] bool Holding() const { return holding_; }
+    // A POI is held that was missing on the last tick and is not this one: the approach to
+    // this one is a new one.
+    [[nodiscard]] bool HoldsAnotherThan(const Poi& poi) const;
 
   private:
     // Adds the time since the last look to the missing time, unless the car crawls; false once
@@ -44,6 +46,7 @@ class WarningHold {
     static constexpr std::uint32_t kMsPerHoldSecond = 1000;
     std::uint32_t holdMs_ = 0;
     bool holding_ = false;
+    bool missing_ = false;  // on the last look
     Poi poi_{};
     double nearestDistance_ = 0.0;  // metres, the nearest the POI was seen or held
     std::uint32_t lastLook_ = 0;    // tick of the last Seen or Holds

@@ -65,7 +65,7 @@ class KeepAlongHeadingTest : public ::testing::Test {
     std::vector<int> KeptAt(int heading) {
         ItemList<SearchResult>* results = SearchAhead(test::Micro(kLon), test::Micro(kLat), 100,
                                                       heading, settings_->settings.Types);
-        KeepAlongHeading(results, heading, settings_->settings.Types);
+        KeepAlongHeading(results, GeoPoint{kLon, kLat}, heading, settings_->settings.Types);
         std::vector<int> kept;
         for (int i = 0; i < ItemListCount(results); ++i) {
             kept.push_back(100 *
@@ -93,6 +93,8 @@ TEST_F(KeepAlongHeadingTest, DropsOnlyPoisWatchingAnotherDirection) {
         {"just inside the angle", "25", 0, 25, {300, 500}},
         {"just outside the angle", "26", 0, 25, {500}},
         {"inside the angle across north", "345", 5, 25, {300, 500}},
+        {"on a bend: the heading is off, the way to the camera is not", "340", 20, 25, {300, 500}},
+        {"on a bend: the way to the camera is off too", "330", 20, 25, {500}},
         {"no direction is kept whatever the heading", "", 0, 25, {300, 500}},
         {"a type that watches all round keeps every direction", "180", 0, 180, {300, 500}},
     };
