@@ -18,7 +18,8 @@ constexpr double kCameraNorth = 1000;
 // One tick of a drive north (heading 0 unless given): the camera seen in the results, or
 // missing with or without a position, and whether it is held then.
 struct Tick {
-    enum Kind { kSeen, kMissing, kNoFix } kind;
+    // kAnother: whether a POI other than the held one would start an approach of its own.
+    enum Kind { kSeen, kMissing, kNoFix, kAnother } kind;
     std::uint32_t ms;
     double north = 0;  // the car's place, metres from the start
     int speed = 100;
@@ -59,6 +60,10 @@ TEST_P(WarningHoldCase, HoldsWhileBrieflyMissing) {
                 break;
             case Tick::kNoFix:
                 EXPECT_EQ(hold.HoldsWithoutPosition(t.ms), t.held) << "tick " << i;
+                break;
+            case Tick::kAnother:
+                EXPECT_EQ(hold.HoldsAnotherThan(test::PoiOffset(kLon, kLat, 1500, 0)), t.held)
+                    << "tick " << i;
                 break;
         }
         ++i;
@@ -109,6 +114,12 @@ const HoldCase kCases[] = {
                {Tick::kNoFix, 1000},
                {Tick::kNoFix, 2000},
                {Tick::kNoFix, 3000, 0, 100, 0, false}}},
+    {.legend = "another POI after a held one that is missing starts its own approach",
+     .holdSeconds = 5,
+     .ticks = {{Tick::kSeen, 0, 400}, {Tick::kMissing, 1000, 428}, {Tick::kAnother, 1000}}},
+    {.legend = "another POI while the held one is still seen shares its approach",
+     .holdSeconds = 5,
+     .ticks = {{Tick::kSeen, 0, 400}, {Tick::kAnother, 0, 0, 100, 0, false}}},
     {.legend = "nothing seen, nothing held",
      .holdSeconds = 5,
      .ticks = {{Tick::kMissing, 1000, 400, 100, 0, false}, {Tick::kNoFix, 2000, 0, 100, 0, false}}},
