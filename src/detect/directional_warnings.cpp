@@ -29,13 +29,13 @@ bool Along(const SearchResult& result, const GeoPoint& here, int heading,
     if (direction == kNoDirection || type == nullptr) {
         return true;
     }
-    if (DirectionDifference(heading, direction) <= type->DetectionAngle) {
+    const int tolerance = type->DetectionAngle + kBendAllowanceDegrees;
+    if (DirectionDifference(heading, direction) <= tolerance) {
         return true;
     }
     const double way = TrueBearing(here.x, here.y, OverlayUnitsToDegrees(result.poi.longitude),
                                    OverlayUnitsToDegrees(result.poi.latitude));
-    return DirectionDifference(static_cast<int>(std::lround(way)), direction) <=
-           type->DetectionAngle;
+    return DirectionDifference(static_cast<int>(std::lround(way)), direction) <= tolerance;
 }
 
 }  // namespace

@@ -90,11 +90,12 @@ TEST_F(KeepAlongHeadingTest, DropsOnlyPoisWatchingAnotherDirection) {
     const Case cases[] = {
         {"watching the car's direction", "0", 0, 25, {300, 500}},
         {"watching the other carriageway", "180", 0, 25, {500}},
-        {"just inside the angle", "25", 0, 25, {300, 500}},
-        {"just outside the angle", "26", 0, 25, {500}},
-        {"inside the angle across north", "345", 5, 25, {300, 500}},
-        {"on a bend: the heading is off, the way to the camera is not", "340", 20, 25, {300, 500}},
-        {"on a bend: the way to the camera is off too", "330", 20, 25, {500}},
+        {"just inside the angle and the bend allowance", "40", 0, 25, {300, 500}},
+        {"just outside them", "41", 0, 25, {500}},
+        {"inside them across north", "325", 5, 25, {300, 500}},
+        {"on a bend: the heading is off, the way to the camera is not", "330", 20, 25, {300, 500}},
+        {"on a bend: the way to the camera is off too", "315", 20, 25, {500}},
+        {"a narrower type narrows the allowance too", "30", 0, 10, {500}},
         {"no direction is kept whatever the heading", "", 0, 25, {300, 500}},
         {"a type that watches all round keeps every direction", "180", 0, 180, {300, 500}},
     };
