@@ -1,5 +1,6 @@
 #include "ov2_formats.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -32,21 +33,44 @@ int DecimalDigits(std::uint32_t v) {
     return t + (v >= kPowers[t] ? 1 : 0);
 }
 
-// Digits written from the end backwards two at a time: the file's numbers all fit 32 bits.
+static_assert(std::endian::native == std::endian::little,
+              "the digits are laid out in a word as they follow each other in memory");
+
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
+constexpr std::uint32_t kEightDigits = 100000000;
+
+// The eight decimal digits of v (below 10^8, leading zeros included) as byte values 0 to 9, the
+// first digit in the lowest byte: halves of four digits, then pairs, then single digits, each
+// step dividing every lane of the word at once by a multiply and a shift.
+constexpr std::uint64_t EightDigits(std::uint32_t v) {
+    std::uint64_t x = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+    std::uint64_t high = ((x * 10486) >> 20) & 0x0000007F0000007F;  // a lane / 100, below 10^4
+    x = high | ((x - high * 100) << 16);
+    high = ((x * 103) >> 10) & 0x000F000F000F000F;  // a lane / 10, below 100
+    return high | ((x - high * 10) << 8);
+}
+
+// The last n of the word's eight characters, stored as one word: up to eight bytes past p + n
+// are overwritten, which every caller's room allows.
+inline char* PutLast(char* p, std::uint64_t characters, int n) {
+    characters >>= 8 * (8 - n);
+    std::memcpy(p, &characters, 8);
+    return p + n;
+}
+
+// The file's numbers all fit 32 bits.
 char* PutDecimal32(char* p, std::uint32_t v) {
-    char* const end = p + DecimalDigits(v);
-    char* d = end;
-    while (v >= 100) {
-        d -= 2;
-        std::memcpy(d, kDigitPairs + (v % 100) * 2, 2);
-        v /= 100;
+    if (v >= kEightDigits) {
+        const std::uint32_t high = v / kEightDigits;  // 1 to 42
+        if (high >= 10) {
+            std::memcpy(p, kDigitPairs + high * 2, 2);
+            p += 2;
+        } else {
+            *p++ = static_cast<char>('0' + high);
+        }
+        return PutLast(p, EightDigits(v % kEightDigits) + kAsciiZeros, 8);
     }
-    if (v >= 10) {
-        std::memcpy(d - 2, kDigitPairs + v * 2, 2);
-    } else {
-        d[-1] = static_cast<char>('0' + v);
-    }
-    return end;
+    return PutLast(p, EightDigits(v) + kAsciiZeros, DecimalDigits(v));
 }
 
 char* PutSigned32(char* p, std::int32_t v) {
@@ -57,20 +81,25 @@ char* PutSigned32(char* p, std::int32_t v) {
     return PutDecimal32(p, static_cast<std::uint32_t>(v));
 }
 
+// The magnitude's integer part and five decimals from one word of digits; a thousand degrees and
+// more (no position, but a file may hold any number) by division.
 char* PutDegreesOf(char* p, std::int32_t overlayUnits) {
     std::uint32_t magnitude = static_cast<std::uint32_t>(overlayUnits);
     if (overlayUnits < 0) {
         *p++ = '-';
         magnitude = 0U - magnitude;
     }
-    constexpr std::uint32_t kUnits = kUnitsPerDegree;
-    p = PutDecimal32(p, magnitude / kUnits);
-    *p++ = '.';
-    const std::uint32_t fraction = magnitude % kUnits;  // five digits: 2 + 2 + 1
-    std::memcpy(p, kDigitPairs + (fraction / 1000) * 2, 2);
-    std::memcpy(p + 2, kDigitPairs + (fraction / 10 % 100) * 2, 2);
-    p[4] = static_cast<char>('0' + fraction % 10);
-    return p + kDecimals;
+    if (magnitude >= kEightDigits) {
+        constexpr std::uint32_t kUnits = kUnitsPerDegree;
+        p = PutDecimal32(p, magnitude / kUnits);
+        *p++ = '.';
+        return PutLast(p, EightDigits(magnitude % kUnits) + kAsciiZeros, kDecimals);
+    }
+    const std::uint64_t digits = EightDigits(magnitude) + kAsciiZeros;
+    const int whole = std::max(DecimalDigits(magnitude) - kDecimals, 1);
+    p = PutLast(p, digits << (8 * kDecimals), whole);  // the digits before the last five
+    *p = '.';
+    return PutLast(p + 1, digits, kDecimals);
 }
 
 // Each Windows-1252 byte as UTF-8, taken once from the program's own conversion.

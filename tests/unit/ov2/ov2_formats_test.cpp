@@ -104,6 +104,41 @@ TEST(Ov2Json, DegreesAreWrittenAsTheJsonLibraryWritesThem) {
     }
 }
 
+// Integers and degrees against printf: every value up to two million and around zero, each power
+// of ten and its neighbours (where the digit count changes), then a stride over the whole range.
+TEST(Ov2Numbers, IntegersAndDegreesAreWrittenAsPrintfWritesThem) {
+    std::vector<std::int64_t> values;
+    for (std::int64_t v = -2000000; v <= 2000000; ++v) {
+        values.push_back(v);
+    }
+    for (std::int64_t power = 10; power <= 10000000000; power *= 10) {
+        for (std::int64_t v : {power - 1, power, power + 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (std::int64_t v = INT_MIN; v <= INT_MAX; v += 9973) {
+        values.push_back(v);
+    }
+    values.push_back(INT_MIN);
+    values.push_back(INT_MAX);
+    for (std::int64_t v : values) {
+        char text[64];
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(v));
+        ASSERT_EQ(std::string(text, PutSigned(text, v)), expected);
+        if (v >= INT_MIN && v <= INT_MAX) {
+            const auto magnitude = static_cast<unsigned long long>(v < 0 ? -v : v);
+            std::snprintf(expected, sizeof expected, "%s%llu.%05llu", v < 0 ? "-" : "",
+                          magnitude / 100000, magnitude % 100000);
+            ASSERT_EQ(std::string(text, PutDegrees(text, static_cast<std::int32_t>(v))), expected);
+        }
+    }
+    char text[64];
+    EXPECT_EQ(std::string(text, PutUnsigned(text, 18446744073709551615ULL)),
+              "18446744073709551615");
+}
+
 // Every byte a name can hold, one name per byte, and the characters that need escapes together.
 std::vector<Poi> EveryNameByte() {
     std::vector<Poi> pois;
