@@ -96,12 +96,13 @@ OverlayType Camera() {
 struct Placed {
     double north;
     int direction = kNoDirection;
+    double east = 0;
 };
 void AddCameras(DriveWorld& w, const std::vector<Placed>& cameras) {
     ItemListAppend(w.settings.Types, Camera());
     std::string bytes;
     for (const Placed& c : cameras) {
-        Poi p = PoiOffset(kLon, kLat, c.north, 0);
+        Poi p = PoiOffset(kLon, kLat, c.north, c.east);
         bytes += c.direction == kNoDirection
                      ? test::OverlayBytes({p})
                      : test::ExtendedRecordBytes(p.longitude, p.latitude,
@@ -274,6 +275,14 @@ const Problem kProblems[] = {
      .setting = &Settings::DirectionalWarnings,
      .value = 1,
      .device = kOneApproach,
+     .mended = {}},
+    {.legend = "a camera on a road 60 m beside the car's is warned of",
+     .legs = {{60, 72}},
+     .cameras = {Placed{1010, 0, 60}},
+     .setting = &Settings::DirectionalWarnings,
+     .value = 1,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
      .mended = {}},
     {.legend = "a camera watching the car's direction is warned of either way",
      .legs = {{60, 72}},
