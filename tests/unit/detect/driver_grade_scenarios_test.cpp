@@ -318,5 +318,40 @@ INSTANTIATE_TEST_SUITE_P(Problems, DriverGradeScenario,
                          ::testing::Combine(::testing::ValuesIn(kProblems), ::testing::Bool()),
                          CaseName);
 
+// Behind a recording dialog a section goes on with its screen kept off, and comes back after.
+TEST(DriverGradeSection, GoesOnBehindARecordingDialogWithoutItsScreen) {
+    struct Case {
+        const char* legend;
+        std::int32_t warnDuringDialogs;
+        std::vector<std::string> expected;
+    };
+    // A start camera 978 m ahead and 30 m aside at 100 km/h: the section begins at 36 s.
+    const Case cases[] = {
+        {"the device's rules abandon the section", 0, {"41 hide section", "41 section 0"}},
+        {"with warnings during dialogs the section is followed, its screen hidden meanwhile",
+         1,
+         {"41 hide section", "51 show section"}},
+    };
+    for (const Case& c : cases) {
+        DriveWorld world;
+        OverlayType section = MakeType(u"Sec", 120);
+        section.SpeedCamera = 0;
+        section.SectionCamera = 1;
+        world.AddOverlay(section, {PoiOffset(kLon, kLat, 978, 30)});
+        world.settings.WarnDuringDialogs = c.warnDuringDialogs;
+        LeggedRoute route({{60, 100}}, nullptr);
+        auto drive = world.Start(route);
+        DialogBetween(40500, 50500, true)(*drive);
+        drive->Run();
+        std::vector<std::string> after;
+        for (const std::string& e : world.trace.Events({"section", "show", "hide", "sound"})) {
+            if (std::stoi(e) > 36) {
+                after.push_back(e);
+            }
+        }
+        EXPECT_EQ(after, c.expected) << c.legend;
+    }
+}
+
 }  // namespace
 }  // namespace ks
