@@ -36,18 +36,25 @@ int DecimalDigits(std::uint32_t v) {
 static_assert(std::endian::native == std::endian::little,
               "the digits are laid out in a word as they follow each other in memory");
 
-constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
 constexpr std::uint32_t kEightDigits = 100000000;
 
-// The eight decimal digits of v (below 10^8, leading zeros included) as byte values 0 to 9, the
-// first digit in the lowest byte: halves of four digits, then pairs, then single digits, each
-// step dividing every lane of the word at once by a multiply and a shift.
-constexpr std::uint64_t EightDigits(std::uint32_t v) {
-    std::uint64_t x = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
-    std::uint64_t high = ((x * 10486) >> 20) & 0x0000007F0000007F;  // a lane / 100, below 10^4
-    x = high | ((x - high * 100) << 16);
-    high = ((x * 103) >> 10) & 0x000F000F000F000F;  // a lane / 10, below 100
-    return high | ((x - high * 10) << 8);
+// "0000" to "9999", each as the word its four characters make.
+struct FourDigits {
+    std::array<std::uint32_t, 10000> words{};
+    constexpr FourDigits() {
+        for (std::uint32_t v = 0; v < 10000; ++v) {
+            words[v] = (v / 1000 + 0x30) | ((v / 100 % 10 + 0x30) << 8) |
+                       ((v / 10 % 10 + 0x30) << 16) | ((v % 10 + 0x30) << 24);
+        }
+    }
+};
+constexpr FourDigits kFourDigits;
+
+// The eight decimal characters of v (below 10^8, leading zeros included), the first in the
+// lowest byte of the word.
+inline std::uint64_t EightDigits(std::uint32_t v) {
+    return kFourDigits.words[v / 10000] |
+           (static_cast<std::uint64_t>(kFourDigits.words[v % 10000]) << 32);
 }
 
 // The last n of the word's eight characters, stored as one word: up to eight bytes past p + n
@@ -68,9 +75,9 @@ char* PutDecimal32(char* p, std::uint32_t v) {
         } else {
             *p++ = static_cast<char>('0' + high);
         }
-        return PutLast(p, EightDigits(v % kEightDigits) + kAsciiZeros, 8);
+        return PutLast(p, EightDigits(v % kEightDigits), 8);
     }
-    return PutLast(p, EightDigits(v) + kAsciiZeros, DecimalDigits(v));
+    return PutLast(p, EightDigits(v), DecimalDigits(v));
 }
 
 char* PutSigned32(char* p, std::int32_t v) {
@@ -93,9 +100,9 @@ char* PutDegreesOf(char* p, std::int32_t overlayUnits) {
         constexpr std::uint32_t kUnits = kUnitsPerDegree;
         p = PutDecimal32(p, magnitude / kUnits);
         *p++ = '.';
-        return PutLast(p, EightDigits(magnitude % kUnits) + kAsciiZeros, kDecimals);
+        return PutLast(p, EightDigits(magnitude % kUnits), kDecimals);
     }
-    const std::uint64_t digits = EightDigits(magnitude) + kAsciiZeros;
+    const std::uint64_t digits = EightDigits(magnitude);
     const int whole = std::max(DecimalDigits(magnitude) - kDecimals, 1);
     p = PutLast(p, digits << (8 * kDecimals), whole);  // the digits before the last five
     *p = '.';
@@ -161,20 +168,64 @@ constexpr ByteClasses Classes(std::string_view escaped, bool controls, std::stri
     c[0] = kEnd;
     return c;
 }
-constexpr ByteClasses kPlainBytes = Classes("", false, "");
-constexpr ByteClasses kCsvBytes = Classes(",\"\r\n", false, "");
-constexpr ByteClasses kJsonBytes = Classes("\"\\", true, "");
-constexpr ByteClasses kXmlBytes = Classes("&<>", true, "\t\r\n");
+// The bytes a form must look at, also as a test of eight at once: a zero, a byte above ASCII,
+// one below 0x20 where controls are escaped, and the form's own specials.
+struct NameBytes {
+    ByteClasses classes;
+    std::string_view specials;
+    bool controls;
+};
+constexpr NameBytes kPlainBytes{Classes("", false, ""), "", false};
+constexpr NameBytes kCsvBytes{Classes(",\"\r\n", false, ""), ",\"\r\n", false};
+constexpr NameBytes kJsonBytes{Classes("\"\\", true, ""), "\"\\", true};
+constexpr NameBytes kXmlBytes{Classes("&<>", true, "\t\r\n"), "&<>", true};
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of each byte of x below n (n at most 0x80). A borrow can mark a byte above a
+// marked one falsely, never one below: the lowest mark is always true.
+constexpr std::uint64_t BytesBelow(std::uint64_t x, std::uint8_t n) {
+    return (x - kEveryByte * n) & ~x & kHighBits;
+}
+
+// Marks, in the high bit of its byte, every byte of the word that is not copied as it is.
+template <const NameBytes& kBytes>
+std::uint64_t MarkedBytes(std::uint64_t x) {
+    std::uint64_t marks = (x & kHighBits) | BytesBelow(x, kBytes.controls ? 0x20 : 1);
+    for (char c : kBytes.specials) {
+        marks |= BytesBelow(x ^ (kEveryByte * static_cast<unsigned char>(c)), 1);
+    }
+    return marks;
+}
 
 // The name at the start of text (room bytes, up to the first zero) as UTF-8, with each byte of
 // class kEscape written by escape(p, byte). Returns the end; sawEscape tells whether one came.
-template <class Escape>
-char* PutName(char* p, const char* text, std::size_t room, const ByteClasses& classes,
-              Escape escape, bool& sawEscape) {
+// Eight bytes at a time while none needs a look, as in nearly every name; they are copied as a
+// word before they are looked at, into the room every record has.
+template <const NameBytes& kBytes, class Escape>
+char* PutName(char* p, const char* text, std::size_t room, Escape escape, bool& sawEscape) {
     const Utf8Of& utf8 = Cp1252Utf8();
-    for (std::size_t i = 0; i < room; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        switch (classes[b]) {
+    std::size_t i = 0;
+    for (;;) {
+        if (i + 8 <= room) {
+            std::uint64_t x;
+            std::memcpy(&x, text + i, 8);
+            std::memcpy(p, &x, 8);
+            const std::uint64_t marks = MarkedBytes<kBytes>(x);
+            if (marks == 0) {
+                p += 8;
+                i += 8;
+                continue;
+            }
+            const auto plain = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+            p += plain;
+            i += plain;
+        } else if (i >= room) {
+            return p;
+        }
+        const auto b = static_cast<unsigned char>(text[i++]);
+        switch (kBytes.classes[b]) {
             case kCopy:
                 *p++ = static_cast<char>(b);
                 break;
@@ -190,7 +241,6 @@ char* PutName(char* p, const char* text, std::size_t room, const ByteClasses& cl
                 return p;
         }
     }
-    return p;
 }
 
 // The degrees of a direction, or none when it is unknown.
@@ -277,12 +327,12 @@ char* CsvQuote(char* p, unsigned char b) {
 // first, as nearly every name is; rewritten quoted when it turns out to need it.
 char* PutCsvName(char* p, const Record& r) {
     bool special = false;
-    char* end = PutName(p, r.text, r.textRoom, kCsvBytes, CsvQuote, special);
+    char* end = PutName<kCsvBytes>(p, r.text, r.textRoom, CsvQuote, special);
     if (!special) {
         return end;
     }
     *p++ = '"';
-    p = PutName(p, r.text, r.textRoom, kCsvBytes, CsvQuote, special);
+    p = PutName<kCsvBytes>(p, r.text, r.textRoom, CsvQuote, special);
     *p++ = '"';
     return p;
 }
@@ -339,7 +389,7 @@ struct TextForm {
         p = PutRight(p, 3, [&](char* f) { return PutDirection(f, RecordDirection(r), "-"); });
         *p++ = ' ';
         bool escaped = false;
-        p = PutName(p, r.text, r.textRoom, kPlainBytes, NoEscape, escaped);
+        p = PutName<kPlainBytes>(p, r.text, r.textRoom, NoEscape, escaped);
         *p++ = '\n';
         out.Commit(p);
     }
@@ -404,7 +454,7 @@ struct JsonForm {
             p = PutJsonDegrees(p, r.latitude);
             p = Put(p, ",\"name\":\"");
             bool escaped = false;
-            p = PutName(p, r.text, r.textRoom, kJsonBytes, JsonEscape, escaped);
+            p = PutName<kJsonBytes>(p, r.text, r.textRoom, JsonEscape, escaped);
             p = Put(p, "\",\"direction\":");
             p = PutDirection(p, RecordDirection(r), "null");
         }
@@ -439,7 +489,7 @@ struct GpxForm {
         p = PutDegreesOf(p, r.longitude);
         p = Put(p, "\">\n    <name>");
         bool escaped = false;
-        p = PutName(p, r.text, r.textRoom, kXmlBytes, XmlEscape, escaped);
+        p = PutName<kXmlBytes>(p, r.text, r.textRoom, XmlEscape, escaped);
         p = Put(p, "</name>\n");
         if (const int direction = RecordDirection(r); direction != kNoDirection) {
             p = Put(p, "    <extensions>\n      <kerbsentry:direction xmlns:kerbsentry=\"");

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "data/overlay_files.h"
+#include "data/poi_direction.h"
 #include "platform/byte_order.h"
 
 namespace ks::ov2 {
@@ -38,7 +39,12 @@ std::string_view KindName(std::uint8_t type);
 
 // The direction an extended record carries in its further data, as the program reads it;
 // kNoDirection for every other record.
-[[nodiscard]] int RecordDirection(const Record& r);
+inline int RecordDirection(const Record& r) {
+    if (r.type != kExtendedPoiRecord || !r.hasPosition) {
+        return kNoDirection;
+    }
+    return ParseRecordDirection(reinterpret_cast<const std::uint8_t*>(r.text), r.textRoom);
+}
 
 struct Damage {
     std::uint64_t offset = 0;  // of the record where reading stopped

@@ -147,6 +147,18 @@ std::vector<Poi> EveryNameByte() {
     }
     pois.push_back({1, 2, "A \"quoted\", <tagged> & \\slashed\\\r\n\t\x01\x1f\x7f\x80\x81\xe9", 3});
     pois.push_back({3, 4, "", 2});
+    // A byte that needs a look at every place of the eight that are read at once, and names that
+    // end at each place.
+    for (char special : std::string("\"\\<>&,\x01\t\x7f\x80\xe9", 11)) {
+        for (int at = 0; at < 17; ++at) {
+            pois.push_back({at, special,
+                            std::string("abcdefghijklmnopq").substr(0, at) + special + "rstuvwxyz",
+                            3});
+        }
+    }
+    for (int length = 0; length < 20; ++length) {
+        pois.push_back({length, length, std::string(length, 'n'), 2});
+    }
     return pois;
 }
 
