@@ -13,6 +13,10 @@
 #include "platform/text.h"
 
 namespace ks::ov2 {
+
+bool JsonWritesTheDecimal(std::int32_t overlayUnits, double value);
+char* PutJsonDegreesByLibraryRules(char* p, std::int32_t overlayUnits);
+
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
@@ -107,6 +111,48 @@ char* PutDegreesOf(char* p, std::int32_t overlayUnits) {
     p = PutLast(p, digits << (8 * kDecimals), whole);  // the digits before the last five
     *p = '.';
     return PutLast(p + 1, digits, kDecimals);
+}
+
+// A position's number taken apart once, for the forms that write it both in file units and in
+// degrees: the magnitude's characters (below 10^8, as every position is) and their count.
+struct Coordinate {
+    std::int32_t units;
+    std::uint64_t characters;
+    int count;
+    bool negative;
+    bool wide;  // 10^8 or more: written by division instead
+};
+
+inline Coordinate TakeApart(std::int32_t units) {
+    Coordinate c{};
+    c.units = units;
+    c.negative = units < 0;
+    const std::uint32_t magnitude =
+        c.negative ? 0U - static_cast<std::uint32_t>(units) : static_cast<std::uint32_t>(units);
+    c.wide = magnitude >= kEightDigits;
+    c.characters = EightDigits(c.wide ? 0 : magnitude);
+    c.count = DecimalDigits(magnitude);
+    return c;
+}
+
+inline char* PutUnits(char* p, const Coordinate& c) {
+    if (c.wide) {
+        return PutSigned32(p, c.units);
+    }
+    *p = '-';
+    return PutLast(p + (c.negative ? 1 : 0), c.characters, c.count);
+}
+
+inline char* PutDegreesOf(char* p, const Coordinate& c) {
+    if (c.wide) {
+        return PutDegreesOf(p, c.units);
+    }
+    *p = '-';
+    p += c.negative ? 1 : 0;
+    const int whole = std::max(c.count - kDecimals, 1);
+    p = PutLast(p, c.characters << (8 * kDecimals), whole);  // the digits before the last five
+    *p = '.';
+    return PutLast(p + 1, c.characters, kDecimals);
 }
 
 // Each Windows-1252 byte as UTF-8, taken once from the program's own conversion.
@@ -337,6 +383,27 @@ char* PutCsvName(char* p, const Record& r) {
     return p;
 }
 
+// The JSON library's number for the degrees: from the characters already taken apart where it
+// writes the plain decimal (trailing zeros dropped, one kept after the point), else as
+// the library's own rules give it.
+char* PutJsonDegreesOf(char* p, const Coordinate& c) {
+    // Below 0.0001 (one digit) the library writes the exponent form.
+    if (c.wide || c.count < 2 ||
+        !JsonWritesTheDecimal(c.units, c.units / static_cast<double>(kUnitsPerDegree))) {
+        return PutJsonDegreesByLibraryRules(p, c.units);
+    }
+    *p = '-';
+    p += c.negative ? 1 : 0;
+    const int whole = std::max(c.count - kDecimals, 1);
+    p = PutLast(p, c.characters << (8 * kDecimals), whole);
+    *p++ = '.';
+    const std::uint64_t fraction = c.characters >> (8 * (8 - kDecimals));
+    const std::uint64_t values = fraction ^ 0x3030303030;  // the digits' values: 0 for a zero
+    const int kept = values == 0 ? 1 : 8 - std::countl_zero(values) / 8;
+    std::memcpy(p, &fraction, 8);
+    return p + kept;
+}
+
 // Each form is a record writer over the one buffer; Dump walks the records with the one the
 // format names, so that no record goes through a virtual call.
 struct BareForm {
@@ -408,13 +475,15 @@ struct CsvForm {
         p = PutKind(p, r.type);
         *p++ = ',';
         if (r.hasPosition) {
-            p = PutSigned32(p, r.longitude);
+            const Coordinate lon = TakeApart(r.longitude);
+            const Coordinate lat = TakeApart(r.latitude);
+            p = PutUnits(p, lon);
             *p++ = ',';
-            p = PutSigned32(p, r.latitude);
+            p = PutUnits(p, lat);
             *p++ = ',';
-            p = PutDegreesOf(p, r.longitude);
+            p = PutDegreesOf(p, lon);
             *p++ = ',';
-            p = PutDegreesOf(p, r.latitude);
+            p = PutDegreesOf(p, lat);
             *p++ = ',';
             p = PutCsvName(p, r);
             *p++ = ',';
@@ -445,13 +514,15 @@ struct JsonForm {
         p = PutDecimal32(p, r.length);
         if (r.hasPosition) {
             p = Put(p, ",\"lon\":");
-            p = PutSigned32(p, r.longitude);
+            const Coordinate lon = TakeApart(r.longitude);
+            const Coordinate lat = TakeApart(r.latitude);
+            p = PutUnits(p, lon);
             p = Put(p, ",\"lat\":");
-            p = PutSigned32(p, r.latitude);
+            p = PutUnits(p, lat);
             p = Put(p, ",\"lon_deg\":");
-            p = PutJsonDegrees(p, r.longitude);
+            p = PutJsonDegreesOf(p, lon);
             p = Put(p, ",\"lat_deg\":");
-            p = PutJsonDegrees(p, r.latitude);
+            p = PutJsonDegreesOf(p, lat);
             p = Put(p, ",\"name\":\"");
             bool escaped = false;
             p = PutName<kJsonBytes>(p, r.text, r.textRoom, JsonEscape, escaped);
@@ -627,6 +698,10 @@ bool JsonWritesTheDecimal(std::int32_t overlayUnits, double value) {
 }
 
 char* PutJsonDegrees(char* p, std::int32_t overlayUnits) {
+    return PutJsonDegreesOf(p, TakeApart(overlayUnits));
+}
+
+char* PutJsonDegreesByLibraryRules(char* p, std::int32_t overlayUnits) {
     if (overlayUnits == 0) {
         return Put(p, "0.0");
     }

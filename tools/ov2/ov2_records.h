@@ -74,7 +74,7 @@ inline std::size_t RecordSize(const std::uint8_t* p, std::size_t left) {
 Damage DamageAt(std::span<const std::uint8_t> bytes, std::size_t offset);
 
 // How often a walk tells how far it has come.
-inline constexpr std::size_t kWalkStepBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kWalkStepBytes = std::size_t{4} << 20;
 
 // Calls visit for every whole record of bytes, in file order, until the end or damage, and
 // passed(offset) each time another kWalkStepBytes lie behind it.
