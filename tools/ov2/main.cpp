@@ -282,11 +282,13 @@ int main(int argc, char** argv) {
     if (dump->parsed()) {
         ks::ov2::OutBuffer out(stdout);
         PagesAhead ahead(input.Bytes().data(), input.Mapped(), 2 * ks::ov2::kWalkStepBytes);
-        damage = ks::ov2::Dump(*ks::ov2::FormatNamed(formatName), input.Bytes(), out,
-                               [&](std::size_t offset) {
-                                   input.Passed(offset);
-                                   ahead.Passed(offset);
-                               });
+        damage = ks::ov2::Dump(
+            *ks::ov2::FormatNamed(formatName), input.Bytes(), out,
+            [&](std::size_t offset) {
+                input.Passed(offset);
+                ahead.Passed(offset);
+            },
+            ks::ov2::DefaultSharing());
         written = out.Flush();
     } else {
         ks::ov2::PoiBox box;

@@ -4,10 +4,16 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "data/poi_direction.h"
 #include "platform/text.h"
@@ -428,9 +434,11 @@ struct BareForm {
 
 struct TextForm {
     OutBuffer& out;
-    explicit TextForm(OutBuffer& o) : out(o) {
-        out.Commit(Put(out.Room(),
-                       "# offset kind lon lat (1/100000 degree) lon lat (degrees) dir name\n"));
+    TextForm(OutBuffer& o, bool opening) : out(o) {
+        if (opening) {
+            out.Commit(Put(out.Room(),
+                           "# offset kind lon lat (1/100000 degree) lon lat (degrees) dir name\n"));
+        }
     }
     void Add(const Record& r) {
         char* p = out.Room();
@@ -465,8 +473,10 @@ struct TextForm {
 
 struct CsvForm {
     OutBuffer& out;
-    explicit CsvForm(OutBuffer& o) : out(o) {
-        out.Commit(Put(out.Room(), "offset,kind,lon,lat,lon_deg,lat_deg,name,direction\n"));
+    CsvForm(OutBuffer& o, bool opening) : out(o) {
+        if (opening) {
+            out.Commit(Put(out.Room(), "offset,kind,lon,lat,lon_deg,lat_deg,name,direction\n"));
+        }
     }
     void Add(const Record& r) {
         char* p = out.Room();
@@ -578,13 +588,133 @@ struct GpxForm {
     }
 };
 
-template <class Form>
-std::optional<Damage> DumpWith(Form form, std::span<const std::uint8_t> bytes,
+// make(out, opening) gives the form writing into out; opening for the one that begins the
+// document (its header, the first record's lead).
+template <class MakeForm>
+std::optional<Damage> DumpWith(MakeForm make, std::span<const std::uint8_t> bytes, OutBuffer& out,
                                const std::function<void(std::size_t)>& passed) {
+    auto form = make(out, true);
     auto damage = WalkRecords(
         bytes, [&](const Record& r) { form.Add(r); }, passed);
     form.Finish();
     return damage;
+}
+
+// A run of whole records and what its form made of them.
+struct Run {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    OutBuffer text;
+    bool ready = false;
+};
+
+// The records in runs, cut here (walking the record headers alone) and written out here in file
+// order, each formed on one of the threads meanwhile; a few runs are under way at any time, so
+// that the memory stays that of a few runs whatever the file's size.
+template <class MakeForm>
+std::optional<Damage> DumpShared(MakeForm make, std::span<const std::uint8_t> bytes, OutBuffer& out,
+                                 const std::function<void(std::size_t)>& passed,
+                                 const Sharing& sharing) {
+    const auto slots = static_cast<std::size_t>(2 * sharing.threads);
+    std::vector<std::unique_ptr<Run>> runs;
+    for (std::size_t i = 0; i < slots; ++i) {
+        runs.push_back(std::make_unique<Run>());
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t made = 0;     // runs cut
+    std::size_t taken = 0;    // runs a thread has begun
+    std::size_t written = 0;  // runs written out
+    bool cutting = true;
+
+    auto form = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return taken < made || !cutting; });
+            if (taken == made) {
+                return;
+            }
+            const std::size_t index = taken++;
+            Run& run = *runs[index % slots];
+            lock.unlock();
+            auto runForm = make(run.text, index == 0);
+            WalkBetween(bytes, run.from, run.to, [&](const Record& r) { runForm.Add(r); });
+            lock.lock();
+            run.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < sharing.threads; ++i) {
+            threads.emplace_back(form);
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: those there are do the work.
+    }
+    if (threads.empty()) {
+        return DumpWith(make, bytes, out, passed);
+    }
+
+    std::optional<Damage> damage;
+    const std::size_t total = bytes.size();
+    std::size_t at = 0;
+    std::unique_lock lock(mutex);
+    for (;;) {
+        while (written < made && runs[written % slots]->ready) {
+            Run& run = *runs[written % slots];
+            lock.unlock();
+            out.Write(run.text.Held());
+            run.text.Clear();
+            passed(run.to);
+            lock.lock();
+            run.ready = false;
+            ++written;
+        }
+        if (!cutting && written == made) {
+            break;
+        }
+        if (cutting && made - written < slots) {
+            lock.unlock();
+            std::size_t to = at;
+            while (to < total && to - at < sharing.chunkBytes) {
+                const std::size_t size = RecordSize(bytes.data() + to, total - to);
+                if (size == 0) {
+                    damage = DamageAt(bytes, to);
+                    break;
+                }
+                to += size;
+            }
+            lock.lock();
+            if (to > at) {
+                Run& run = *runs[made % slots];
+                run.from = at;
+                run.to = to;
+                ++made;
+                at = to;
+            }
+            cutting = !damage && to < total;
+            changed.notify_all();
+            continue;
+        }
+        changed.wait(lock);
+    }
+    lock.unlock();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    make(out, made == 0).Finish();
+    return damage;
+}
+
+template <class MakeForm>
+std::optional<Damage> DumpIn(MakeForm make, std::span<const std::uint8_t> bytes, OutBuffer& out,
+                             const std::function<void(std::size_t)>& passed,
+                             const Sharing& sharing) {
+    if (sharing.threads < 2 || bytes.size() < sharing.minBytes) {
+        return DumpWith(make, bytes, out, passed);
+    }
+    return DumpShared(make, bytes, out, passed, sharing);
 }
 
 }  // namespace
@@ -599,12 +729,37 @@ OutBuffer::OutBuffer(std::FILE* out)
     }
 }
 
+OutBuffer::OutBuffer() : OutBuffer(nullptr) {}
+
 OutBuffer::~OutBuffer() {
     Flush();
     std::free(begin_);
 }
 
+void OutBuffer::Grow() {
+    const auto held = static_cast<std::size_t>(at_ - begin_);
+    const auto size = static_cast<std::size_t>(end_ - begin_) * 2;
+    auto* grown = static_cast<char*>(std::realloc(begin_, size));
+    if (grown == nullptr) {
+        std::abort();  // as at start-up: a run's text is a few megabytes at most
+    }
+    begin_ = grown;
+    at_ = grown + held;
+    end_ = grown + size;
+}
+
+void OutBuffer::Write(std::string_view text) {
+    Drain();
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
+        failed_ = true;
+    }
+}
+
 void OutBuffer::Drain() {
+    if (out_ == nullptr) {
+        Grow();
+        return;
+    }
     const auto n = static_cast<std::size_t>(at_ - begin_);
     if (n > 0 && std::fwrite(begin_, 1, n, out_) != n) {
         failed_ = true;
@@ -613,7 +768,9 @@ void OutBuffer::Drain() {
 }
 
 bool OutBuffer::Flush() {
-    Drain();
+    if (out_ != nullptr) {
+        Drain();
+    }
     return !failed_;
 }
 
@@ -631,21 +788,35 @@ std::optional<Format> FormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+Sharing DefaultSharing() {
+    Sharing sharing;
+    constexpr unsigned kMostThreads = 4;
+    sharing.threads =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads));
+    return sharing;
+}
+
 std::optional<Damage> Dump(Format format, std::span<const std::uint8_t> bytes, OutBuffer& out,
-                           const std::function<void(std::size_t)>& passed) {
+                           const std::function<void(std::size_t)>& passed, const Sharing& sharing) {
     switch (format) {
         case Format::kText:
-            return DumpWith(TextForm(out), bytes, passed);
+            return DumpIn([](OutBuffer& o, bool opening) { return TextForm(o, opening); }, bytes,
+                          out, passed, sharing);
         case Format::kCsv:
-            return DumpWith(CsvForm(out), bytes, passed);
+            return DumpIn([](OutBuffer& o, bool opening) { return CsvForm(o, opening); }, bytes,
+                          out, passed, sharing);
         case Format::kJson:
-            return DumpWith(JsonForm{out}, bytes, passed);
+            return DumpIn(
+                [](OutBuffer& o, bool opening) {
+                    return JsonForm{o, opening};
+                },
+                bytes, out, passed, sharing);
         case Format::kGpx:
-            return DumpWith(GpxForm{out}, bytes, passed);
+            return DumpWith([](OutBuffer& o, bool) { return GpxForm{o}; }, bytes, out, passed);
         case Format::kBare:
             break;
     }
-    return DumpWith(BareForm{out}, bytes, passed);
+    return DumpIn([](OutBuffer& o, bool) { return BareForm{o}; }, bytes, out, passed, sharing);
 }
 
 char* PutUnsigned(char* p, std::uint64_t v) {

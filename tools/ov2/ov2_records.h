@@ -80,11 +80,11 @@ inline constexpr std::size_t kWalkStepBytes = std::size_t{4} << 20;
 // passed(offset) each time another kWalkStepBytes lie behind it.
 template <class Visit, class Passed>
 std::optional<Damage> WalkRecords(std::span<const std::uint8_t> bytes, Visit&& visit,
-                                  Passed&& passed) {
+                                  Passed&& passed, std::size_t from = 0) {
     const std::uint8_t* const begin = bytes.data();
     const std::size_t total = bytes.size();
-    std::size_t at = 0;
-    std::size_t step = kWalkStepBytes;
+    std::size_t at = from;
+    std::size_t step = from + kWalkStepBytes;
     while (at < total) {
         if (at >= step) {
             passed(at);
@@ -111,6 +111,15 @@ std::optional<Damage> WalkRecords(std::span<const std::uint8_t> bytes, Visit&& v
         at += size;
     }
     return std::nullopt;
+}
+
+// Calls visit for every record from offset from, a record's start, to offset to, where a
+// record ends (as a walk found them before: no damage lies between).
+template <class Visit>
+void WalkBetween(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                 Visit&& visit) {
+    WalkRecords(
+        bytes.first(to), [&](const Record& r) { visit(r); }, [](std::size_t) {}, from);
 }
 
 template <class Visit>
