@@ -14,16 +14,16 @@ constexpr int kHalfCircle = 180;
 
 }  // namespace
 
-int DirectionDifference(int a, int b) {
+int DirectionDifference(int first, int second) {
     const auto difference =
-        static_cast<int>(std::llabs(static_cast<long long>(a) - b) % kFullCircle);
+        static_cast<int>(std::llabs(static_cast<long long>(first) - second) % kFullCircle);
     return difference > kHalfCircle ? static_cast<int>(kFullCircle) - difference : difference;
 }
 
 namespace {
 
-double AngleOff(double a, int b) {
-    double off = std::fmod(std::fabs(a - static_cast<double>(b)), 360.0);
+double AngleOff(double bearing, int direction) {
+    double off = std::fmod(std::fabs(bearing - static_cast<double>(direction)), 360.0);
     return off > 180.0 ? 360.0 - off : off;
 }
 
@@ -57,13 +57,12 @@ bool Along(const SearchResult& result, const GeoPoint& here, int heading,
 
 void KeepAlongHeading(ItemList<SearchResult>* results, const GeoPoint& here, int heading,
                       const ItemList<OverlayType>* types) {
-    int i = 0;
-    while (i < ItemListCount(results)) {
-        const bool along = Along(*ItemListAt(results, i), here, heading, types);
-        if (along) {
-            ++i;
+    int index = 0;
+    while (index < ItemListCount(results)) {
+        if (Along(*ItemListAt(results, index), here, heading, types)) {
+            ++index;
         } else {
-            ItemListRemoveAt(results, i);
+            ItemListRemoveAt(results, index);
         }
     }
 }

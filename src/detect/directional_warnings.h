@@ -26,7 +26,7 @@ inline constexpr int kParallelDegrees = 2;
 inline constexpr double kBesideLineMetres = 30.0;
 
 // Degrees between two compass directions, 0..180.
-[[nodiscard]] int DirectionDifference(int a, int b);
+[[nodiscard]] int DirectionDifference(int first, int second);
 // Removes, keeping the order, the results whose POI has a direction too far from both the
 // heading and the way from here (degrees) to the POI.
 void KeepAlongHeading(ItemList<SearchResult>* results, const GeoPoint& here, int heading,

@@ -18,7 +18,7 @@ namespace {
 TEST(DirectionDifference, IsTheSmallerAngleBetween) {
     struct Case {
         const char* legend;
-        int a, b, expected;
+        int first, second, expected;
     };
     const Case cases[] = {
         {"equal", 90, 90, 0},
@@ -29,8 +29,8 @@ TEST(DirectionDifference, IsTheSmallerAngleBetween) {
         {"a negative heading", -10, 350, 0},
         {"extreme values do not overflow", INT_MIN, INT_MAX, 105},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DirectionDifference(c.a, c.b), c.expected) << c.legend;
+    for (const Case& row : cases) {
+        EXPECT_EQ(DirectionDifference(row.first, row.second), row.expected) << row.legend;
     }
 }
 
@@ -43,22 +43,22 @@ class KeepAlongHeadingTest : public ::testing::Test {
 
     void Load(const std::vector<std::string>& records, int angle = 25) {
         settings_ = std::make_unique<test::TestSettings>();
-        test::TestSettings* s = settings_.get();
+        test::TestSettings* settings = settings_.get();
         OverlayType type = test::MakeType(u"Cam");
         type.DetectionAngle = angle;
-        s->Add(type);
+        settings->Add(type);
         std::string bytes;
-        for (const std::string& r : records) {
-            bytes += r;
+        for (const std::string& record : records) {
+            bytes += record;
         }
         root_.Put(u"\\Maps\\Test\\Cam.ov2", bytes);
-        RebuildPoiSet(u"\\Maps\\Test\\", s->settings.Types);
+        RebuildPoiSet(u"\\Maps\\Test\\", settings->settings.Types);
         RebuildCandidates(test::Micro(kLon), test::Micro(kLat));
     }
     // An extended record metres north of the start, with the direction text (empty: none).
     static std::string Record(double north, const std::string& direction, double east = 0) {
-        Poi p = test::PoiOffset(kLon, kLat, north, east);
-        return test::ExtendedRecordBytes(p.longitude, p.latitude,
+        Poi poi = test::PoiOffset(kLon, kLat, north, east);
+        return test::ExtendedRecordBytes(poi.longitude, poi.latitude,
                                          direction.empty() ? "" : "direction=" + direction);
     }
     // The distances (to 100 m) of the results kept at the heading.
@@ -67,9 +67,9 @@ class KeepAlongHeadingTest : public ::testing::Test {
                                                       heading, settings_->settings.Types);
         KeepAlongHeading(results, GeoPoint{kLon, kLat}, heading, settings_->settings.Types);
         std::vector<int> kept;
-        for (int i = 0; i < ItemListCount(results); ++i) {
-            kept.push_back(100 *
-                           static_cast<int>(std::lround(ItemListAt(results, i)->distance / 100)));
+        for (int index = 0; index < ItemListCount(results); ++index) {
+            kept.push_back(
+                100 * static_cast<int>(std::lround(ItemListAt(results, index)->distance / 100)));
         }
         return kept;
     }
@@ -99,9 +99,9 @@ TEST_F(KeepAlongHeadingTest, DropsOnlyPoisWatchingAnotherDirection) {
         {"no direction is kept whatever the heading", "", 0, 25, {300, 500}},
         {"a type that watches all round keeps every direction", "180", 0, 180, {300, 500}},
     };
-    for (const Case& c : cases) {
-        Load({Record(300, c.direction), Record(500, "")}, c.angle);
-        EXPECT_EQ(KeptAt(c.heading), c.kept) << c.legend;
+    for (const Case& row : cases) {
+        Load({Record(300, row.direction), Record(500, "")}, row.angle);
+        EXPECT_EQ(KeptAt(row.heading), row.kept) << row.legend;
     }
 }
 
@@ -119,9 +119,9 @@ TEST_F(KeepAlongHeadingTest, DropsPoisOnARoadBesideTheCar) {
         {"20 m aside is the car's own road", 20, 0, {300, 500}},
         {"on the car's line", 0, 0, {300, 500}},
     };
-    for (const Case& c : cases) {
-        Load({Record(300, "0", c.east), Record(500, "")});
-        EXPECT_EQ(KeptAt(c.heading), c.kept) << c.legend;
+    for (const Case& row : cases) {
+        Load({Record(300, "0", row.east), Record(500, "")});
+        EXPECT_EQ(KeptAt(row.heading), row.kept) << row.legend;
     }
 }
 

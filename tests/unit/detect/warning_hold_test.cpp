@@ -29,8 +29,8 @@ struct Tick {
 };
 
 GeoPoint Place(double north) {
-    Poi p = test::PoiOffset(kLon, kLat, north, 0);
-    return GeoPoint{OverlayUnitsToDegrees(p.longitude), OverlayUnitsToDegrees(p.latitude)};
+    Poi poi = test::PoiOffset(kLon, kLat, north, 0);
+    return GeoPoint{OverlayUnitsToDegrees(poi.longitude), OverlayUnitsToDegrees(poi.latitude)};
 }
 
 struct HoldCase {
@@ -39,35 +39,36 @@ struct HoldCase {
     std::vector<Tick> ticks;
 };
 
-void PrintTo(const HoldCase& c, std::ostream* out) {
-    *out << c.legend;
+void PrintTo(const HoldCase& holdCase, std::ostream* out) {
+    *out << holdCase.legend;
 }
 
 class WarningHoldCase : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(WarningHoldCase, HoldsWhileBrieflyMissing) {
-    const HoldCase& c = GetParam();
-    WarningHold hold(c.holdSeconds);
+    const HoldCase& holdCase = GetParam();
+    WarningHold hold(holdCase.holdSeconds);
     const Poi camera = test::PoiOffset(kLon, kLat, kCameraNorth, 0);
-    int i = 0;
-    for (const Tick& t : c.ticks) {
-        switch (t.kind) {
+    int tickNumber = 0;
+    for (const Tick& tick : holdCase.ticks) {
+        switch (tick.kind) {
             case Tick::kSeen:
-                hold.Seen(camera, kCameraNorth - t.north, kAheadDegrees, t.ms);
+                hold.Seen(camera, kCameraNorth - tick.north, kAheadDegrees, tick.ms);
                 break;
             case Tick::kMissing:
-                EXPECT_EQ(hold.Holds(Place(t.north), t.speed, t.heading, t.ms), t.held)
-                    << "tick " << i;
+                EXPECT_EQ(hold.Holds(Place(tick.north), tick.speed, tick.heading, tick.ms),
+                          tick.held)
+                    << "tick " << tickNumber;
                 break;
             case Tick::kNoFix:
-                EXPECT_EQ(hold.HoldsWithoutPosition(t.ms), t.held) << "tick " << i;
+                EXPECT_EQ(hold.HoldsWithoutPosition(tick.ms), tick.held) << "tick " << tickNumber;
                 break;
             case Tick::kAnother:
-                EXPECT_EQ(hold.HoldsAnotherThan(test::PoiOffset(kLon, kLat, 1500, 0)), t.held)
-                    << "tick " << i;
+                EXPECT_EQ(hold.HoldsAnotherThan(test::PoiOffset(kLon, kLat, 1500, 0)), tick.held)
+                    << "tick " << tickNumber;
                 break;
         }
-        ++i;
+        ++tickNumber;
     }
 }
 
