@@ -403,7 +403,7 @@ void DetectionTick() {
     ItemList<SearchResult>* results =
         SearchAhead(position.x, position.y, speed, position.heading, types);
     if (SettingOn(&Settings::DirectionalWarnings)) {
-        KeepAlongHeading(results, position.heading, types);
+        KeepAlongHeading(results, here, position.heading, types);
     }
     SectionTrack(results, here, now, speed);
 
@@ -415,9 +415,14 @@ void DetectionTick() {
             ClearApproach();
         }
     } else {
+        if (hold.HoldsAnotherThan(nearest->poi)) {
+            // The held POI went; this is the approach to another, with warnings of its own.
+            ClearFlags();
+            hold.Release();
+        }
         ApproachNearest(*nearest, *type, speed, showInfo);
         if (ApproachWarned()) {
-            hold.Seen(nearest->poi, nearest->distance, now);
+            hold.Seen(nearest->poi, nearest->distance, type->DetectionAngle, now);
         }
     }
     SectionShow(now, !behindDialog);

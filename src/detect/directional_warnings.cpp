@@ -1,35 +1,68 @@
 #include "detect/directional_warnings.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "data/catalogue.h"
+#include "detect/drive_route.h"
 
 namespace ks {
 
 namespace {
 constexpr long long kFullCircle = 360;
 constexpr int kHalfCircle = 180;
+
 }  // namespace
 
-int DirectionDifference(int a, int b) {
+int DirectionDifference(int first, int second) {
     const auto difference =
-        static_cast<int>(std::llabs(static_cast<long long>(a) - b) % kFullCircle);
-    return difference > kHalfCircle ? kFullCircle - difference : difference;
+        static_cast<int>(std::llabs(static_cast<long long>(first) - second) % kFullCircle);
+    return difference > kHalfCircle ? static_cast<int>(kFullCircle) - difference : difference;
 }
 
-void KeepAlongHeading(ItemList<SearchResult>* results, int heading,
+namespace {
+
+double AngleOff(double bearing, int direction) {
+    double off = std::fmod(std::fabs(bearing - static_cast<double>(direction)), 360.0);
+    return off > 180.0 ? 360.0 - off : off;
+}
+
+// The car drives parallel to the camera's direction but well to the side of the line through
+// it: on a road beside the camera's. On a bend, or where the road swerves, the heading strays
+// from the camera's direction; only where it does not is the distance from the line telling.
+bool BesideItsLine(double distance, int headingOff, double wayOff) {
+    const double crossTrack = distance * std::sin(DegreesToRadians(wayOff));
+    return headingOff <= kParallelDegrees && crossTrack > kBesideLineMetres;
+}
+
+bool Along(const SearchResult& result, const GeoPoint& here, int heading,
+           const ItemList<OverlayType>* types) {
+    const int direction = PoiDirection(result.poi);
+    const OverlayType* type = ItemListAt(types, result.poi.typeIndex);
+    if (direction == kNoDirection || type == nullptr) {
+        return true;
+    }
+    const double way = TrueBearing(here.x, here.y, OverlayUnitsToDegrees(result.poi.longitude),
+                                   OverlayUnitsToDegrees(result.poi.latitude));
+    const int headingOff = DirectionDifference(heading, direction);
+    const double wayOff = AngleOff(way, direction);
+    const int tolerance = type->DetectionAngle + kBendAllowanceDegrees;
+    if (headingOff > tolerance && wayOff > tolerance) {
+        return false;
+    }
+    return !BesideItsLine(result.distance, headingOff, wayOff);
+}
+
+}  // namespace
+
+void KeepAlongHeading(ItemList<SearchResult>* results, const GeoPoint& here, int heading,
                       const ItemList<OverlayType>* types) {
-    int i = 0;
-    while (i < ItemListCount(results)) {
-        const SearchResult& result = *ItemListAt(results, i);
-        const int direction = PoiDirection(result.poi);
-        const OverlayType* type = ItemListAt(types, result.poi.typeIndex);
-        const bool along = direction == kNoDirection || type == nullptr ||
-                           DirectionDifference(heading, direction) <= type->DetectionAngle;
-        if (along) {
-            ++i;
+    int index = 0;
+    while (index < ItemListCount(results)) {
+        if (Along(*ItemListAt(results, index), here, heading, types)) {
+            ++index;
         } else {
-            ItemListRemoveAt(results, i);
+            ItemListRemoveAt(results, index);
         }
     }
 }

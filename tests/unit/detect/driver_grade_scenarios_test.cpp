@@ -1,5 +1,5 @@
-// What a driver suffers from the device's warning rules on real roads, each shown on a drive in
-// virtual time, and mended by the setting that goes beyond them; with the setting at 0 the drive
+// What a driver suffers from the device's warning rules on real roads, each shown on a drive
+// in virtual time, and mended by the setting that goes beyond them; with the setting at 0 the drive
 // gives exactly the device's events. Ticks fall a few milliseconds after each whole second, so
 // "21" is the tick at about 21 s.
 
@@ -96,18 +96,19 @@ OverlayType Camera() {
 struct Placed {
     double north;
     int direction = kNoDirection;
+    double east = 0;
 };
-void AddCameras(DriveWorld& w, const std::vector<Placed>& cameras) {
-    ItemListAppend(w.settings.Types, Camera());
+void AddCameras(DriveWorld& world, const std::vector<Placed>& cameras) {
+    ItemListAppend(world.settings.Types, Camera());
     std::string bytes;
-    for (const Placed& c : cameras) {
-        Poi p = PoiOffset(kLon, kLat, c.north, 0);
-        bytes += c.direction == kNoDirection
-                     ? test::OverlayBytes({p})
-                     : test::ExtendedRecordBytes(p.longitude, p.latitude,
-                                                 "direction=" + std::to_string(c.direction));
+    for (const Placed& camera : cameras) {
+        Poi poi = PoiOffset(kLon, kLat, camera.north, camera.east);
+        bytes += camera.direction == kNoDirection
+                     ? test::OverlayBytes({poi})
+                     : test::ExtendedRecordBytes(poi.longitude, poi.latitude,
+                                                 "direction=" + std::to_string(camera.direction));
     }
-    w.root.Put(std::u16string(test::kTestMapFolder) + u"Cam.ov2", bytes);
+    world.root.Put(std::u16string(test::kTestMapFolder) + u"Cam.ov2", bytes);
 }
 
 struct Problem {
@@ -122,24 +123,24 @@ struct Problem {
     std::vector<std::string> mended;  // with the setting on
 };
 
-void PrintTo(const Problem& c, std::ostream* out) {
-    *out << c.legend;
+void PrintTo(const Problem& problem, std::ostream* out) {
+    *out << problem.legend;
 }
 
 // Opens a recording dialog (or, with recording false, another dialog) from openMs to closeMs.
 std::function<void(DriveSession&)> DialogBetween(std::uint32_t openMs, std::uint32_t closeMs,
                                                  bool recording) {
-    return [=](DriveSession& d) {
+    return [=](DriveSession& drive) {
         auto recordingScope = std::make_shared<std::unique_ptr<RecordingDialogScope>>();
         auto otherScope = std::make_shared<std::unique_ptr<OpenDialogScope>>();
-        d.At(openMs, [=] {
+        drive.At(openMs, [=] {
             if (recording) {
                 *recordingScope = std::make_unique<RecordingDialogScope>();
             } else {
                 *otherScope = std::make_unique<OpenDialogScope>();
             }
         });
-        d.At(closeMs, [=] {
+        drive.At(closeMs, [=] {
             recordingScope->reset();
             otherScope->reset();
         });
@@ -149,17 +150,17 @@ std::function<void(DriveSession&)> DialogBetween(std::uint32_t openMs, std::uint
 class DriverGradeScenario : public ::testing::TestWithParam<std::tuple<Problem, bool>> {};
 
 TEST_P(DriverGradeScenario, DeviceRulesShowTheProblemAndTheSettingMendsIt) {
-    const auto& [c, on] = GetParam();
+    const auto& [problem, on] = GetParam();
     DriveWorld world;
-    AddCameras(world, c.cameras);
-    world.settings.*c.setting = on ? c.value : 0;
-    LeggedRoute route(c.legs, c.edit);
+    AddCameras(world, problem.cameras);
+    world.settings.*problem.setting = on ? problem.value : 0;
+    LeggedRoute route(problem.legs, problem.edit);
     auto drive = world.Start(route);
-    if (c.during) {
-        c.during(*drive);
+    if (problem.during) {
+        problem.during(*drive);
     }
     drive->Run();
-    EXPECT_EQ(world.trace.Events(kWarnings), on ? c.mended : c.device);
+    EXPECT_EQ(world.trace.Events(kWarnings), on ? problem.mended : problem.device);
     EXPECT_EQ(OpenDialogCount(), 0);
 }
 
@@ -168,8 +169,8 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Problem, bool>>& 
            (std::get<1>(info.param) ? "_setting_on" : "_setting_0");
 }
 
-// At 72 km/h (20 m/s) towards a camera 1010 m ahead: the first warning at 21 s (600 m), the
-// speeding sound at 31 s (400 m), the last at 41 s (200 m), passed at about 50.5 s.
+// At 72 km/h (20 m/s) towards a camera 1010 m ahead: the first warning at 21 s (600 m),
+// the speeding sound at 31 s (400 m), the last at 41 s (200 m), passed at about 50.5 s.
 const std::vector<std::string> kOneApproach = {"21 show progress",
                                                "21 show info",
                                                "21 sound Cam-first.wav",
@@ -179,8 +180,8 @@ const std::vector<std::string> kOneApproach = {"21 show progress",
                                                "51 hide info"};
 
 // Heading off the camera by more than the detection angle for one tick.
-void HeadingOff(DriveSample& s) {
-    s.heading = 40;
+void HeadingOff(DriveSample& sample) {
+    sample.heading = 40;
 }
 
 const Problem kProblems[] = {
@@ -197,7 +198,7 @@ const Problem kProblems[] = {
      .mended = kOneApproach},
     {.legend = "a speed dip shrinks the first warning distance and the first warning comes again",
      .legs = {{60, 72}},
-     .edit = During(26000, 28000, [](DriveSample& s) { s.speed = 30; }),
+     .edit = During(26000, 28000, [](DriveSample& sample) { sample.speed = 30; }),
      .cameras = {Placed{1010}},
      .setting = &Settings::WarningHold,
      .value = 5,
@@ -218,9 +219,23 @@ const Problem kProblems[] = {
      .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
                 "87 sound Cam-speeding.wav", "97 sound Cam-last.wav", "107 hide progress",
                 "107 hide info"}},
+    {.legend = "crawling past a camera keeps it held: the next camera still gets its first "
+               "warning",
+     .legs = {{45, 72}, {80, 10}},
+     .cameras = {Placed{1010}, Placed{1160}},
+     .setting = &Settings::WarningHold,
+     .value = 5,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "45 hide progress",
+                "45 hide info", "55 show progress", "55 show info", "55 sound Cam-first.wav",
+                "75 sound Cam-last.wav", "85 hide progress", "85 hide info", "109 show progress",
+                "109 show info", "109 sound Cam-first.wav"},
+     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "75 sound Cam-last.wav",
+                "109 sound Cam-first.wav"}},
     {.legend = "a lost fix for one tick: the first warning comes again",
      .legs = {{60, 72}},
-     .edit = During(25000, 26000, [](DriveSample& s) { s.speed = 0; }),
+     .edit = During(25000, 26000, [](DriveSample& sample) { sample.speed = 0; }),
      .cameras = {Placed{1010}},
      .setting = &Settings::WarningHold,
      .value = 5,
@@ -232,8 +247,9 @@ const Problem kProblems[] = {
     {.legend = "a GPS jump 500 m ahead warns of a camera 800 m away",
      .legs = {{60, 72}},
      .edit = During(10000, 11000,
-                    [](DriveSample& s) {
-                        MoveAlong(s.longitude, s.latitude, 0, 500, s.longitude, s.latitude);
+                    [](DriveSample& sample) {
+                        MoveAlong(sample.longitude, sample.latitude, 0, 500, sample.longitude,
+                                  sample.latitude);
                     }),
      .cameras = {Placed{1010}},
      .setting = &Settings::FixFilter,
@@ -246,7 +262,9 @@ const Problem kProblems[] = {
     {.legend = "a frozen fix keeps the screen of a camera long passed",
      .legs = {{70, 72}},
      .edit = During(22000, 65000,
-                    [](DriveSample& s) { MoveAlong(kLon, kLat, 0, 440, s.longitude, s.latitude); }),
+                    [](DriveSample& sample) {
+                        MoveAlong(kLon, kLat, 0, 440, sample.longitude, sample.latitude);
+                    }),
      .cameras = {Placed{1010}},
      .setting = &Settings::FixFilter,
      .value = 1,
@@ -260,6 +278,14 @@ const Problem kProblems[] = {
      .setting = &Settings::DirectionalWarnings,
      .value = 1,
      .device = kOneApproach,
+     .mended = {}},
+    {.legend = "a camera on a road 60 m beside the car's is warned of",
+     .legs = {{60, 72}},
+     .cameras = {Placed{1010, 0, 60}},
+     .setting = &Settings::DirectionalWarnings,
+     .value = 1,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
      .mended = {}},
     {.legend = "a camera watching the car's direction is warned of either way",
      .legs = {{60, 72}},
@@ -294,6 +320,41 @@ const Problem kProblems[] = {
 INSTANTIATE_TEST_SUITE_P(Problems, DriverGradeScenario,
                          ::testing::Combine(::testing::ValuesIn(kProblems), ::testing::Bool()),
                          CaseName);
+
+// Behind a recording dialog a section goes on with its screen kept off, and comes back after.
+TEST(DriverGradeSection, GoesOnBehindARecordingDialogWithoutItsScreen) {
+    struct Case {
+        const char* legend;
+        std::int32_t warnDuringDialogs;
+        std::vector<std::string> expected;
+    };
+    // A start camera 978 m ahead and 30 m aside at 100 km/h: the section begins at 36 s.
+    const Case cases[] = {
+        {"the device's rules abandon the section", 0, {"41 hide section", "41 section 0"}},
+        {"with warnings during dialogs the section is followed, its screen hidden meanwhile",
+         1,
+         {"41 hide section", "51 show section"}},
+    };
+    for (const Case& problem : cases) {
+        DriveWorld world;
+        OverlayType section = MakeType(u"Sec", 120);
+        section.SpeedCamera = 0;
+        section.SectionCamera = 1;
+        world.AddOverlay(section, {PoiOffset(kLon, kLat, 978, 30)});
+        world.settings.WarnDuringDialogs = problem.warnDuringDialogs;
+        LeggedRoute route({{60, 100}}, nullptr);
+        auto drive = world.Start(route);
+        DialogBetween(40500, 50500, true)(*drive);
+        drive->Run();
+        std::vector<std::string> after;
+        for (const std::string& event : world.trace.Events({"section", "show", "hide", "sound"})) {
+            if (std::stoi(event) > 36) {
+                after.push_back(event);
+            }
+        }
+        EXPECT_EQ(after, problem.expected) << problem.legend;
+    }
+}
 
 }  // namespace
 }  // namespace ks

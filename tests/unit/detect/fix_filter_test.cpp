@@ -37,18 +37,18 @@ struct FilterCase {
     std::vector<Step> steps;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* out) {
-    *out << c.legend;
+void PrintTo(const FilterCase& filterCase, std::ostream* out) {
+    *out << filterCase.legend;
 }
 
 class FixFilterCase : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FixFilterCase, JudgesEachFix) {
     FixFilter filter;
-    int i = 0;
+    int fixNumber = 0;
     for (const Step& step : GetParam().steps) {
-        EXPECT_EQ(filter.Judge(At(step)), step.verdict) << "fix " << i;
-        ++i;
+        EXPECT_EQ(filter.Judge(At(step)), step.verdict) << "fix " << fixNumber;
+        ++fixNumber;
     }
 }
 

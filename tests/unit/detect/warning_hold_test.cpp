@@ -14,11 +14,13 @@ constexpr double kLon = 8.5;
 constexpr double kLat = 47.4;
 // The held camera stands 1000 m north of the start.
 constexpr double kCameraNorth = 1000;
+constexpr int kAheadDegrees = 25;
 
 // One tick of a drive north (heading 0 unless given): the camera seen in the results, or
 // missing with or without a position, and whether it is held then.
 struct Tick {
-    enum Kind { kSeen, kMissing, kNoFix } kind;
+    // kAnother: whether a POI other than the held one would start an approach of its own.
+    enum Kind { kSeen, kMissing, kNoFix, kAnother } kind;
     std::uint32_t ms;
     double north = 0;  // the car's place, metres from the start
     int speed = 100;
@@ -27,8 +29,8 @@ struct Tick {
 };
 
 GeoPoint Place(double north) {
-    Poi p = test::PoiOffset(kLon, kLat, north, 0);
-    return GeoPoint{OverlayUnitsToDegrees(p.longitude), OverlayUnitsToDegrees(p.latitude)};
+    Poi poi = test::PoiOffset(kLon, kLat, north, 0);
+    return GeoPoint{OverlayUnitsToDegrees(poi.longitude), OverlayUnitsToDegrees(poi.latitude)};
 }
 
 struct HoldCase {
@@ -37,31 +39,36 @@ struct HoldCase {
     std::vector<Tick> ticks;
 };
 
-void PrintTo(const HoldCase& c, std::ostream* out) {
-    *out << c.legend;
+void PrintTo(const HoldCase& holdCase, std::ostream* out) {
+    *out << holdCase.legend;
 }
 
 class WarningHoldCase : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(WarningHoldCase, HoldsWhileBrieflyMissing) {
-    const HoldCase& c = GetParam();
-    WarningHold hold(c.holdSeconds);
+    const HoldCase& holdCase = GetParam();
+    WarningHold hold(holdCase.holdSeconds);
     const Poi camera = test::PoiOffset(kLon, kLat, kCameraNorth, 0);
-    int i = 0;
-    for (const Tick& t : c.ticks) {
-        switch (t.kind) {
+    int tickNumber = 0;
+    for (const Tick& tick : holdCase.ticks) {
+        switch (tick.kind) {
             case Tick::kSeen:
-                hold.Seen(camera, kCameraNorth - t.north, t.ms);
+                hold.Seen(camera, kCameraNorth - tick.north, kAheadDegrees, tick.ms);
                 break;
             case Tick::kMissing:
-                EXPECT_EQ(hold.Holds(Place(t.north), t.speed, t.heading, t.ms), t.held)
-                    << "tick " << i;
+                EXPECT_EQ(hold.Holds(Place(tick.north), tick.speed, tick.heading, tick.ms),
+                          tick.held)
+                    << "tick " << tickNumber;
                 break;
             case Tick::kNoFix:
-                EXPECT_EQ(hold.HoldsWithoutPosition(t.ms), t.held) << "tick " << i;
+                EXPECT_EQ(hold.HoldsWithoutPosition(tick.ms), tick.held) << "tick " << tickNumber;
+                break;
+            case Tick::kAnother:
+                EXPECT_EQ(hold.HoldsAnotherThan(test::PoiOffset(kLon, kLat, 1500, 0)), tick.held)
+                    << "tick " << tickNumber;
                 break;
         }
-        ++i;
+        ++tickNumber;
     }
 }
 
@@ -72,19 +79,32 @@ const HoldCase kCases[] = {
     {.legend = "a hold of 0 holds nothing",
      .holdSeconds = 0,
      .ticks = {{Tick::kSeen, 0, 400}, {Tick::kMissing, 1000, 428, 100, 0, false}}},
-    {.legend = "missing longer than the hold releases it",
+    {.legend = "off the heading longer than the hold releases it",
      .holdSeconds = 2,
      .ticks = {{Tick::kSeen, 0, 400},
-               {Tick::kMissing, 1000, 428},
-               {Tick::kMissing, 2000, 456},
-               {Tick::kMissing, 3000, 483, 100, 0, false},
-               {Tick::kMissing, 4000, 511, 100, 0, false}}},
+               {Tick::kMissing, 1000, 428, 100, 40},
+               {Tick::kMissing, 2000, 456, 100, 40},
+               {Tick::kMissing, 3000, 483, 100, 40, false},
+               {Tick::kMissing, 4000, 511, 100, 40, false}}},
+    {.legend = "slowing down: straight ahead and closing in, the time does not count",
+     .holdSeconds = 2,
+     .ticks = {{Tick::kSeen, 0, 400},
+               {Tick::kMissing, 1000, 420, 60},
+               {Tick::kMissing, 5000, 500, 40},
+               {Tick::kMissing, 9000, 560, 30},
+               {Tick::kSeen, 10000, 565, 30}}},
+    {.legend = "straight ahead but no nearer: the time counts",
+     .holdSeconds = 2,
+     .ticks = {{Tick::kSeen, 0, 400},
+               {Tick::kMissing, 1000, 380, 60},
+               {Tick::kMissing, 2000, 370, 60},
+               {Tick::kMissing, 3000, 360, 60, 0, false}}},
     {.legend = "seen again, the hold starts over",
      .holdSeconds = 2,
      .ticks = {{Tick::kSeen, 0, 400},
-               {Tick::kMissing, 2000, 456},
+               {Tick::kMissing, 2000, 456, 100, 40},
                {Tick::kSeen, 3000, 483},
-               {Tick::kMissing, 5000, 539}}},
+               {Tick::kMissing, 5000, 539, 100, 40}}},
     {.legend = "a camera behind the car is passed at once",
      .holdSeconds = 10,
      .ticks = {{Tick::kSeen, 0, 980}, {Tick::kMissing, 1000, 1010, 100, 0, false}}},
@@ -109,6 +129,12 @@ const HoldCase kCases[] = {
                {Tick::kNoFix, 1000},
                {Tick::kNoFix, 2000},
                {Tick::kNoFix, 3000, 0, 100, 0, false}}},
+    {.legend = "another POI after a held one that is missing starts its own approach",
+     .holdSeconds = 5,
+     .ticks = {{Tick::kSeen, 0, 400}, {Tick::kMissing, 1000, 428}, {Tick::kAnother, 1000}}},
+    {.legend = "another POI while the held one is still seen shares its approach",
+     .holdSeconds = 5,
+     .ticks = {{Tick::kSeen, 0, 400}, {Tick::kAnother, 0, 0, 100, 0, false}}},
     {.legend = "nothing seen, nothing held",
      .holdSeconds = 5,
      .ticks = {{Tick::kMissing, 1000, 400, 100, 0, false}, {Tick::kNoFix, 2000, 0, 100, 0, false}}},
