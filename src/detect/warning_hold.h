@@ -7,6 +7,7 @@
 // while the POI is still straight ahead and no farther (slowing down took it out of the first-
 // warning distance), so such a camera is still held when the car is back at speed.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "data/poi.h"
@@ -26,9 +27,12 @@ inline constexpr double kFixNoiseMetres = 10.0;
 class WarningHold {
   public:
     WarningHold() = default;
-    // The hold in seconds; 0 holds nothing.
+    // The hold in seconds; 0 or less holds nothing, more than a day holds a day (a setting of
+    // any size must not wrap round to a short hold).
     explicit WarningHold(int seconds)
-        : holdMs_(seconds > 0 ? static_cast<std::uint32_t>(seconds) * kMsPerHoldSecond : 0U) {}
+        : holdMs_(seconds > 0 ? static_cast<std::uint32_t>(std::min(seconds, kLongestHoldSeconds)) *
+                                    kMsPerHoldSecond
+                              : 0U) {}
 
     // The POI of the approach, seen at distance metres on the tick now; aheadDegrees is its
     // type's detection angle.
@@ -48,6 +52,7 @@ class WarningHold {
     bool StillWithinHold(std::uint32_t now, bool approaching);
 
     static constexpr std::uint32_t kMsPerHoldSecond = 1000;
+    static constexpr int kLongestHoldSeconds = 24 * 60 * 60;
     std::uint32_t holdMs_ = 0;
     bool holding_ = false;
     bool missing_ = false;  // on the last look
