@@ -1,6 +1,6 @@
 #pragma once
 // Routes for drives in virtual time: where the car is, how fast and in which direction, at
-// every moment of the drive.
+// every moment of the drive. Recorded tracks are played by the tools' shared track model.
 
 #include <cstdint>
 #include <vector>
@@ -33,26 +33,6 @@ class StraightRoute final : public DriveRoute {
   private:
     double longitude_, latitude_, heading_, speedKmh_;
     std::uint32_t durationMs_;
-};
-
-struct TrackPoint {
-    double longitude;  // degrees
-    double latitude;
-    double seconds;  // since the first point
-};
-
-// A recorded track: positions between the points are interpolated; speed and heading are those
-// of the leg being driven.
-class TrackRoute final : public DriveRoute {
-  public:
-    // Points in time order; points that do not move time forward are dropped.
-    explicit TrackRoute(std::vector<TrackPoint> points);
-    std::uint32_t DurationMs() const override;
-    DriveSample At(std::uint32_t ms) const override;
-    std::size_t PointCount() const { return points_.size(); }
-
-  private:
-    std::vector<TrackPoint> points_;
 };
 
 // The point reached from (lon, lat) after metres along the initial compass heading, on the

@@ -44,23 +44,7 @@ TEST(ReadDriveTrack, ReadsTrackPointsAndRejectsWhatIsNotATrack) {
     }
 }
 
-TEST(TrackRoute, InterpolatesAndTakesSpeedAndHeadingFromTheLeg) {
-    // 500 m east in 20 s (90 km/h), then 10 s standing, then north.
-    double lon1, lat1, lat2, lon2;
-    MoveAlong(8.5, 47.4, 90, 500, lon1, lat1);
-    MoveAlong(lon1, lat1, 0, 100, lon2, lat2);
-    TrackRoute route({{8.5, 47.4, 0}, {lon1, lat1, 20}, {lon1, lat1, 30}, {lon2, lat2, 40}});
-    EXPECT_EQ(route.DurationMs(), 40000u);
-    DriveSample s = route.At(10000);
-    EXPECT_EQ(s.speed, 90);
-    EXPECT_EQ(s.heading, 90);
-    EXPECT_NEAR(Distance({8.5, 47.4}, {s.longitude, s.latitude}), 250, 1);
-    EXPECT_EQ(route.At(25000).speed, 0);
-    EXPECT_EQ(route.At(35000).heading, 0);
-    EXPECT_EQ(route.At(35000).speed, 36);
-    EXPECT_EQ(route.At(99000).speed, 0);  // after the end the car stands at the last point
-    EXPECT_NEAR(route.At(99000).latitude, lat2, 1e-9);
-
+TEST(StraightRoute, DrivesAtItsSpeedAndStandsAfterTheEnd) {
     StraightRoute straight(8.5, 47.4, 0, 72, 60);
     DriveSample t = straight.At(30000);
     EXPECT_NEAR(Distance({8.5, 47.4}, {t.longitude, t.latitude}), 600, 0.01);
