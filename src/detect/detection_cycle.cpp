@@ -150,39 +150,41 @@ ScreenRect NavigatorClientRect() {
     return CurrentWindowSystem().ClientRect(NavigatorWindow()).value_or(ScreenRect{});
 }
 
-// The three warnings for the nearest POI ahead.
-void GiveWarnings(const OverlayType& type, double d, int speed) {
-    DetectionCycleState& s = Internals().state;
-    double last = type.GiveWarning[kLastWarningSlot] != 0
-                      ? LeadDistance(type.TimeWarning[kLastWarningSlot], speed)
-                      : 0.0;
-    double spd =
-        type.SpeedLimit > 0 ? LeadDistance(type.TimeWarning[kSpeedingWarningSlot], speed) : last;
+// The three warnings for the nearest POI ahead, distance metres away.
+void GiveWarnings(const OverlayType& type, double distance, int speed) {
+    DetectionCycleState& state = Internals().state;
+    const double lastDistance = type.GiveWarning[kLastWarningSlot] != 0
+                                    ? LeadDistance(type.TimeWarning[kLastWarningSlot], speed)
+                                    : 0.0;
+    const double speedingDistance =
+        type.SpeedLimit > 0 ? LeadDistance(type.TimeWarning[kSpeedingWarningSlot], speed)
+                            : lastDistance;
     // Slowing down shrinks the distances: the check or warning may come again.
-    if (s.SpeedWarned && d > spd) {
-        s.SpeedWarned = false;
+    if (state.SpeedWarned && distance > speedingDistance) {
+        state.SpeedWarned = false;
     }
-    if (s.LastWarned && d > last) {
-        s.LastWarned = false;
+    if (state.LastWarned && distance > lastDistance) {
+        state.LastWarned = false;
     }
-    if (d > spd && type.GiveWarning[kFirstWarningSlot] != 0 && !s.FirstWarned) {
+    if (distance > speedingDistance && type.GiveWarning[kFirstWarningSlot] != 0 &&
+        !state.FirstWarned) {
         PlayWarningSound(FieldView(type.SoundWarning[kFirstWarningSlot]));
-        s.FirstWarned = true;
+        state.FirstWarned = true;
     }
-    if (d < spd && d > last && !s.SpeedWarned) {
-        int v = speed;
+    if (distance < speedingDistance && distance > lastDistance && !state.SpeedWarned) {
+        int speedInUnit = speed;
         if (DetectionSpeedUnit() == kSpeedUnitMph) {
-            v = static_cast<int>(static_cast<double>(speed) * kKmhToMph);
+            speedInUnit = static_cast<int>(static_cast<double>(speed) * kKmhToMph);
         }
-        if (type.SpeedLimit > 0 && v >= type.SpeedLimit) {
+        if (type.SpeedLimit > 0 && speedInUnit >= type.SpeedLimit) {
             PlayWarningSound(FieldView(type.SoundWarning[kSpeedingWarningSlot]));
         }
         // Checked once per approach, too fast or not.
-        s.SpeedWarned = true;
+        state.SpeedWarned = true;
     }
-    if (d < last && type.GiveWarning[kLastWarningSlot] != 0 && !s.LastWarned) {
+    if (distance < lastDistance && type.GiveWarning[kLastWarningSlot] != 0 && !state.LastWarned) {
         PlayWarningSound(FieldView(type.SoundWarning[kLastWarningSlot]));
-        s.LastWarned = true;
+        state.LastWarned = true;
     }
 }
 

@@ -94,95 +94,120 @@ void ClearSectionMonitor() {
     Monitor() = SectionMonitor{};
 }
 
-void SectionTrack(const ItemList<SearchResult>* results, const GeoPoint& position,
-                  std::uint32_t now, int speed) {
-    SectionStateRecord& s = Monitor().state;
-    SectionEndRecord& end = Monitor().end;
+namespace {
 
-    const SearchResult* hit = nullptr;
-    int n = ItemListCount(results);
-    for (int i = 0; i < n; ++i) {
+// The nearest section camera of the results (they come nearest first), or nullptr.
+const SearchResult* NearestSectionCamera(const ItemList<SearchResult>* results) {
+    int count = ItemListCount(results);
+    for (int i = 0; i < count; ++i) {
         if (IsSectionCamera(results->storage[i].poi)) {
-            hit = &results->storage[i];
+            return &results->storage[i];
+        }
+    }
+    return nullptr;
+}
+
+// A section camera ahead becomes the start camera, or, in a section, its end camera.
+void TakeSectionCamera(const SearchResult& camera, const GeoPoint& position) {
+    SectionStateRecord& section = Monitor().state;
+    SectionEndRecord& sectionEnd = Monitor().end;
+    switch (section.state) {
+        case kSectionIdle:
+            SetState(kSectionApproaching);
+            TakeAsStart(camera);
+            sectionEnd.state = kSectionEndIdle;
             break;
-        }
-    }
-    if (hit != nullptr) {
-        switch (s.state) {
-            case kSectionIdle:
-                SetState(kSectionApproaching);
-                TakeAsStart(*hit);
-                end.state = kSectionEndIdle;
+        case kSectionApproaching:
+        case kSectionAtStart:
+            // A nearer section camera takes the start camera's place.
+            if (camera.distance < section.distance) {
+                TakeAsStart(camera);
+            }
+            break;
+        case kSectionActive:
+            if (camera.poiIndex == section.startIndex || sectionEnd.state == kSectionEndNear) {
                 break;
-            case kSectionApproaching:
-            case kSectionAtStart:
-                // A nearer section camera takes the start camera's place.
-                if (hit->distance < s.distance) {
-                    TakeAsStart(*hit);
+            }
+            if (sectionEnd.state == kSectionEndTracking && camera.poiIndex != sectionEnd.endIndex) {
+                // The nearest end camera wins until one has been come near to.
+                if (camera.distance < Distance(position, PointOf(sectionEnd.endPoi))) {
+                    TakeAsEnd(camera);
                 }
-                break;
-            case kSectionActive:
-                if (hit->poiIndex == s.startIndex || end.state == kSectionEndNear) {
-                    break;
-                }
-                if (end.state == kSectionEndTracking && hit->poiIndex != end.endIndex) {
-                    // The nearest end camera wins until one has been come near to.
-                    if (hit->distance < Distance(position, PointOf(end.endPoi))) {
-                        TakeAsEnd(*hit);
-                    }
-                } else {
-                    end.state = kSectionEndTracking;
-                    TakeAsEnd(*hit);
-                }
-                break;
-            default:
-                break;
-        }
-    }
-
-    if (s.state == kSectionApproaching || s.state == kSectionAtStart) {
-        double d = Distance(position, PointOf(s.startPoi));
-        if (d < kSectionPassRadius) {
-            SetState(kSectionAtStart);
-        }
-        if (d > s.distance) {
-            // Moving away from the start camera: passed it, near enough or not.
-            if (s.state == kSectionAtStart) {
-                SetState(kSectionActive);
-                s.startTick = now;
-                s.lastTick = now;
-                s.averageSpeed = 0.0;
-                d = 0.0;
             } else {
-                SetState(kSectionIdle);
+                sectionEnd.state = kSectionEndTracking;
+                TakeAsEnd(camera);
             }
-        }
-        s.distance = d;
+            break;
+        default:
+            break;
     }
+}
 
-    if (s.state == kSectionActive) {
-        s.distance +=
-            static_cast<double>(now - s.lastTick) * static_cast<double>(speed) * (1.0 / 3600.0);
-        s.lastTick = now;
-        auto elapsed = static_cast<std::int32_t>(now - s.startTick);
-        s.averageSpeed = elapsed > 0 ? s.distance * 3600.0 / static_cast<double>(elapsed) : 0.0;
-        if (end.state == kSectionEndTracking || end.state == kSectionEndNear) {
-            double e = Distance(position, PointOf(end.endPoi));
-            if (e < kSectionPassRadius) {
-                end.state = kSectionEndNear;
-            }
-            if (e > end.distance && end.state == kSectionEndNear) {
-                EndSection();
-            }
-            end.distance = e;
+// Before the section: near the start camera, then moving away from it, starts the section;
+// moving away without having come near gives it up.
+void FollowStartCamera(const GeoPoint& position, std::uint32_t now) {
+    SectionStateRecord& section = Monitor().state;
+    double distance = Distance(position, PointOf(section.startPoi));
+    if (distance < kSectionPassRadius) {
+        SetState(kSectionAtStart);
+    }
+    if (distance > section.distance) {
+        if (section.state == kSectionAtStart) {
+            SetState(kSectionActive);
+            section.startTick = now;
+            section.lastTick = now;
+            section.averageSpeed = 0.0;
+            distance = 0.0;
+        } else {
+            SetState(kSectionIdle);
         }
-        const OverlayType* type = DetectionType(s.startPoi.typeIndex);
-        std::int64_t timeout = static_cast<std::int64_t>(type != nullptr ? type->SectionTimeout
-                                                                         : kDefaultSectionTimeout) *
-                               kMsPerMinute;
-        if (elapsed > timeout) {
+    }
+    section.distance = distance;
+}
+
+// In the section: the distance driven and the average speed; passing the end camera or the
+// type's timeout ends it.
+void FollowActiveSection(const GeoPoint& position, std::uint32_t now, int speed) {
+    SectionStateRecord& section = Monitor().state;
+    SectionEndRecord& sectionEnd = Monitor().end;
+    section.distance +=
+        static_cast<double>(now - section.lastTick) * static_cast<double>(speed) * (1.0 / 3600.0);
+    section.lastTick = now;
+    auto elapsed = static_cast<std::int32_t>(now - section.startTick);
+    section.averageSpeed =
+        elapsed > 0 ? section.distance * 3600.0 / static_cast<double>(elapsed) : 0.0;
+    if (sectionEnd.state == kSectionEndTracking || sectionEnd.state == kSectionEndNear) {
+        double endDistance = Distance(position, PointOf(sectionEnd.endPoi));
+        if (endDistance < kSectionPassRadius) {
+            sectionEnd.state = kSectionEndNear;
+        }
+        if (endDistance > sectionEnd.distance && sectionEnd.state == kSectionEndNear) {
             EndSection();
         }
+        sectionEnd.distance = endDistance;
+    }
+    const OverlayType* type = DetectionType(section.startPoi.typeIndex);
+    std::int64_t timeout =
+        static_cast<std::int64_t>(type != nullptr ? type->SectionTimeout : kDefaultSectionTimeout) *
+        kMsPerMinute;
+    if (elapsed > timeout) {
+        EndSection();
+    }
+}
+
+}  // namespace
+
+void SectionTrack(const ItemList<SearchResult>* results, const GeoPoint& position,
+                  std::uint32_t now, int speed) {
+    if (const SearchResult* camera = NearestSectionCamera(results)) {
+        TakeSectionCamera(*camera, position);
+    }
+    const int state = Monitor().state.state;
+    if (state == kSectionApproaching || state == kSectionAtStart) {
+        FollowStartCamera(position, now);
+    }
+    if (Monitor().state.state == kSectionActive) {
+        FollowActiveSection(position, now, speed);
     }
 }
 
