@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app_state.h"
 #include "data/language_module.h"
 #include "data/settings.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

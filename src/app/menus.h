@@ -45,10 +45,6 @@ inline constexpr int kOverlaySettingsDialog = 121;
 inline constexpr int kInternetSettingsDialog = 197;
 inline constexpr int kSynchronizationSettingsDialog = 176;
 
-// Set while the main menu is open because the program was started a second time; other
-// dialogs then take the full-screen style without a menu bar.
-bool ReopenedMenuFlag();
-
 // Whether the desktop shows a system tray, where the running program's menu can be called up
 // again. Without one the menu of a second start offers Exit instead of Back, since nothing else
 // can end the program. Tests put their own answer in place (nullptr restores the desktop's).

@@ -1,9 +1,9 @@
 #include "record/ui/recording_dialog.h"
 
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/screen_scale.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

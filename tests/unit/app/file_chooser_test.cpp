@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/app_language.h"
-#include "app/app_state.h"
 #include "data/settings.h"
 #include "platform/ui/screen_scale.h"
 #include "support/temp_device_root.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "detect/recording_warning_windows.h"
 #include "platform/text.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {
