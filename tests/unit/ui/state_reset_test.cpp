@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QTimer>
 #include <memory>
 
 #include "data/language_module.h"
@@ -31,6 +34,14 @@ void LeaveStateBehind() {
     SetMessageBoxButtonTexts(&SilentButtons);
     static StderrMessageBoxes quiet;
     SetCurrentMessageBoxes(&quiet);
+    QCoreApplication::exit(0);  // no loop runs: the quit waits for the next one
+}
+
+// What a modal loop that is ended at once, as a dialog's answer ends it, returns.
+int ModalLoopResult() {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
+    return loop.exec();
 }
 
 QString OkButtonText() {
@@ -44,6 +55,7 @@ void ExpectStateAsAtStart() {
     EXPECT_EQ(OpenDialogCount(), 0);
     EXPECT_EQ(ScreenScale(), 1);
     EXPECT_EQ(OkButtonText(), "OK");
+    EXPECT_EQ(ModalLoopResult(), 7) << "a dialog waits for its answer";
     EXPECT_NONFATAL_FAILURE(ShowMessageBox(0, u"Disk full", u"Error", kMbOk),
                             "unexpected message box: Error: Disk full");
 }
