@@ -22,6 +22,7 @@
 #include "record/ui/recorded_pois_dialog.h"
 #include "support/app_fixture.h"
 #include "support/language_texts.h"
+#include "support/pic_button_fit.h"
 #include "support/recording_message_boxes.h"
 #include "ui/app_state.h"
 #include "ui/language_dialog.h"
@@ -30,18 +31,18 @@
 namespace ks {
 namespace {
 
-struct Language {
-    const char* file;  // nullptr: the built-in English
-    std::int32_t id;
-};
-const Language kLanguages[] = {{"Kerbsentry_D.lng", kLanguageGerman},
-                               {"Kerbsentry_FR.lng", kLanguageFrench},
-                               {"Kerbsentry_IT.lng", kLanguageItalian},
-                               {"Kerbsentry_NL.lng", kLanguageDutch},
-                               {nullptr, kLanguageEnglish}};
+using test::kLanguages;
+using test::kScales;
+using test::Language;
 
-std::string ModuleBytes(const char* file) {
-    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/../../resources/lang/" + file,
+bool English(const Language& language) {
+    return language.id == kLanguageEnglish;
+}
+
+// The module file as it is in the source tree, read apart from the program's text lookup.
+std::string ModuleBytes(const Language& language) {
+    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/../../resources/lang/" +
+                         Utf16ToUtf8(LanguageModuleFileName(language.id)),
                      std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -55,8 +56,10 @@ class RecordedPoisLanguagesTest : public ::testing::Test {
         s = Settings{};
         LoadSettings(s);
         for (const Language& l : kLanguages) {
-            if (l.file != nullptr) {
-                files_.PutProgramFile(l.file, ModuleBytes(l.file));
+            if (!English(l)) {
+                const std::string bytes = ModuleBytes(l);
+                ASSERT_FALSE(bytes.empty()) << l.name << ": else every language reads English";
+                files_.PutProgramFile(Utf16ToUtf8(LanguageModuleFileName(l.id)), bytes);
             }
         }
         RegisterPicButtonClass();
@@ -101,14 +104,13 @@ TEST_F(RecordedPoisLanguagesTest, ListAndPropertiesInEveryLanguageUncut) {
     }
     ASSERT_EQ(WriteRecordedPois(FieldView(s.MapFolder), kRecordedPoiLogName, log), 1);
     ItemListDestroy(log);
-    for (int scale : {1, 2}) {
+    for (int scale : kScales) {
         ScreenScaleScope scaled(scale);
         for (const Language& language : kLanguages) {
-            SCOPED_TRACE(std::string(language.file != nullptr ? language.file : "English") +
-                         " at scale " + std::to_string(scale));
-            const test::ExpectedTexts expected =
-                language.file != nullptr ? test::ExpectedTexts(ModuleBytes(language.file))
-                                         : test::ExpectedTexts();
+            SCOPED_TRACE(std::string(language.name) + " at scale " + std::to_string(scale));
+            const test::ExpectedTexts expected = English(language)
+                                                     ? test::ExpectedTexts()
+                                                     : test::ExpectedTexts(ModuleBytes(language));
             ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
             ScriptedDialogRunner runner;
             for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
