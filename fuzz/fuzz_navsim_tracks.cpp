@@ -15,15 +15,15 @@
 
 namespace {
 
-void CheckReplay(std::vector<ks::navsim::TrackPoint> points, bool loop) {
-    ks::navsim::TrackReplay replay(std::move(points), loop);
+void CheckReplay(std::vector<ks::track::TrackPoint> points, bool loop) {
+    ks::track::TrackReplay replay(std::move(points), loop);
     const double duration = replay.Duration();
     if (!(duration >= 0)) {
         std::abort();
     }
     for (double f : {0.0, 0.1, 0.37, 0.5, 0.99, 1.0, 2.5}) {
         const double t = std::isfinite(duration) ? duration * f : f;
-        ks::navsim::Fix fix = replay.At(t);
+        ks::track::Fix fix = replay.At(t);
         if (!fix.valid) {
             continue;
         }
@@ -40,14 +40,14 @@ void CheckReplay(std::vector<ks::navsim::TrackPoint> points, bool loop) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    std::vector<ks::navsim::TrackPoint> points;
+    std::vector<ks::track::TrackPoint> points;
 #ifdef FUZZ_GPX
-    ks::navsim::GpxTrack track;
-    if (!ks::navsim::ParseGpx(text, track, error)) {
+    ks::track::GpxTrack track;
+    if (!ks::track::ParseGpx(text, track, error)) {
         return 0;
     }
     if (!track.timed) {
-        ks::navsim::TimeTrackAtSpeed(track.points, 50.0);
+        ks::track::TimeTrackAtSpeed(track.points, 50.0);
     }
     points = std::move(track.points);
 #else

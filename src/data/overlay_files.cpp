@@ -103,6 +103,15 @@ bool IsSafeChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
+void AppendDirection(const Poi& poi, const std::uint8_t* text, std::size_t size,
+                     ItemList<DirectedPoi>* directions) {
+    int degrees = ParseRecordDirection(text, size);
+    if (degrees != kNoDirection) {
+        ItemListAppend(directions,
+                       DirectedPoi{poi.longitude, poi.latitude, poi.typeIndex, degrees});
+    }
+}
+
 }  // namespace
 
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
@@ -178,6 +187,11 @@ std::uint32_t FileSizeOrZero(std::u16string_view path) {
 
 int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::int32_t typeIndex,
                     std::int32_t detect, ItemList<Poi>* list) {
+    return ReadOverlayPois(folder, name, typeIndex, detect, list, nullptr);
+}
+
+int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::int32_t typeIndex,
+                    std::int32_t detect, ItemList<Poi>* list, ItemList<DirectedPoi>* directions) {
     auto file = Fs().Open(JoinPath(folder, name), OpenMode::kRead);
     if (!file) {
         return -1;
@@ -199,9 +213,13 @@ int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::i
         }
         std::uint8_t type = record[0];
         if ((type == kSimplePoiRecord || type == kExtendedPoiRecord) && body >= kPositionBytes) {
-            ItemListAppend(list,
-                           Poi{GetLeInt32(record + kRecordHeaderBytes),
-                               GetLeInt32(record + kRecordHeaderBytes + 4), typeIndex, detect});
+            const Poi poi{GetLeInt32(record + kRecordHeaderBytes),
+                          GetLeInt32(record + kRecordHeaderBytes + 4), typeIndex, detect};
+            ItemListAppend(list, poi);
+            if (type == kExtendedPoiRecord && directions != nullptr) {
+                AppendDirection(poi, record + kRecordHeaderBytes + kPositionBytes,
+                                body - kPositionBytes, directions);
+            }
         }
         SkipBuffered(kRecordHeaderBytes + body);
     }

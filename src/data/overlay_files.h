@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "data/poi.h"
+#include "data/poi_direction.h"
 #include "platform/item_list.h"
 
 namespace ks {
@@ -71,6 +72,10 @@ char16_t* OwnFilesFolder(char16_t* destination, std::size_t destChars);
 // warning box naming the file; the POIs before it stay in the list.
 [[nodiscard]] int ReadOverlayPois(std::u16string_view folder, std::u16string_view name,
                                   std::int32_t typeIndex, std::int32_t detect, ItemList<Poi>* list);
+// The same, also appending to directions (when not null) every POI whose record carried one.
+[[nodiscard]] int ReadOverlayPois(std::u16string_view folder, std::u16string_view name,
+                                  std::int32_t typeIndex, std::int32_t detect, ItemList<Poi>* list,
+                                  ItemList<DirectedPoi>* directions);
 
 // Writes the 15-byte simple POI record (name " ") in one write; 1 when all of it was written.
 [[nodiscard]] int WritePoiRecord(File& file, std::int32_t longitude, std::int32_t latitude);

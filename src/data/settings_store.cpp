@@ -49,14 +49,15 @@ struct Unscrambled {
     char16_t units[Bytes / 2];
 };
 
-// The password in either stored form: protected (binary) or, from older versions, plain.
-void ReadProxyPassword(RegKey key, char16_t (&destination)[kProxyFieldChars]) {
+// A protected text in either stored form: protected (binary) or, from older versions, plain.
+template <std::size_t N>
+void ReadProtectedText(RegKey key, std::u16string_view name, char16_t (&destination)[N]) {
     std::uint32_t type = 0;
-    if (RegQueryValue(key, u"ProxyPassword", &type, nullptr, nullptr) == kRegOk && type == kRegSz) {
-        ReadStringValue(key, u"ProxyPassword", u"", destination);
+    if (RegQueryValue(key, name, &type, nullptr, nullptr) == kRegOk && type == kRegSz) {
+        ReadStringValue(key, name, u"", destination);
         return;
     }
-    ReadProtectedValue(key, u"ProxyPassword", kProxyPasswordRow, destination, kProxyFieldChars);
+    ReadProtectedValue(key, name, kProxyPasswordRow, destination, N);
 }
 
 // An empty name would match any window without a class or title: it reads as the default.
@@ -68,29 +69,53 @@ void ReadNavigatorWindowName(RegKey key, std::u16string_view name, std::u16strin
     }
 }
 
+// The plain values of the settings key, in the order they are written: one row names a value
+// for both load and save.
+struct DwordValue {
+    std::u16string_view name;
+    std::int32_t Settings::*field;
+    std::int32_t fallback;
+};
+constexpr DwordValue kDwordValues[] = {
+    {u"Language", &Settings::Language, kDefaultLanguage},
+    {u"DisclaimerRead", &Settings::DisclaimerRead, 0},
+    {u"ShowWarningInfo", &Settings::ShowWarningInfo, kDefaultShowWarningInfo},
+    {u"DetectionInterval", &Settings::DetectionInterval, kDefaultDetectionInterval},
+    {u"RecordingHotkey", &Settings::RecordingHotkey, 0},
+    {u"SpeedUnit", &Settings::SpeedUnit, kSpeedUnitKmh},
+    {u"WarningHold", &Settings::WarningHold, 0},
+    {u"FixFilter", &Settings::FixFilter, 0},
+    {u"DirectionalWarnings", &Settings::DirectionalWarnings, 0},
+    {u"WarnDuringDialogs", &Settings::WarnDuringDialogs, 0},
+    {u"InternetConnection", &Settings::InternetConnection, kConnectionPreconfigured},
+};
+
+// Calls visit(name, field, isProtected) for every text of the settings key, in the order they
+// are stored; settings may be const (save) or not (load).
+template <typename AnySettings, typename Visit>
+void ForEachProxyText(AnySettings& settings, Visit visit) {
+    visit(u"ProxyServer", settings.ProxyServer, false);
+    visit(u"ProxyPort", settings.ProxyPort, false);
+    visit(u"ProxyUsername", settings.ProxyUsername, false);
+    visit(u"ProxyPassword", settings.ProxyPassword, true);
+    visit(u"ProxyDomain", settings.ProxyDomain, false);
+}
+
 }  // namespace
 
 void LoadSettings(Settings& settings) {
     ScopedRegKey handle(kHkeyCurrentUser, kSettingsKeyPath);
     RegKey key = handle.Key();
-    settings.Language = ReadDwordValue(key, u"Language", kDefaultLanguage);
-    settings.DisclaimerRead = ReadDwordValue(key, u"DisclaimerRead", 0);
-    settings.ShowWarningInfo = ReadDwordValue(key, u"ShowWarningInfo", kDefaultShowWarningInfo);
-    settings.DetectionInterval =
-        ReadDwordValue(key, u"DetectionInterval", kDefaultDetectionInterval);
-    settings.RecordingHotkey = ReadDwordValue(key, u"RecordingHotkey", 0);
-    settings.SpeedUnit = ReadDwordValue(key, u"SpeedUnit", kSpeedUnitKmh);
-    settings.WarningHold = ReadDwordValue(key, u"WarningHold", 0);
-    settings.FixFilter = ReadDwordValue(key, u"FixFilter", 0);
-    settings.DirectionalWarnings = ReadDwordValue(key, u"DirectionalWarnings", 0);
-    settings.WarnDuringDialogs = ReadDwordValue(key, u"WarnDuringDialogs", 0);
-    settings.InternetConnection =
-        ReadDwordValue(key, u"InternetConnection", kConnectionPreconfigured);
-    ReadStringValue(key, u"ProxyServer", u"", settings.ProxyServer);
-    ReadStringValue(key, u"ProxyPort", u"", settings.ProxyPort);
-    ReadStringValue(key, u"ProxyUsername", u"", settings.ProxyUsername);
-    ReadProxyPassword(key, settings.ProxyPassword);
-    ReadStringValue(key, u"ProxyDomain", u"", settings.ProxyDomain);
+    for (const DwordValue& value : kDwordValues) {
+        settings.*value.field = ReadDwordValue(key, value.name, value.fallback);
+    }
+    ForEachProxyText(settings, [key](std::u16string_view name, auto& field, bool isProtected) {
+        if (isProtected) {
+            ReadProtectedText(key, name, field);
+        } else {
+            ReadStringValue(key, name, u"", field);
+        }
+    });
     ReadNavigatorWindowName(key, u"NavigatorWindowClass", kDefaultNavigatorWindowClass,
                             settings.NavigatorWindowClass);
     ReadNavigatorWindowName(key, u"NavigatorWindowTitle", kDefaultNavigatorWindowTitle,
@@ -104,23 +129,17 @@ void SaveSettings(const Settings& settings) {
         return;
     }
     RegKey key = handle.Key();
-    WriteDwordValue(key, u"Language", settings.Language);
-    WriteDwordValue(key, u"DisclaimerRead", settings.DisclaimerRead);
-    WriteDwordValue(key, u"ShowWarningInfo", settings.ShowWarningInfo);
-    WriteDwordValue(key, u"DetectionInterval", settings.DetectionInterval);
-    WriteDwordValue(key, u"RecordingHotkey", settings.RecordingHotkey);
-    WriteDwordValue(key, u"SpeedUnit", settings.SpeedUnit);
-    WriteDwordValue(key, u"WarningHold", settings.WarningHold);
-    WriteDwordValue(key, u"FixFilter", settings.FixFilter);
-    WriteDwordValue(key, u"DirectionalWarnings", settings.DirectionalWarnings);
-    WriteDwordValue(key, u"WarnDuringDialogs", settings.WarnDuringDialogs);
-    WriteDwordValue(key, u"InternetConnection", settings.InternetConnection);
-    WriteStringValue(key, u"ProxyServer", FieldView(settings.ProxyServer));
-    WriteStringValue(key, u"ProxyPort", FieldView(settings.ProxyPort));
-    WriteStringValue(key, u"ProxyUsername", FieldView(settings.ProxyUsername));
-    WriteProtectedValue(key, u"ProxyPassword", kProxyPasswordRow,
-                        FieldView(settings.ProxyPassword));
-    WriteStringValue(key, u"ProxyDomain", FieldView(settings.ProxyDomain));
+    for (const DwordValue& value : kDwordValues) {
+        WriteDwordValue(key, value.name, settings.*value.field);
+    }
+    ForEachProxyText(settings,
+                     [key](std::u16string_view name, const auto& field, bool isProtected) {
+                         if (isProtected) {
+                             WriteProtectedValue(key, name, kProxyPasswordRow, FieldView(field));
+                         } else {
+                             WriteStringValue(key, name, FieldView(field));
+                         }
+                     });
 }
 
 void LoadCredentials(char16_t (&eMailAddress)[kEMailAddressChars],

@@ -7,9 +7,12 @@
 #include "data/settings.h"
 #include "detect/detection_context.h"
 #include "detect/dialog_count.h"
+#include "detect/directional_warnings.h"
 #include "detect/drive_events.h"
+#include "detect/fix_filter.h"
 #include "detect/geodesy.h"
 #include "detect/section_monitor.h"
+#include "detect/warning_hold.h"
 #include "detect/warnings.h"
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
@@ -37,6 +40,10 @@ struct CycleInternals {
     DetectionCycleState state{};
     // The nearest POI last reported to the trace; none while nothing is ahead.
     std::optional<Poi> tracedNearest;
+    // The rules a driver can add to the device's, each used only when its setting is on.
+    FixFilter fixFilter;
+    WarningHold hold;
+    int holdSeconds = 0;  // the setting the hold was made for
 };
 
 CycleInternals& Internals() {
@@ -59,6 +66,45 @@ bool QueryPosition(NavPosition& position) {
     position = NavPosition{};
     int result = NavGetCurrentPosition(status, position);
     return result == 0 && status >= 0;
+}
+
+bool SettingOn(std::int32_t Settings::*value) {
+    const Settings* settings = DetectionSettings();
+    return settings != nullptr && settings->*value != 0;
+}
+
+// Open dialogs stop detection, unless they all belong to recording and the driver wants the
+// warnings behind them.
+bool DialogsStopDetection() {
+    if (OpenDialogCount() == 0) {
+        return false;
+    }
+    return !(OnlyRecordingDialogsOpen() && SettingOn(&Settings::WarnDuringDialogs));
+}
+
+bool WarningsBehindDialog() {
+    return OpenDialogCount() != 0 && !DialogsStopDetection();
+}
+
+// The hold of the setting now in force; a changed setting starts a new one.
+WarningHold& CurrentHold() {
+    CycleInternals& in = Internals();
+    const Settings* settings = DetectionSettings();
+    const int seconds = settings != nullptr ? settings->WarningHold : 0;
+    if (seconds != in.holdSeconds) {
+        in.holdSeconds = seconds;
+        in.hold = WarningHold(seconds);
+    }
+    return in.hold;
+}
+
+// The answered position passes the fix filter when that is on.
+bool PlausibleFix(const NavPosition& position) {
+    if (!SettingOn(&Settings::FixFilter)) {
+        return true;
+    }
+    FixSample fix{position.x, position.y, position.speed, GetTickCount()};
+    return Internals().fixFilter.Judge(fix) == FixVerdict::kPlausible;
 }
 
 void HideProgressAndInfo() {
@@ -218,16 +264,18 @@ void StandDown() {
         HideProgressAndInfo();
         ClearFlags();
     }
-    if (WarningWindowVisible(WarningWindow::kSection)) {
+    Internals().hold.Release();
+    if (WarningWindowVisible(WarningWindow::kSection) || SectionScreenHeldBack()) {
         HideWarningWindow(WarningWindow::kSection);
         ResetSection();
         LastSectionSpeedingTick() = 0;
+        SectionScreenHeldBack() = false;
     }
     Internals().tracedNearest.reset();
 }
 
 void RefreshCandidates() {
-    if (OpenDialogCount() != 0 || CheckNavigator() == 0) {
+    if (DialogsStopDetection() || CheckNavigator() == 0) {
         return;
     }
     NavPosition position;
@@ -277,6 +325,12 @@ void ClearApproach() {
     }
     ClearFlags();
     Internals().tracedNearest.reset();
+    Internals().hold.Release();
+}
+
+bool ApproachWarned() {
+    const DetectionCycleState& s = Internals().state;
+    return s.FirstWarned || s.SpeedWarned || s.LastWarned;
 }
 
 void ShowNearestInfo(const SearchResult& nearest, const OverlayType& type) {
@@ -320,13 +374,16 @@ void ApproachNearest(const SearchResult& nearest, const OverlayType& type, int s
 }  // namespace
 
 void DetectionTick() {
-    if (OpenDialogCount() != 0 || CheckNavigator() == 0) {
+    if (DialogsStopDetection() || CheckNavigator() == 0) {
         StandDown();
         return;
     }
     NavPosition position;
-    if (!QueryPosition(position)) {
-        StandDown();
+    if (!QueryPosition(position) || !PlausibleFix(position)) {
+        // A fix missing for a moment changes nothing while the hold keeps the approach.
+        if (!CurrentHold().HoldsWithoutPosition(GetTickCount())) {
+            StandDown();
+        }
         return;
     }
     std::uint32_t now = GetTickCount();
@@ -336,20 +393,39 @@ void DetectionTick() {
     }
     Settings* settings = DetectionSettings();
     const ItemList<OverlayType>* types = settings != nullptr ? settings->Types : nullptr;
-    bool showInfo = settings != nullptr && settings->ShowWarningInfo != 0;
+    // Behind a recording dialog the warnings sound but no window covers it.
+    const bool behindDialog = WarningsBehindDialog();
+    if (behindDialog && WarningWindowVisible(WarningWindow::kProgress)) {
+        HideProgressAndInfo();
+    }
+    bool showInfo = settings != nullptr && settings->ShowWarningInfo != 0 && !behindDialog;
     int speed = position.speed;
     ItemList<SearchResult>* results =
         SearchAhead(position.x, position.y, speed, position.heading, types);
+    if (SettingOn(&Settings::DirectionalWarnings)) {
+        KeepAlongHeading(results, here, position.heading, types);
+    }
     SectionTrack(results, here, now, speed);
 
     const SearchResult* nearest = ItemListAt(results, 0);
     const OverlayType* type = nearest != nullptr ? DetectionType(nearest->poi.typeIndex) : nullptr;
+    WarningHold& hold = CurrentHold();
     if (type == nullptr) {
-        ClearApproach();
+        if (!hold.Holds(here, speed, position.heading, now)) {
+            ClearApproach();
+        }
     } else {
+        if (hold.HoldsAnotherThan(nearest->poi)) {
+            // The held POI went; this is the approach to another, with warnings of its own.
+            ClearFlags();
+            hold.Release();
+        }
         ApproachNearest(*nearest, *type, speed, showInfo);
+        if (ApproachWarned()) {
+            hold.Seen(nearest->poi, nearest->distance, now);
+        }
     }
-    SectionShow(now);
+    SectionShow(now, !behindDialog);
 }
 
 }  // namespace ks

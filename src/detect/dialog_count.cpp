@@ -7,4 +7,13 @@ int& OpenDialogCount() {
     return count;
 }
 
+int& OpenRecordingDialogCount() {
+    static int count = 0;
+    return count;
+}
+
+bool OnlyRecordingDialogsOpen() {
+    return OpenDialogCount() != 0 && OpenDialogCount() == OpenRecordingDialogCount();
+}
+
 }  // namespace ks

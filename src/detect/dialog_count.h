@@ -1,11 +1,16 @@
 #pragma once
 // The number of the program's own dialogs now open. Every dialog adds 1 when it is initialised
 // and subtracts 1 when it is destroyed; while it is above 0 detection stands down and the hot
-// key and the tray icon are ignored.
+// key and the tray icon are ignored. The dialogs of recording a POI count themselves a second
+// time, apart, so that detection can go on behind them when the driver wants it to.
 
 namespace ks {
 
 int& OpenDialogCount();
+// Those of the open dialogs that belong to recording a POI.
+int& OpenRecordingDialogCount();
+// Dialogs are open and every one of them belongs to recording a POI.
+[[nodiscard]] bool OnlyRecordingDialogsOpen();
 
 // Counts one open dialog for its lifetime.
 class OpenDialogScope {
@@ -14,6 +19,18 @@ class OpenDialogScope {
     ~OpenDialogScope() { --OpenDialogCount(); }
     OpenDialogScope(const OpenDialogScope&) = delete;
     OpenDialogScope& operator=(const OpenDialogScope&) = delete;
+};
+
+// Counts one open dialog of recording a POI for its lifetime.
+class RecordingDialogScope {
+  public:
+    RecordingDialogScope() { ++OpenRecordingDialogCount(); }
+    ~RecordingDialogScope() { --OpenRecordingDialogCount(); }
+    RecordingDialogScope(const RecordingDialogScope&) = delete;
+    RecordingDialogScope& operator=(const RecordingDialogScope&) = delete;
+
+  private:
+    OpenDialogScope counted_;
 };
 
 }  // namespace ks

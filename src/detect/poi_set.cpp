@@ -1,6 +1,8 @@
 #include "detect/poi_set.h"
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "data/catalogue.h"
@@ -19,6 +21,7 @@ struct PoiSetLists {
     ItemList<Poi>* set = nullptr;
     ItemList<std::int32_t>* candidates = nullptr;
     ItemList<SearchResult>* results = nullptr;
+    ItemList<DirectedPoi>* directions = nullptr;  // sorted by position, then type
     bool candidatesValid = false;
 };
 
@@ -67,6 +70,21 @@ void QuickSort(T* a, int lo, int hi, Key key) {
             hi = lt - 1;
         }
     }
+}
+
+auto DirectionKey(const DirectedPoi& d) {
+    return std::tie(d.longitude, d.latitude, d.typeIndex);
+}
+
+void SortDirections(ItemList<DirectedPoi>* directions) {
+    if (directions == nullptr) {
+        return;
+    }
+    DirectedPoi* begin = directions->storage;
+    std::sort(begin, begin + ItemListCount(directions),
+              [](const DirectedPoi& a, const DirectedPoi& b) {
+                  return DirectionKey(a) < DirectionKey(b);
+              });
 }
 
 template <typename T>
@@ -179,6 +197,7 @@ void RebuildPoiSet(std::u16string_view mapFolder, const ItemList<OverlayType>* t
     EnsureList(lists.set, kPoiSetShape);
     EnsureList(lists.candidates, kCandidatesShape);
     EnsureList(lists.results, kSearchResultsShape);
+    EnsureList(lists.directions, kPoiDirectionsShape);
     ResetSection();
     ForgetTypeImagePaths();
     if (lists.set != nullptr) {
@@ -191,9 +210,11 @@ void RebuildPoiSet(std::u16string_view mapFolder, const ItemList<OverlayType>* t
             std::u16string fileName = OverlayFileName(FieldView(type.Name), type.ID);
             // A file that cannot be opened adds nothing; a damaged one is reported by the
             // reader and keeps the POIs read before the damage.
-            static_cast<void>(ReadOverlayPois(mapFolder, fileName, i, type.Detect, lists.set));
+            static_cast<void>(
+                ReadOverlayPois(mapFolder, fileName, i, type.Detect, lists.set, lists.directions));
         }
         SortPois(lists.set);
+        SortDirections(lists.directions);
     }
     lists.candidatesValid = false;
 }
@@ -225,11 +246,29 @@ int PoiCount() {
     return ItemListCount(Lists().set);
 }
 
+int PoiDirection(const Poi& poi) {
+    const ItemList<DirectedPoi>* directions = Lists().directions;
+    if (ItemListCount(directions) == 0) {
+        return kNoDirection;
+    }
+    const DirectedPoi* begin = directions->storage;
+    const DirectedPoi* end = begin + ItemListCount(directions);
+    const DirectedPoi* hit =
+        std::lower_bound(begin, end, poi, [](const DirectedPoi& d, const Poi& p) {
+            return DirectionKey(d) < std::tie(p.longitude, p.latitude, p.typeIndex);
+        });
+    if (hit == end || DirectionKey(*hit) != std::tie(poi.longitude, poi.latitude, poi.typeIndex)) {
+        return kNoDirection;
+    }
+    return hit->degrees;
+}
+
 void FreePoiSet() {
     PoiSetLists& lists = Lists();
     ItemListDestroy(lists.set);
     ItemListDestroy(lists.candidates);
     ItemListDestroy(lists.results);
+    ItemListDestroy(lists.directions);
     lists = PoiSetLists{};
 }
 

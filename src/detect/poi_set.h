@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "data/poi.h"
+#include "data/poi_direction.h"
 #include "platform/item_list.h"
 
 namespace ks {
@@ -44,6 +45,9 @@ void AddPoi(const Poi& poi);
 // 1 when removed, 0 for an index outside the set; later POIs move down by one.
 int RemovePoi(int index);
 int PoiCount();
+// The direction the POI's record carried (degrees from north), else kNoDirection. POIs added
+// since the last rebuild have none.
+[[nodiscard]] int PoiDirection(const Poi& poi);
 // Frees the three lists (shutdown).
 void FreePoiSet();
 

@@ -17,6 +17,8 @@ struct SectionMonitor {
     SectionEndRecord end{};
     std::uint32_t lastSpeedingTick = 0;
     char16_t endSound[kSectionSoundChars] = {};
+    // The section screen is kept off the screen (a dialog is over it) while a section runs.
+    bool screenHeldBack = false;
 };
 
 SectionMonitor& Monitor() {
@@ -184,10 +186,17 @@ void SectionTrack(const ItemList<SearchResult>* results, const GeoPoint& positio
     }
 }
 
-void SectionShow(std::uint32_t now) {
+bool& SectionScreenHeldBack() {
+    return Monitor().screenHeldBack;
+}
+
+void SectionShow(std::uint32_t now, bool screenAllowed) {
     SectionMonitor& m = Monitor();
     if (m.state.state == kSectionActive) {
-        if (!WarningWindowVisible(WarningWindow::kSection)) {
+        m.screenHeldBack = !screenAllowed;
+        if (!screenAllowed && WarningWindowVisible(WarningWindow::kSection)) {
+            HideWarningWindow(WarningWindow::kSection);
+        } else if (screenAllowed && !WarningWindowVisible(WarningWindow::kSection)) {
             ShowWarningWindow(WarningWindow::kSection);
         }
         const OverlayType* type = DetectionType(m.state.startPoi.typeIndex);
@@ -219,10 +228,11 @@ void SectionShow(std::uint32_t now) {
         windows.Invalidate(WarningWindow::kSection);
         return;
     }
-    if (WarningWindowVisible(WarningWindow::kSection)) {
+    if (WarningWindowVisible(WarningWindow::kSection) || m.screenHeldBack) {
         HideWarningWindow(WarningWindow::kSection);
         PlayWarningSound(FieldView(m.endSound));
     }
+    m.screenHeldBack = false;
     m.lastSpeedingTick = 0;
 }
 

@@ -57,7 +57,10 @@ char16_t (&SectionEndSound())[kSectionSoundChars];
 void SectionTrack(const ItemList<SearchResult>* results, const GeoPoint& position,
                   std::uint32_t now, int speed);
 // At the end of the tick: shows, updates or hides the section screen and plays its sounds.
-void SectionShow(std::uint32_t now);
+// Without screenAllowed the section goes on, its sounds too, with its screen kept hidden.
+void SectionShow(std::uint32_t now, bool screenAllowed = true);
+// A section runs whose screen SectionShow keeps hidden.
+bool& SectionScreenHeldBack();
 bool InSection();
 // Both states back to idle; nothing else changes.
 void ResetSection();

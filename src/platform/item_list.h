@@ -21,6 +21,7 @@ inline constexpr ItemListShape kRecordedPoiLogShape{250, 100};
 inline constexpr ItemListShape kRecordedPoiAppendShape{100, 100};
 inline constexpr ItemListShape kCandidatesShape{100, 25};
 inline constexpr ItemListShape kSearchResultsShape{10, 10};
+inline constexpr ItemListShape kPoiDirectionsShape{64, 256};
 inline constexpr ItemListShape kCategoryPairsShape{50, 10};
 
 template <typename T>

@@ -342,15 +342,8 @@ class Parser {
         change.root = root_;
         change.path = path_;
         std::size_t pos = 0;
-        if (line.front() == '@') {
-            pos = 1;
-        } else if (line.front() == '"') {
-            std::string name;
-            if (!ParseQuoted(line, pos, name, number))
-                return false;
-            change.name = Utf8ToUtf16(name);
-        } else {
-            return Fail(number, "expected [key], \"Name\"=value or @=value");
+        if (!ParseValueName(line, pos, change.name, number)) {
+            return false;
         }
         std::string_view rest = Trim(line.substr(pos));
         if (rest.empty() || rest.front() != '=') {
@@ -363,65 +356,104 @@ class Parser {
             return true;
         }
         change.kind = RegChange::Kind::kSetValue;
-        if (!rest.empty() && rest.front() == '"') {
-            std::size_t p = 0;
-            std::string text;
-            if (!ParseQuoted(rest, p, text, number))
-                return false;
-            if (!Trim(rest.substr(p)).empty()) {
-                return Fail(number, "unexpected characters after the text");
-            }
-            change.type = kRegSz;
-            change.data = Utf16LeWithTerminator(Utf8ToUtf16(text));
-        } else if (rest.substr(0, 6) == "dword:") {
-            std::string_view digits = rest.substr(6);
-            if (digits.empty() || digits.size() > 8) {
-                return Fail(number, "dword: needs 1 to 8 hexadecimal digits");
-            }
-            std::uint32_t v = 0;
-            for (char c : digits) {
-                int d = HexDigitValue(c);
-                if (d < 0)
-                    return Fail(number, "dword: needs 1 to 8 hexadecimal digits");
-                v = (v << 4) | static_cast<std::uint32_t>(d);
-            }
-            change.type = kRegDword;
-            change.data = Le32Bytes(v);
-        } else if (rest.substr(0, 3) == "hex") {
-            rest.remove_prefix(3);
-            change.type = kRegBinary;
-            if (!rest.empty() && rest.front() == '(') {
-                std::size_t close = rest.find(')');
-                std::string_view digits =
-                    rest.substr(1, close == std::string_view::npos ? 0 : close - 1);
-                if (close == std::string_view::npos || digits.empty() || digits.size() > 8) {
-                    return Fail(number, "hex(N): needs a hexadecimal type number");
-                }
-                change.type = 0;
-                for (char c : digits) {
-                    int d = HexDigitValue(c);
-                    if (d < 0)
-                        return Fail(number, "hex(N): needs a hexadecimal type number");
-                    change.type = (change.type << 4) | static_cast<std::uint32_t>(d);
-                }
-                rest.remove_prefix(close + 1);
-            }
-            if (rest.empty() || rest.front() != ':') {
-                return Fail(number, "expected ':' after hex");
-            }
-            rest.remove_prefix(1);
-            if (!ParseHexList(rest, change.data, number))
-                return false;
-            if (change.type == kRegDword && change.data.size() != 4) {
-                return Fail(number, "a dword value must have 4 bytes");
-            }
-        } else {
-            return Fail(number, "unknown value form (expected \"text\", dword:, hex: or hex(N):)");
+        if (!ParseValueData(rest, change, number)) {
+            return false;
         }
         if (change.data.size() > kRegMaxValueBytes) {
             return Fail(number, "value larger than 1 MiB");
         }
         changes_.push_back(std::move(change));
+        return true;
+    }
+
+    // "Name" or @ (the default value, an empty name); pos is left after it.
+    bool ParseValueName(std::string_view line, std::size_t& pos, std::u16string& name, int number) {
+        if (line.front() == '@') {
+            pos = 1;
+            return true;
+        }
+        if (line.front() != '"') {
+            return Fail(number, "expected [key], \"Name\"=value or @=value");
+        }
+        std::string text;
+        if (!ParseQuoted(line, pos, text, number)) {
+            return false;
+        }
+        name = Utf8ToUtf16(text);
+        return true;
+    }
+
+    // The data after '=': "text", dword:, hex: or hex(N):.
+    bool ParseValueData(std::string_view rest, RegChange& change, int number) {
+        if (!rest.empty() && rest.front() == '"') {
+            return ParseTextData(rest, change, number);
+        }
+        if (rest.substr(0, 6) == "dword:") {
+            std::uint32_t value = 0;
+            if (!ParseHexNumber(rest.substr(6), value)) {
+                return Fail(number, "dword: needs 1 to 8 hexadecimal digits");
+            }
+            change.type = kRegDword;
+            change.data = Le32Bytes(value);
+            return true;
+        }
+        if (rest.substr(0, 3) == "hex") {
+            return ParseHexData(rest.substr(3), change, number);
+        }
+        return Fail(number, "unknown value form (expected \"text\", dword:, hex: or hex(N):)");
+    }
+
+    bool ParseTextData(std::string_view rest, RegChange& change, int number) {
+        std::size_t pos = 0;
+        std::string text;
+        if (!ParseQuoted(rest, pos, text, number)) {
+            return false;
+        }
+        if (!Trim(rest.substr(pos)).empty()) {
+            return Fail(number, "unexpected characters after the text");
+        }
+        change.type = kRegSz;
+        change.data = Utf16LeWithTerminator(Utf8ToUtf16(text));
+        return true;
+    }
+
+    // After "hex": an optional (N) type number, then ':' and the byte list.
+    bool ParseHexData(std::string_view rest, RegChange& change, int number) {
+        change.type = kRegBinary;
+        if (!rest.empty() && rest.front() == '(') {
+            std::size_t close = rest.find(')');
+            if (close == std::string_view::npos ||
+                !ParseHexNumber(rest.substr(1, close - 1), change.type)) {
+                return Fail(number, "hex(N): needs a hexadecimal type number");
+            }
+            rest.remove_prefix(close + 1);
+        }
+        if (rest.empty() || rest.front() != ':') {
+            return Fail(number, "expected ':' after hex");
+        }
+        rest.remove_prefix(1);
+        if (!ParseHexList(rest, change.data, number)) {
+            return false;
+        }
+        if (change.type == kRegDword && change.data.size() != 4) {
+            return Fail(number, "a dword value must have 4 bytes");
+        }
+        return true;
+    }
+
+    // 1 to 8 hexadecimal digits and nothing else.
+    static bool ParseHexNumber(std::string_view digits, std::uint32_t& value) {
+        if (digits.empty() || digits.size() > 8) {
+            return false;
+        }
+        value = 0;
+        for (char c : digits) {
+            int digit = HexDigitValue(c);
+            if (digit < 0) {
+                return false;
+            }
+            value = (value << 4) | static_cast<std::uint32_t>(digit);
+        }
         return true;
     }
 

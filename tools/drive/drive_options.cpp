@@ -22,9 +22,18 @@ constexpr char kDescription[] =
     "  {\"t\":MS,\"event\":\"section\",\"state\":N}\n"
     "  {\"t\":MS,\"event\":\"nearest\",\"lon\":DEG,\"lat\":DEG,\"distance\":M[,\"percent\":P]}\n"
     "t is milliseconds since the start, lon and lat decimal degrees (five decimals),\n"
-    "distance metres. The settings and the overlay catalogue come from the device registry;\n"
-    "the drive works on a scratch copy of it, so the device is left as it was, unless\n"
-    "--write-registry is given.";
+    "distance metres. With --gpx the start is the <time> of the route's first point, so an\n"
+    "event at t happened at that time + t/1000 s of the recording; the position it came\n"
+    "from was answered a few milliseconds before t (each request to the navigator takes\n"
+    "5 ms of the drive's clock).\n"
+    "A --gpx track is played as the receiver had it: between fixes at most 5 s apart the\n"
+    "position is interpolated, with the fixes' own <speed> (m/s) and <course> where both\n"
+    "have them, else the leg's; a fix whose time does not come after the one before is\n"
+    "dropped; across a longer gap the last fix holds for 5 s, then there is no position\n"
+    "until the next fix. A point without a <time> comes a second after the one before.\n"
+    "The settings and the overlay catalogue come from the device registry; the drive works\n"
+    "on a scratch copy of it, so the device is left as it was, unless --write-registry is\n"
+    "given.";
 
 bool ParseDouble(const std::string& text, double& out) {
     char* end = nullptr;

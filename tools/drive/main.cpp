@@ -12,7 +12,7 @@
 #include "detect/drive_route.h"
 #include "detect/drive_session.h"
 #include "drive_options.h"
-#include "gpx_track.h"
+#include "drive_track.h"
 #include "host_file.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/device_fs.h"
@@ -41,8 +41,10 @@ int ImportRegistryFile(const ks::DriveOptions& options) {
     return -1;
 }
 
-// The route of --straight or --gpx; none, with the exit code, when the GPX file is unusable.
-std::unique_ptr<ks::DriveRoute> MakeRoute(const ks::DriveOptions& options, int& code) {
+// The route of --straight or --gpx (then also in track); none, with the exit code, when the GPX
+// file is unusable.
+std::unique_ptr<ks::DriveRoute> MakeRoute(const ks::DriveOptions& options,
+                                          const ks::TrackDrive*& track, int& code) {
     if (options.straight) {
         return std::make_unique<ks::StraightRoute>(options.longitude, options.latitude,
                                                    options.heading, options.speedKmh,
@@ -50,16 +52,18 @@ std::unique_ptr<ks::DriveRoute> MakeRoute(const ks::DriveOptions& options, int& 
     }
     std::string text;
     std::string error;
-    std::vector<ks::TrackPoint> points;
+    std::vector<ks::track::TrackPoint> points;
     if (!ks::ReadHostFile(options.gpxFile, text)) {
         code = ks::Fail(kProgram, options.gpxFile, "cannot read");
         return nullptr;
     }
-    if (!ks::ParseGpxTrack(text, points, error)) {
+    if (!ks::ReadDriveTrack(text, points, error)) {
         code = ks::Fail(kProgram, options.gpxFile, error);
         return nullptr;
     }
-    return std::make_unique<ks::TrackRoute>(std::move(points));
+    auto route = std::make_unique<ks::TrackDrive>(std::move(points));
+    track = route.get();
+    return route;
 }
 
 ks::DriveSetup MakeSetup(const ks::DriveOptions& options) {
@@ -74,7 +78,9 @@ ks::DriveSetup MakeSetup(const ks::DriveOptions& options) {
     return setup;
 }
 
-void Drive(ks::DriveRoute& route, const ks::DriveOptions& options) {
+// track: the route when it is a recorded one, whose gaps are served as no position.
+void Drive(const ks::DriveRoute& route, const ks::TrackDrive* track,
+           const ks::DriveOptions& options) {
     ks::Settings settings;
     std::memset(&settings, 0, sizeof settings);
     ks::LoadSettings(settings);
@@ -83,6 +89,9 @@ void Drive(ks::DriveRoute& route, const ks::DriveOptions& options) {
     setup.trace = &trace;
     {
         ks::DriveSession drive(settings, route, setup);
+        if (track != nullptr) {
+            ks::AnswerFixes(drive, *track);
+        }
         // The trace is the record here; logs of every call would grow for as long as the drive.
         drive.Navigator().KeepCalls(false);
         drive.Windows().SetKeepEvents(false);
@@ -109,10 +118,11 @@ int main(int argc, char** argv) {
         return code;
     }
     int code = ks::kExitFailed;
-    std::unique_ptr<ks::DriveRoute> route = MakeRoute(options, code);
+    const ks::TrackDrive* track = nullptr;
+    std::unique_ptr<ks::DriveRoute> route = MakeRoute(options, track, code);
     if (!route) {
         return code;
     }
-    Drive(*route, options);
+    Drive(*route, track, options);
     return 0;
 }

@@ -15,9 +15,9 @@ constexpr double kKmhPerMetrePerSecond = 3.6;
 constexpr auto kFixLifetime = std::chrono::seconds(5);
 
 // What one read that set the mode says about the car.
-LiveReport ReportFrom(const gps_data_t& gps) {
+track::LiveReport ReportFrom(const gps_data_t& gps) {
     const gps_fix_t& f = gps.fix;
-    LiveReport report;
+    track::LiveReport report;
     // A simulated or time-only fix is not where the car is.
     const bool statusVoid =
         (gps.set & STATUS_SET) != 0 && (f.status == STATUS_SIM || f.status == STATUS_TIME);
@@ -117,11 +117,11 @@ void GpsdSource::LoseConnection() {
     std::fprintf(stderr, "navsim: gpsd connection lost\n");
     Disconnect();
     fix_.valid = false;
-    fixes_ = LiveFixes{};
+    fixes_ = track::LiveFixes{};
     nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
 }
 
-void GpsdSource::Take(const LiveReport& report) {
+void GpsdSource::Take(const track::LiveReport& report) {
     if (!fixes_.Take(report)) {
         return;
     }
@@ -136,15 +136,15 @@ void GpsdSource::Take(const LiveReport& report) {
     }
 }
 
-Fix GpsdSource::At(double) {
-    Fix fix = fix_;
+track::Fix GpsdSource::At(double) {
+    track::Fix fix = fix_;
     if (fix.valid && std::chrono::steady_clock::now() - fixTime_ > kFixLifetime) {
         fix.valid = false;
     }
     return fix;
 }
 
-std::vector<LonLat> GpsdSource::Route() const {
+std::vector<track::LonLat> GpsdSource::Route() const {
     return {trail_.begin(), trail_.end()};
 }
 

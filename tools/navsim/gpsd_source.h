@@ -11,7 +11,7 @@
 
 namespace ks::navsim {
 
-class GpsdSource final : public PositionSource {
+class GpsdSource final : public track::PositionSource {
   public:
     GpsdSource(std::string host, std::string port);
     ~GpsdSource() override;
@@ -23,8 +23,8 @@ class GpsdSource final : public PositionSource {
     // Milliseconds until the next connection attempt is due (-1: connected).
     int MsUntilRetry() const;
 
-    Fix At(double elapsed) override;
-    std::vector<LonLat> Route() const override;
+    track::Fix At(double elapsed) override;
+    std::vector<track::LonLat> Route() const override;
 
   private:
     void Connect();
@@ -33,7 +33,7 @@ class GpsdSource final : public PositionSource {
     // Forgets the fix and the half-built reports and waits a while before trying again.
     void LoseConnection();
     // A new fix, once the reports make one, becomes the current one and extends the trail.
-    void Take(const LiveReport& report);
+    void Take(const track::LiveReport& report);
 
     struct Data;
     std::unique_ptr<Data> data_;
@@ -41,10 +41,10 @@ class GpsdSource final : public PositionSource {
     std::string port_;
     bool connected_ = false;
     std::chrono::steady_clock::time_point nextTry_;
-    LiveFixes fixes_;
-    Fix fix_;
+    track::LiveFixes fixes_;
+    track::Fix fix_;
     std::chrono::steady_clock::time_point fixTime_;
-    std::deque<LonLat> trail_;
+    std::deque<track::LonLat> trail_;
 };
 
 }  // namespace ks::navsim

@@ -27,6 +27,7 @@
 namespace {
 
 using namespace ks::navsim;
+namespace track = ks::track;
 
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) {
@@ -47,23 +48,23 @@ void InstallSignalHandlers() {
     std::exit(2);
 }
 
-std::unique_ptr<PositionSource> GpxReplay(const Options& o) {
+std::unique_ptr<track::PositionSource> GpxReplay(const Options& o) {
     std::string text;
     std::string error;
-    GpxTrack track;
-    if (!ks::ReadHostFile(o.trackFile, text) || !ParseGpx(text, track, error)) {
+    track::GpxTrack track;
+    if (!ks::ReadHostFile(o.trackFile, text) || !track::ParseGpx(text, track, error)) {
         UnusableTrack(o.trackFile, error);
     }
     if (!track.timed) {
-        TimeTrackAtSpeed(track.points, o.untimedSpeedKmh);
+        track::TimeTrackAtSpeed(track.points, o.untimedSpeedKmh);
     }
-    return std::make_unique<TrackReplay>(std::move(track.points), o.loop);
+    return std::make_unique<track::TrackReplay>(std::move(track.points), o.loop);
 }
 
-std::unique_ptr<PositionSource> NmeaReplay(const Options& o) {
+std::unique_ptr<track::PositionSource> NmeaReplay(const Options& o) {
     std::string text;
     std::string error;
-    std::vector<TrackPoint> points;
+    std::vector<track::TrackPoint> points;
     NmeaStats stats;
     if (!ks::ReadHostFile(o.trackFile, text) || !ParseNmea(text, points, stats, error)) {
         UnusableTrack(o.trackFile, error);
@@ -72,11 +73,12 @@ std::unique_ptr<PositionSource> NmeaReplay(const Options& o) {
         std::fprintf(stderr, "navsim: %s: %zu sentences dropped (%zu bad checksums)\n",
                      o.trackFile.c_str(), stats.badChecksum + stats.unusable, stats.badChecksum);
     }
-    return std::make_unique<TrackReplay>(std::move(points), o.loop);
+    return std::make_unique<track::TrackReplay>(std::move(points), o.loop);
 }
 
 // The position source the options name; a track that cannot be used ends navsim (exit 2).
-std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd, NavitBus& navit) {
+std::unique_ptr<track::PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd,
+                                                  NavitBus& navit) {
     gpsd = nullptr;
     switch (o.source) {
         case SourceKind::kNavit:
@@ -84,7 +86,7 @@ std::unique_ptr<PositionSource> MakeSource(const Options& o, GpsdSource*& gpsd, 
         case SourceKind::kNone:
             return nullptr;
         case SourceKind::kStraight:
-            return std::make_unique<StraightDrive>(o.start, o.heading, o.speedKmh);
+            return std::make_unique<track::StraightDrive>(o.start, o.heading, o.speedKmh);
         case SourceKind::kGpx:
             return GpxReplay(o);
         case SourceKind::kNmea:
@@ -166,7 +168,7 @@ int Serve(const Options& o, const std::string& deviceRoot) {
         std::fprintf(stderr, "navsim: %s\n", error.c_str());
         return 1;
     }
-    std::unique_ptr<PositionSource> source = MakeSource(o, gpsd, navit);
+    std::unique_ptr<track::PositionSource> source = MakeSource(o, gpsd, navit);
     std::unique_ptr<MapDataSet> map;
     if (!OpenMap(o, map)) {
         return 1;

@@ -44,19 +44,19 @@ bool ReadFile(std::u16string_view path, std::string& out) {
     return file->Read(out.data(), out.size()) == size;
 }
 
-LonLat ToLonLat(std::int32_t x, std::int32_t y) {
+track::LonLat ToLonLat(std::int32_t x, std::int32_t y) {
     return {x / kOverlayUnitsPerDegree, y / kOverlayUnitsPerDegree};
 }
 
 // The POI record nearest to target; the first of equals. nullptr when there is no POI.
-const Ov2Record* ClosestPoi(const std::vector<Ov2Record>& records, LonLat target) {
+const Ov2Record* ClosestPoi(const std::vector<Ov2Record>& records, track::LonLat target) {
     const Ov2Record* closest = nullptr;
     double best = std::numeric_limits<double>::infinity();
     for (const Ov2Record& r : records) {
         if (r.type != 2 && r.type != 3) {
             continue;
         }
-        const double d = DistanceMetres(target, ToLonLat(r.x, r.y));
+        const double d = track::DistanceMetres(target, ToLonLat(r.x, r.y));
         if (d < best) {
             best = d;
             closest = &r;

@@ -15,7 +15,7 @@
 namespace ks::navsim {
 namespace {
 
-constexpr double kMetresPerDegree = kEarthRadiusMetres * std::numbers::pi / 180.0;
+constexpr double kMetresPerDegree = track::kEarthRadiusMetres * std::numbers::pi / 180.0;
 constexpr double kRadPerDeg = std::numbers::pi / 180.0;
 // Drawing coordinates are 16-bit; points far off the window are pulled in to this range.
 constexpr double kCoordinateLimit = 16000.0;
@@ -99,7 +99,7 @@ struct MapWindow::Impl {
     }
 
     // Screen position of a point, the car in the middle, north up.
-    void Project(LonLat p, double& x, double& y) const {
+    void Project(track::LonLat p, double& x, double& y) const {
         const double cosLat = std::cos(view.car.where.lat * kRadPerDeg);
         x = width / 2.0 + (p.lon - view.car.where.lon) * kMetresPerDegree * cosLat / metresPerPixel;
         y = height / 2.0 - (p.lat - view.car.where.lat) * kMetresPerDegree / metresPerPixel;
@@ -115,7 +115,7 @@ struct MapWindow::Impl {
         std::uint32_t lineWidth = 4;
         xcb_change_gc(c, gc, XCB_GC_LINE_WIDTH, &lineWidth);
         std::vector<xcb_point_t> line;
-        for (const LonLat& p : view.route) {
+        for (const track::LonLat& p : view.route) {
             double x = 0, y = 0;
             Project(p, x, y);
             line.push_back({Clamp16(x), Clamp16(y)});
@@ -334,8 +334,9 @@ void MapWindow::Show(const MapView& view) {
         m.view.car.valid == view.car.valid && m.view.car.where.lon == view.car.where.lon &&
         m.view.car.where.lat == view.car.where.lat && m.view.car.heading == view.car.heading &&
         m.view.route.size() == view.route.size() &&
-        std::equal(m.view.route.begin(), m.view.route.end(), view.route.begin(),
-                   [](LonLat a, LonLat b) { return a.lon == b.lon && a.lat == b.lat; });
+        std::equal(
+            m.view.route.begin(), m.view.route.end(), view.route.begin(),
+            [](track::LonLat a, track::LonLat b) { return a.lon == b.lon && a.lat == b.lat; });
     m.view.car = view.car;
     m.view.route = view.route;
     m.view.status = view.status;

@@ -16,8 +16,8 @@ inline constexpr char kWindowClass[] = "MunichWinClass";
 inline constexpr char kWindowTitle[] = "TomTom Navigator";
 
 struct MapView {
-    Fix car;
-    std::vector<LonLat> route;
+    track::Fix car;
+    std::vector<track::LonLat> route;
     std::vector<OverlayPois> overlays;
     std::string status;  // one line at the top
 };

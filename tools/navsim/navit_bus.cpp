@@ -102,7 +102,7 @@ bool NavitBus::Gone() {
     return gone_ || (bus_ == nullptr && seen_);
 }
 
-Fix NavitSource::At(double) {
+track::Fix NavitSource::At(double) {
     const double now =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     return judge_.Take(bus_.Read(), now);

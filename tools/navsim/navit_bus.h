@@ -44,11 +44,11 @@ class NavitBus {
 };
 
 // The position source of navsim --navit: Navit's vehicle, judged (see NavitFixJudge).
-class NavitSource final : public PositionSource {
+class NavitSource final : public track::PositionSource {
   public:
     explicit NavitSource(NavitBus& bus) : bus_(bus) {}
-    Fix At(double elapsed) override;
-    std::vector<LonLat> Route() const override { return {}; }
+    track::Fix At(double elapsed) override;
+    std::vector<track::LonLat> Route() const override { return {}; }
 
   private:
     NavitBus& bus_;

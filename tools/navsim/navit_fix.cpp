@@ -37,9 +37,9 @@ std::optional<double> ParseIsoTime(const std::string& text) {
     return static_cast<double>(::timegm(&tm)) + second;
 }
 
-std::optional<LonLat> ParseCoordGeo(const std::string& text) {
+std::optional<track::LonLat> ParseCoordGeo(const std::string& text) {
     const std::size_t blank = text.find(' ');
-    LonLat where;
+    track::LonLat where;
     if (blank == std::string::npos || !ToNumber(text.substr(0, blank), where.lon) ||
         !ToNumber(text.substr(blank + 1), where.lat) || where.lon < -180 || where.lon > 180 ||
         where.lat < -90 || where.lat > 90 || (where.lon == 0 && where.lat == 0)) {
@@ -48,12 +48,12 @@ std::optional<LonLat> ParseCoordGeo(const std::string& text) {
     return where;
 }
 
-Fix NavitFixJudge::Take(const std::optional<NavitReading>& reading, double now) {
-    Fix fix;
+track::Fix NavitFixJudge::Take(const std::optional<NavitReading>& reading, double now) {
+    track::Fix fix;
     if (!reading) {
         return fix;
     }
-    const std::optional<LonLat> where = ParseCoordGeo(reading->coordGeo);
+    const std::optional<track::LonLat> where = ParseCoordGeo(reading->coordGeo);
     double speed = 0;
     double heading = 0;
     if (reading->fixType.empty() || reading->fixType == "0" || !where ||
@@ -69,7 +69,7 @@ Fix NavitFixJudge::Take(const std::optional<NavitReading>& reading, double now) 
         motionAgrees_ = false;
         if (previous_ && latest_ && latest_->fixSeconds > previous_->fixSeconds) {
             const double expected = speed / 3.6 * (latest_->fixSeconds - previous_->fixSeconds);
-            motionAgrees_ = DistanceMetres(previous_->where, latest_->where) >=
+            motionAgrees_ = track::DistanceMetres(previous_->where, latest_->where) >=
                             kNavitLeastMotionShare * expected;
         }
     }

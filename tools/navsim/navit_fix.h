@@ -32,12 +32,12 @@ inline constexpr double kNavitLeastMotionShare = 0.2;
 class NavitFixJudge {
   public:
     // reading: none when Navit did not answer. now: seconds on a steady clock.
-    Fix Take(const std::optional<NavitReading>& reading, double now);
+    track::Fix Take(const std::optional<NavitReading>& reading, double now);
 
   private:
     struct Seen {
         double fixSeconds = 0;  // Navit's fix time
-        LonLat where;
+        track::LonLat where;
     };
     std::string lastTimeText_;
     std::optional<double> timeChangedAt_;  // when the fix time last changed
@@ -49,7 +49,7 @@ class NavitFixJudge {
 // Seconds since 1970 of an ISO 8601 UTC time ("YYYY-MM-DDTHH:MM:SS[.fff]Z"); none otherwise.
 std::optional<double> ParseIsoTime(const std::string& text);
 // "LON LAT" in degrees; none for anything else, and for 0 0 (Navit's "nowhere").
-std::optional<LonLat> ParseCoordGeo(const std::string& text);
+std::optional<track::LonLat> ParseCoordGeo(const std::string& text);
 
 // A Navit textfile map of the overlays' POIs, one line each, labelled with the overlay's name.
 std::string NavitPoiMap(const std::vector<OverlayPois>& overlays);

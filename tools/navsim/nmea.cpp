@@ -82,7 +82,7 @@ struct Epoch {
     double timeOfDay = 0;
     bool valid = false;
     bool voided = false;  // one of its sentences says there is no fix
-    LonLat where;
+    track::LonLat where;
     std::optional<double> speedKmh;
     std::optional<double> heading;
 };
@@ -171,7 +171,7 @@ std::optional<double> ParseNmeaAngle(std::string_view value, std::string_view he
     return v;
 }
 
-bool ParseNmea(std::string_view log, std::vector<TrackPoint>& points, NmeaStats& stats,
+bool ParseNmea(std::string_view log, std::vector<track::TrackPoint>& points, NmeaStats& stats,
                std::string& error) {
     points.clear();
     stats = {};
@@ -182,7 +182,7 @@ bool ParseNmea(std::string_view log, std::vector<TrackPoint>& points, NmeaStats&
     std::size_t fixes = 0;
     auto finish = [&]() {
         if (current && (current->valid || current->voided)) {
-            TrackPoint p;
+            track::TrackPoint p;
             p.time = dayOffset + current->timeOfDay;
             if (!points.empty() && p.time <= points.back().time) {
                 ++stats.unusable;  // the receiver's clock ran back: as gpsd, drop it

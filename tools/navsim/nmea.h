@@ -35,7 +35,7 @@ std::optional<double> ParseNmeaAngle(std::string_view value, std::string_view he
                                      int degreeDigits);
 
 // False with a message when the log holds no valid fix.
-bool ParseNmea(std::string_view log, std::vector<TrackPoint>& points, NmeaStats& stats,
+bool ParseNmea(std::string_view log, std::vector<track::TrackPoint>& points, NmeaStats& stats,
                std::string& error);
 
 }  // namespace ks::navsim

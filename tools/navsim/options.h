@@ -21,7 +21,7 @@ struct Geometry {
 
 struct Options {
     SourceKind source = SourceKind::kNone;
-    LonLat start;
+    track::LonLat start;
     double heading = 0;
     double speedKmh = 0;
     std::string trackFile;

@@ -33,11 +33,11 @@ bool ParseInt32(const std::string& text, std::int32_t& value) {
     return begin != end && ec == std::errc() && ptr == end;
 }
 
-Navigator::Navigator(PositionSource* source, MapDataSet* map, NavigatorIdentity identity)
+Navigator::Navigator(track::PositionSource* source, MapDataSet* map, NavigatorIdentity identity)
     : source_(source), map_(map), identity_(std::move(identity)) {}
 
-Fix Navigator::FixAt(double driveSeconds) {
-    return source_ != nullptr ? source_->At(driveSeconds) : Fix{};
+track::Fix Navigator::FixAt(double driveSeconds) {
+    return source_ != nullptr ? source_->At(driveSeconds) : track::Fix{};
 }
 
 std::vector<std::string> Navigator::Handle(const std::vector<std::string>& fields,
@@ -93,7 +93,7 @@ std::vector<std::string> Navigator::DeleteClosestPoi(const std::vector<std::stri
 }
 
 std::vector<std::string> Navigator::Position(const std::vector<std::string>&, double driveSeconds) {
-    const Fix fix = FixAt(driveSeconds);
+    const track::Fix fix = FixAt(driveSeconds);
     const int status = !fix.valid || negativeStatus_ ? kStatusNoFix : kStatusFix;
     long heading = std::lround(fix.heading) % 360;
     if (heading < 0) {

@@ -21,7 +21,7 @@ struct NavigatorIdentity {
 
 class Navigator {
   public:
-    Navigator(PositionSource* source, MapDataSet* map, NavigatorIdentity identity);
+    Navigator(track::PositionSource* source, MapDataSet* map, NavigatorIdentity identity);
 
     // Brings the navigator's window to the front; false when there is none.
     void SetForegroundAction(std::function<bool()> action) { foreground_ = std::move(action); }
@@ -31,7 +31,7 @@ class Navigator {
     // The answer fields to a call's fields at the given drive time.
     std::vector<std::string> Handle(const std::vector<std::string>& fields, double driveSeconds);
     // The position at the given drive time, as last answered or drawn.
-    Fix FixAt(double driveSeconds);
+    track::Fix FixAt(double driveSeconds);
     // Bumped whenever a request changed an overlay.
     unsigned MapChanges() const { return mapChanges_; }
 
@@ -45,7 +45,7 @@ class Navigator {
     std::vector<std::string> BringToForeground(const std::vector<std::string>&, double);
     std::vector<std::string> PoiChange(const std::vector<std::string>& fields, bool add);
 
-    PositionSource* source_;
+    track::PositionSource* source_;
     MapDataSet* map_;
     NavigatorIdentity identity_;
     std::function<bool()> foreground_;

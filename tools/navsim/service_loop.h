@@ -26,11 +26,11 @@ struct ServiceParts {
     const Options& options;
     ExchangeServer& exchange;
     Navigator& navigator;
-    MapDataSet* map = nullptr;    // with --map
-    MapWindow* window = nullptr;  // unless headless
-    GpsdSource* gpsd = nullptr;   // with --gpsd
-    NavitBus* navit = nullptr;    // with --navit
-    std::vector<LonLat> route;    // of a recorded or straight drive
+    MapDataSet* map = nullptr;         // with --map
+    MapWindow* window = nullptr;       // unless headless
+    GpsdSource* gpsd = nullptr;        // with --gpsd
+    NavitBus* navit = nullptr;         // with --navit
+    std::vector<track::LonLat> route;  // of a recorded or straight drive
 };
 
 class ServiceLoop {

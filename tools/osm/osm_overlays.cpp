@@ -9,6 +9,7 @@
 
 #include "catalogue_edit.h"
 #include "data/overlay_files.h"
+#include "data/poi_direction.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 
@@ -98,7 +99,9 @@ std::int32_t OverlayUnits(double degrees) {
     return static_cast<std::int32_t>(std::lround(degrees * 100000.0));
 }
 
-// A simple POI whose name says what the camera is, for other programs that show names.
+// A POI whose name says what the camera is, for other programs that show names: a simple
+// record, or an extended one holding the direction of travel the camera watches when it is
+// tagged.
 void AddRecord(std::string& out, const Camera& camera, const OverlayPlan& plan, bool mph) {
     std::string name = camera.kind == Kind::kRedLight ? "Red light camera"
                        : camera.kind == Kind::kSection
@@ -108,13 +111,19 @@ void AddRecord(std::string& out, const Camera& camera, const OverlayPlan& plan, 
         name += " " + std::to_string(plan.limit) + (mph ? " mph" : " km/h");
     }
     name += std::string(" (OSM ") + camera.object + std::to_string(camera.id) + ")";
-    const std::size_t length = kRecordHeaderBytes + 8 + name.size() + 1;
-    out.push_back(static_cast<char>(kSimplePoiRecord));
+    char further[kDirectionDataBytes];
+    const std::size_t furtherBytes =
+        camera.directionDegrees
+            ? FormatDirectionData(static_cast<int>(std::lround(*camera.directionDegrees)), further)
+            : 0;
+    const std::size_t length = kRecordHeaderBytes + 8 + name.size() + 1 + furtherBytes;
+    out.push_back(static_cast<char>(furtherBytes > 0 ? kExtendedPoiRecord : kSimplePoiRecord));
     PutLe32(out, static_cast<std::int32_t>(length));
     PutLe32(out, OverlayUnits(camera.longitude));
     PutLe32(out, OverlayUnits(camera.latitude));
     out += name;
     out.push_back('\0');
+    out.append(further, furtherBytes);
 }
 
 // The overlay through "<name>.new", put in place in one step: a reader never sees half of it.

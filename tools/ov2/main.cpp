@@ -19,6 +19,7 @@
 #include "data/string_table.h"
 #include "ov2_formats.h"
 #include "ov2_records.h"
+#include "ov2_write.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "tool_cli.h"
@@ -32,6 +33,7 @@ constexpr char kDescription[] =
     "       kerbsentry-ov2 count FILE   the number of POIs\n"
     "       kerbsentry-ov2 bbox FILE    MINLON MINLAT MAXLON MAXLAT of the POIs (nothing when "
     "none)\n"
+    "       kerbsentry-ov2 write OUT    an overlay of the POIs of CSV text on standard input\n"
     "\n"
     "FILE is an overlay (.ov2) on this computer, \"-\" for standard input, or, with\n"
     "--device-root, a device path such as \\Maps\\Demo\\cameras.ov2. The POIs are those the\n"
@@ -40,12 +42,20 @@ constexpr char kDescription[] =
     "\n"
     "Coordinates: LON and LAT in the file's unit, 1/100000 degree (count, bbox, dump), and\n"
     "in decimal degrees with five decimals (dump's text, csv, json and gpx forms).\n"
-    "dump formats: bare (default: \"LON LAT\" of each POI), text, csv, json (every record\n"
-    "with its byte offset, kind, both units and the name, Windows-1252 decoded), gpx (the\n"
-    "POIs as waypoints).\n"
+    "dump formats: bare (default: \"LON LAT\" of each POI, and the direction as a third\n"
+    "column where the record carries one), text, csv, json (every record with its byte offset,\n"
+    "kind, both units, the name, Windows-1252 decoded, and the direction: \"-\", empty or null\n"
+    "when unknown), gpx (the POIs as waypoints, a direction in <extensions>).\n"
     "Damage (an undefined record type, a length outside 5 to 2052, a record cut short by the\n"
     "end of the file) is named with its byte offset on standard error, exit status 1; what\n"
-    "came before it is printed.";
+    "came before it is printed.\n"
+    "\n"
+    "write reads CSV with the header longitude,latitude,name[,direction]: decimal degrees, the\n"
+    "name in UTF-8 (in quotes when it holds a comma, a quote or a line end; a quote doubled),\n"
+    "the direction the camera watches as degrees clockwise from north (empty: unknown). A POI\n"
+    "without a direction becomes a simple record, one with a direction an extended record whose\n"
+    "further data is \"direction=D\" (whole degrees). Bad input is named with its line and field,\n"
+    "exit status 1, and OUT is left as it was.";
 
 // The file's bytes: mapped when it is a regular file, read when it is a stream.
 class Input {
@@ -127,6 +137,58 @@ std::string DamageText(const std::string& file, const ks::ov2::Damage& damage) {
     return "offset " + std::to_string(damage.offset) + ": " + damage.reason + " (" + words + ")";
 }
 
+// The temporary beside out, with the mode a new file gets.
+int CreateTemporary(const std::string& out, std::string& temporary) {
+    temporary = out + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd >= 0) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    return fd;
+}
+
+// The overlay of the CSV on standard input, through a temporary renamed over out: bad input or
+// a failed write leaves out as it was.
+int WriteOverlay(const std::string& out) {
+    const std::string csv{std::istreambuf_iterator<char>(std::cin),
+                          std::istreambuf_iterator<char>()};
+    if (std::cin.bad()) {
+        return ks::Fail(kProgram, "-", "cannot read standard input");
+    }
+    std::string temporary;
+    const int fd = CreateTemporary(out, temporary);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        const std::string reason = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+        }
+        return ks::Fail(kProgram, out, "cannot write: " + reason);
+    }
+    std::optional<ks::ov2::InputError> bad;
+    bool written = false;
+    {
+        ks::ov2::OutBuffer buffer(file);
+        bad = ks::ov2::WriteCsvPois(csv, buffer);
+        written = !bad && buffer.Flush();
+    }
+    written = written && std::fflush(file) == 0 && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    written = std::fclose(file) == 0 && written;
+    if (written && ::rename(temporary.c_str(), out.c_str()) == 0) {
+        return ks::kExitDone;
+    }
+    const std::string reason = std::strerror(written ? errno : savedErrno);
+    ::unlink(temporary.c_str());
+    if (bad) {
+        return ks::Fail(kProgram, "", bad->Text());
+    }
+    return ks::Fail(kProgram, out, "cannot write: " + reason);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,10 +208,15 @@ int main(int argc, char** argv) {
     for (CLI::App* command : {dump, count, bbox}) {
         command->add_option("FILE", file, "the overlay, - for standard input")->required();
     }
+    auto* write = app.add_subcommand("write", "an overlay of the POIs of CSV on standard input");
+    write->add_option("OUT", file, "the overlay to write (replaced in one step)")->required();
     if (const int code = ks::ParseCommandLine(app, argc, argv); code >= 0) {
         return code;
     }
 
+    if (write->parsed()) {
+        return WriteOverlay(HostFile(file, deviceRoot));
+    }
     Input input;
     std::string error;
     if (!input.Open(HostFile(file, deviceRoot), error)) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "data/poi_direction.h"
 #include "platform/text.h"
 
 namespace ks::ov2 {
@@ -163,6 +164,14 @@ char* PutName(char* p, const char* text, std::size_t room, const ByteClasses& cl
     return p;
 }
 
+// The degrees of a direction, or none when it is unknown.
+char* PutDirection(char* p, int direction, std::string_view none) {
+    if (direction == kNoDirection) {
+        return Put(p, none);
+    }
+    return PutDecimal32(p, static_cast<std::uint32_t>(direction));
+}
+
 // Right-aligned in width, as printf's "%Ns" puts it: put writes the field at the start of a
 // scratch place.
 template <class PutField>
@@ -261,6 +270,10 @@ struct BareForm {
         p = PutSigned32(p, r.longitude);
         *p++ = ' ';
         p = PutSigned32(p, r.latitude);
+        if (const int direction = RecordDirection(r); direction != kNoDirection) {
+            *p++ = ' ';
+            p = PutDecimal32(p, static_cast<std::uint32_t>(direction));
+        }
         *p++ = '\n';
         out.Commit(p);
     }
@@ -270,8 +283,8 @@ struct BareForm {
 struct TextForm {
     OutBuffer& out;
     explicit TextForm(OutBuffer& o) : out(o) {
-        out.Commit(
-            Put(out.Room(), "# offset kind lon lat (1/100000 degree) lon lat (degrees) name\n"));
+        out.Commit(Put(out.Room(),
+                       "# offset kind lon lat (1/100000 degree) lon lat (degrees) dir name\n"));
     }
     void Add(const Record& r) {
         char* p = out.Room();
@@ -294,6 +307,8 @@ struct TextForm {
         *p++ = ' ';
         p = PutRight(p, 9, [&](char* f) { return PutDegreesOf(f, r.latitude); });
         *p++ = ' ';
+        p = PutRight(p, 3, [&](char* f) { return PutDirection(f, RecordDirection(r), "-"); });
+        *p++ = ' ';
         bool escaped = false;
         p = PutName(p, r.text, r.textRoom, kPlainBytes, NoEscape, escaped);
         *p++ = '\n';
@@ -305,7 +320,7 @@ struct TextForm {
 struct CsvForm {
     OutBuffer& out;
     explicit CsvForm(OutBuffer& o) : out(o) {
-        out.Commit(Put(out.Room(), "offset,kind,lon,lat,lon_deg,lat_deg,name\n"));
+        out.Commit(Put(out.Room(), "offset,kind,lon,lat,lon_deg,lat_deg,name,direction\n"));
     }
     void Add(const Record& r) {
         char* p = out.Room();
@@ -323,8 +338,10 @@ struct CsvForm {
             p = PutDegreesOf(p, r.latitude);
             *p++ = ',';
             p = PutCsvName(p, r);
+            *p++ = ',';
+            p = PutDirection(p, RecordDirection(r), "");
         } else {
-            p = Put(p, ",,,,");
+            p = Put(p, ",,,,,");
         }
         *p++ = '\n';
         out.Commit(p);
@@ -359,7 +376,8 @@ struct JsonForm {
             p = Put(p, ",\"name\":\"");
             bool escaped = false;
             p = PutName(p, r.text, r.textRoom, kJsonBytes, JsonEscape, escaped);
-            *p++ = '"';
+            p = Put(p, "\",\"direction\":");
+            p = PutDirection(p, RecordDirection(r), "null");
         }
         *p++ = '}';
         out.Commit(p);
@@ -393,7 +411,15 @@ struct GpxForm {
         p = Put(p, "\">\n    <name>");
         bool escaped = false;
         p = PutName(p, r.text, r.textRoom, kXmlBytes, XmlEscape, escaped);
-        p = Put(p, "</name>\n  </wpt>\n");
+        p = Put(p, "</name>\n");
+        if (const int direction = RecordDirection(r); direction != kNoDirection) {
+            p = Put(p, "    <extensions>\n      <kerbsentry:direction xmlns:kerbsentry=\"");
+            p = Put(p, kDirectionNamespace);
+            p = Put(p, "\">");
+            p = PutDecimal32(p, static_cast<std::uint32_t>(direction));
+            p = Put(p, "</kerbsentry:direction>\n    </extensions>\n");
+        }
+        p = Put(p, "  </wpt>\n");
         out.Commit(p);
     }
     void Finish() {

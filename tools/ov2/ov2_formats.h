@@ -13,12 +13,16 @@
 
 namespace ks::ov2 {
 
-// bare: "LON LAT" of each POI in 1/100000 degree (the tool's first form, kept for scripts);
-// text, csv, json: every record with its kind, offset, both units and name; gpx: the POIs as
-// waypoints.
+// bare: "LON LAT" of each POI in 1/100000 degree (the tool's first form, kept for scripts), and
+// the direction as a third column where a record carries one; text, csv, json: every record
+// with its kind, offset, both units, name and direction; gpx: the POIs as waypoints, a direction
+// in an extension element.
 enum class Format { kBare, kText, kCsv, kJson, kGpx };
 
 std::optional<Format> FormatNamed(std::string_view name);
+
+// The namespace of the GPX extension element that holds a waypoint's direction.
+inline constexpr std::string_view kDirectionNamespace = "urn:kerbsentry:poi";
 
 // One large buffer in front of a stream: a dump of millions of records makes few writes.
 class OutBuffer {

@@ -36,6 +36,10 @@ inline bool IsPoi(const Record& r) {
 
 std::string_view KindName(std::uint8_t type);
 
+// The direction an extended record carries in its further data, as the program reads it;
+// kNoDirection for every other record.
+[[nodiscard]] int RecordDirection(const Record& r);
+
 struct Damage {
     std::uint64_t offset = 0;  // of the record where reading stopped
     std::string reason;

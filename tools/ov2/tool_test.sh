@@ -75,6 +75,36 @@ mkdir -p "$work/device/Maps/Demo"
 cp "$data/sample.ov2" "$work/device/Maps/Demo/cameras.ov2"
 [ "$("$tool" --device-root "$work/device" count '\Maps\Demo\cameras.ov2')" = 12 ]
 
+# write: CSV in, an overlay out that dump, gpsbabel and the program read with the same POIs.
+printf '%s\n' 'longitude,latitude,name,direction' '9.563083,47.2035,"Blitzer, Schaan",90' \
+  $'-0.5,-33.86881,Caf\xc3\xa9 "Eck",' '15.1215,51.50735,"Nord ""A""",359.7' \
+  | "$tool" write "$work/written.ov2"
+"$tool" dump --format json "$work/written.ov2" >"$work/written.json"
+python3 - "$work/written.json" <<'PY'
+import json, sys
+got = [(r["kind"], r["lon"], r["lat"], r["name"], r["direction"])
+       for r in json.load(open(sys.argv[1]))]
+assert got == [("extended", 956308, 4720350, "Blitzer, Schaan", 90),
+               ("simple", -50000, -3386881, 'Café "Eck"', None),
+               ("extended", 1512150, 5150735, 'Nord "A"', 0)], got
+PY
+[ "$("$tool" dump "$work/written.ov2" | tr '\n' ';')" = \
+  "956308 4720350 90;-50000 -3386881;1512150 5150735 0;" ] || fail "bare directions"
+[ "$(status_of "$tool" write - </dev/null)" = 1 ]
+
+# Bad input leaves the overlay as it was, or makes none, and leaves no temporary behind.
+cp "$work/written.ov2" "$work/kept.ov2"
+printf 'longitude,latitude,name\n1,2,a\n1,2\n' >"$work/bad.csv"
+[ "$(status_of "$tool" write "$work/written.ov2" <"$work/bad.csv")" = 1 ] || fail "bad input taken"
+grep -q "^kerbsentry-ov2: line 3: record: 2 fields where the header has 3$" "$work/err" ||
+  fail "$(cat "$work/err")"
+cmp -s "$work/written.ov2" "$work/kept.ov2" || fail "a bad input changed the overlay"
+[ "$(status_of "$tool" write "$work/new.ov2" <"$work/bad.csv")" = 1 ]
+[ ! -e "$work/new.ov2" ] || fail "a bad input made an overlay"
+[ "$(status_of "$tool" write "$work/no/such/folder.ov2" <"$work/bad.csv")" = 1 ]
+grep -q "cannot write" "$work/err" || fail "$(cat "$work/err")"
+[ -z "$(find "$work" -maxdepth 1 -name '*.ov2.*')" ] || fail "a temporary was left"
+
 # The real-world overlay: every name and position as gpsbabel reads them.
 if [ -n "$shared" ] && [ -f "$shared/tomtom.ov2" ] && command -v gpsbabel >/dev/null; then
   "$tool" dump --format json "$shared/tomtom.ov2" >"$work/tomtom.json"
@@ -89,6 +119,17 @@ for o, t in zip(ours, theirs):
     assert o["name"] == t["Name"], (o, t)
     assert round(float(t["Longitude"]) * 1e5) == o["lon"], (o, t)
     assert round(float(t["Latitude"]) * 1e5) == o["lat"], (o, t)
+PY
+  # gpsbabel takes the written records, extended ones too, with the same positions and names.
+  gpsbabel -i tomtom -f "$work/written.ov2" -o unicsv -F "$work/written.csv" 2>"$work/err"
+  python3 - "$work" <<'PY'
+import csv, json, sys
+work = sys.argv[1]
+ours = json.load(open(f"{work}/written.json"))
+theirs = list(csv.DictReader(open(f"{work}/written.csv", newline="", encoding="utf-8")))
+assert [(o["name"], o["lon"], o["lat"]) for o in ours] == \
+       [(t["Name"], round(float(t["Longitude"]) * 1e5), round(float(t["Latitude"]) * 1e5))
+        for t in theirs], (ours, theirs)
 PY
 else
   echo "tool_test: gpsbabel or the shared overlay missing; the cross-check was not run"

@@ -113,6 +113,170 @@ void PutLe16(std::string& out, std::uint16_t v) {
 
 using Action = std::function<void(Store&)>;
 
+// The fields of one record after its kind, and the reason the first bad one gives.
+struct RecordFields {
+    std::string rest;  // the text after the kind
+    std::string baseDir;
+    Line line;
+    std::vector<long> numbers;
+    std::string reason;
+
+    // Splits off words leading fields; a record with a name must have text after them.
+    bool Need(std::size_t words, bool name, const char* usage) {
+        line = {};
+        if (!SplitWords(rest, words, line) || (name && line.rest.empty())) {
+            reason = std::string("wants ") + usage;
+            return false;
+        }
+        return true;
+    }
+    // The leading fields from..to as whole numbers, into numbers.
+    bool Numbers(std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            long value = 0;
+            if (!ToLong(line.words[i], value)) {
+                reason = "'" + line.words[i] + "' is no whole number";
+                return false;
+            }
+            numbers.push_back(value);
+        }
+        return true;
+    }
+    // The bytes of a file named relative to the seed file.
+    bool ReadFile(const std::string& name, std::string& bytes) {
+        if (!ReadWholeFile(baseDir + "/" + name, bytes)) {
+            reason = "cannot read " + name;
+            return false;
+        }
+        return true;
+    }
+};
+
+bool ParseAccount(RecordFields& f, Action& action) {
+    if (!f.Need(2, false, "account EMAIL CODE [active|unconfirmed|disabled]")) {
+        return false;
+    }
+    Account account{f.line.words[0], f.line.words[1], AccountState::kActive};
+    const std::string& state = f.line.rest;
+    if (state == "unconfirmed") {
+        account.state = AccountState::kUnconfirmed;
+    } else if (state == "disabled") {
+        account.state = AccountState::kDisabled;
+    } else if (!state.empty() && state != "active") {
+        f.reason = "unknown account state '" + state + "'";
+        return false;
+    }
+    action = [account](Store& s) { s.PutAccount(account); };
+    return true;
+}
+
+bool ParseCountry(RecordFields& f, Action& action) {
+    if (!f.Need(1, true, "country ID NAME") || !f.Numbers(0, 1)) {
+        return false;
+    }
+    Country country{f.numbers[0], f.line.rest};
+    action = [country](Store& s) { s.PutCountry(country); };
+    return true;
+}
+
+bool ParseCategory(RecordFields& f, Action& action) {
+    if (!f.Need(2, true, "category ID PARENT_ID NAME") || !f.Numbers(0, 2)) {
+        return false;
+    }
+    Category category{f.numbers[0], f.line.rest, f.numbers[1]};
+    action = [category](Store& s) { s.PutCategory(category); };
+    return true;
+}
+
+bool ParseType(RecordFields& f, Action& action) {
+    if (!f.Need(7, true, "type ID CATEGORY_ID RED SPEED SECTION SPEED_LIMIT DESCRIBED NAME") ||
+        !f.Numbers(0, 7)) {
+        return false;
+    }
+    const std::vector<long>& n = f.numbers;
+    OverlayType type{n[0], f.line.rest, n[1], n[2], n[3], n[4], n[5], n[6]};
+    action = [type](Store& s) { s.PutType(type); };
+    return true;
+}
+
+// "generate COUNT [LON LAT]": COUNT simple POIs around LON,LAT.
+bool GenerateOverlayBytes(RecordFields& f, const std::string& arguments, std::string& bytes) {
+    const std::vector<std::string> args = Words(arguments);
+    long count = 0;
+    double lon = 10.0, lat = 50.0;
+    if ((args.size() != 1 && args.size() != 3) || !ToLong(args[0], count) || count < 0 ||
+        count > 10'000'000 ||
+        (args.size() == 3 && (!ToDouble(args[1], lon) || !ToDouble(args[2], lat) ||
+                              std::fabs(lon) > 179 || std::fabs(lat) > 89))) {
+        f.reason = "wants generate COUNT [LON LAT] (COUNT up to 10000000, degrees)";
+        return false;
+    }
+    bytes = GenerateOverlay(count, lon, lat);
+    return true;
+}
+
+bool ParseOverlay(RecordFields& f, Action& action) {
+    if (!f.Need(2, true, "overlay COUNTRY_ID TYPE_ID FILE|generate COUNT [LON LAT]") ||
+        !f.Numbers(0, 2)) {
+        return false;
+    }
+    const long country = f.numbers[0], type = f.numbers[1];
+    const std::string source = f.line.rest;
+    if (source == "none") {
+        action = [country, type](Store& s) { s.RemoveOverlay(country, type); };
+        return true;
+    }
+    std::string bytes;
+    Line generate;
+    const bool generated = SplitWords(source, 1, generate) && generate.words[0] == "generate";
+    if (generated ? !GenerateOverlayBytes(f, generate.rest, bytes) : !f.ReadFile(source, bytes)) {
+        return false;
+    }
+    action = [country, type, bytes](Store& s) { s.PutOverlay(country, type, bytes); };
+    return true;
+}
+
+// "bmp RRGGBB": a bitmap of one colour.
+bool GenerateImageBytes(RecordFields& f, const std::string& colour, std::string& bytes) {
+    unsigned long rgb = 0;
+    auto [p, ec] = std::from_chars(colour.data(), colour.data() + colour.size(), rgb, 16);
+    if (colour.size() != 6 || ec != std::errc() || p != colour.data() + colour.size()) {
+        f.reason = "wants bmp RRGGBB (six hex digits)";
+        return false;
+    }
+    bytes = GenerateBitmap(rgb);
+    return true;
+}
+
+bool ParseImage(RecordFields& f, Action& action) {
+    if (!f.Need(1, true, "image NAME FILE|bmp RRGGBB")) {
+        return false;
+    }
+    const std::string name = f.line.words[0];
+    if (name.find('/') != std::string::npos || name == "." || name == "..") {
+        f.reason = "an image name is a plain file name";
+        return false;
+    }
+    const std::string source = f.line.rest;
+    std::string bytes;
+    Line bitmap;
+    const bool generated = SplitWords(source, 1, bitmap) && bitmap.words[0] == "bmp";
+    if (generated ? !GenerateImageBytes(f, bitmap.rest, bytes) : !f.ReadFile(source, bytes)) {
+        return false;
+    }
+    action = [name, bytes](Store& s) { s.PutImage(name, bytes); };
+    return true;
+}
+
+struct RecordKind {
+    std::string_view name;
+    bool (*parse)(RecordFields&, Action&);
+};
+constexpr RecordKind kRecordKinds[] = {
+    {"account", ParseAccount}, {"country", ParseCountry}, {"category", ParseCategory},
+    {"type", ParseType},       {"overlay", ParseOverlay}, {"image", ParseImage},
+};
+
 // Parses one non-empty line into the action that applies it; false with reason.
 bool ParseLine(std::string_view text, const std::string& baseDir, Action& action,
                std::string& reason) {
@@ -122,118 +286,16 @@ bool ParseLine(std::string_view text, const std::string& baseDir, Action& action
         return false;
     }
     const std::string& kind = head.words[0];
-    Line l;
-    auto need = [&](std::size_t words, bool name, const char* usage) {
-        l = {};
-        if (!SplitWords(head.rest, words, l) || (name && l.rest.empty())) {
-            reason = std::string("wants ") + usage;
-            return false;
+    for (const RecordKind& record : kRecordKinds) {
+        if (kind == record.name) {
+            RecordFields fields{head.rest, baseDir, {}, {}, {}};
+            const bool parsed = record.parse(fields, action);
+            reason = fields.reason;
+            return parsed;
         }
-        return true;
-    };
-    auto numbers = [&](std::size_t from, std::size_t to, std::vector<long>& out) {
-        for (std::size_t i = from; i < to; ++i) {
-            long v = 0;
-            if (!ToLong(l.words[i], v)) {
-                reason = "'" + l.words[i] + "' is no whole number";
-                return false;
-            }
-            out.push_back(v);
-        }
-        return true;
-    };
-    std::vector<long> n;
-    if (kind == "account") {
-        if (!need(2, false, "account EMAIL CODE [active|unconfirmed|disabled]")) {
-            return false;
-        }
-        Account a{l.words[0], l.words[1], AccountState::kActive};
-        if (l.rest == "unconfirmed") {
-            a.state = AccountState::kUnconfirmed;
-        } else if (l.rest == "disabled") {
-            a.state = AccountState::kDisabled;
-        } else if (!l.rest.empty() && l.rest != "active") {
-            reason = "unknown account state '" + l.rest + "'";
-            return false;
-        }
-        action = [a](Store& s) { s.PutAccount(a); };
-    } else if (kind == "country") {
-        if (!need(1, true, "country ID NAME") || !numbers(0, 1, n)) {
-            return false;
-        }
-        Country c{n[0], l.rest};
-        action = [c](Store& s) { s.PutCountry(c); };
-    } else if (kind == "category") {
-        if (!need(2, true, "category ID PARENT_ID NAME") || !numbers(0, 2, n)) {
-            return false;
-        }
-        Category c{n[0], l.rest, n[1]};
-        action = [c](Store& s) { s.PutCategory(c); };
-    } else if (kind == "type") {
-        if (!need(7, true, "type ID CATEGORY_ID RED SPEED SECTION SPEED_LIMIT DESCRIBED NAME") ||
-            !numbers(0, 7, n)) {
-            return false;
-        }
-        OverlayType t{n[0], l.rest, n[1], n[2], n[3], n[4], n[5], n[6]};
-        action = [t](Store& s) { s.PutType(t); };
-    } else if (kind == "overlay") {
-        if (!need(2, true, "overlay COUNTRY_ID TYPE_ID FILE|generate COUNT [LON LAT]") ||
-            !numbers(0, 2, n)) {
-            return false;
-        }
-        std::string bytes;
-        Line g;
-        const long country = n[0], type = n[1];
-        if (l.rest == "none") {
-            action = [country, type](Store& s) { s.RemoveOverlay(country, type); };
-            return true;
-        }
-        if (SplitWords(l.rest, 1, g) && g.words[0] == "generate") {
-            const std::vector<std::string> args = Words(g.rest);
-            long count = 0;
-            double lon = 10.0, lat = 50.0;
-            if ((args.size() != 1 && args.size() != 3) || !ToLong(args[0], count) || count < 0 ||
-                count > 10'000'000 ||
-                (args.size() == 3 && (!ToDouble(args[1], lon) || !ToDouble(args[2], lat) ||
-                                      std::fabs(lon) > 179 || std::fabs(lat) > 89))) {
-                reason = "wants generate COUNT [LON LAT] (COUNT up to 10000000, degrees)";
-                return false;
-            }
-            bytes = GenerateOverlay(count, lon, lat);
-        } else if (!ReadWholeFile(baseDir + "/" + l.rest, bytes)) {
-            reason = "cannot read " + l.rest;
-            return false;
-        }
-        action = [country, type, bytes](Store& s) { s.PutOverlay(country, type, bytes); };
-    } else if (kind == "image") {
-        if (!need(1, true, "image NAME FILE|bmp RRGGBB")) {
-            return false;
-        }
-        const std::string name = l.words[0];
-        if (name.find('/') != std::string::npos || name == "." || name == "..") {
-            reason = "an image name is a plain file name";
-            return false;
-        }
-        std::string bytes;
-        Line b;
-        if (SplitWords(l.rest, 1, b) && b.words[0] == "bmp") {
-            unsigned long rgb = 0;
-            auto [p, ec] = std::from_chars(b.rest.data(), b.rest.data() + b.rest.size(), rgb, 16);
-            if (b.rest.size() != 6 || ec != std::errc() || p != b.rest.data() + b.rest.size()) {
-                reason = "wants bmp RRGGBB (six hex digits)";
-                return false;
-            }
-            bytes = GenerateBitmap(rgb);
-        } else if (!ReadWholeFile(baseDir + "/" + l.rest, bytes)) {
-            reason = "cannot read " + l.rest;
-            return false;
-        }
-        action = [name, bytes](Store& s) { s.PutImage(name, bytes); };
-    } else {
-        reason = "unknown record '" + kind + "'";
-        return false;
     }
-    return true;
+    reason = "unknown record '" + kind + "'";
+    return false;
 }
 
 }  // namespace

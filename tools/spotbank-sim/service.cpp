@@ -185,31 +185,36 @@ ServiceReply Service::Usual(const ServiceRequest& request) {
     if (path.rfind(kImageFolder, 0) == 0) {
         return Image(path.substr(std::string(kImageFolder).size()));
     }
-    const bool known = path == "/logoff" || path == "/countries" || path == "/categories" ||
-                       path == "/types" || path == "/overlay" || path == "/upload";
-    if (!known) {
-        return Page(404, "Not Found");
+    // The requests of a logged-on session: each path once, with what answers it.
+    using Handler = ServiceReply (*)(Service&, const ServiceRequest&, const std::string& email);
+    struct SessionPath {
+        std::string_view path;
+        Handler handle;
+    };
+    static constexpr SessionPath kSessionPaths[] = {
+        {"/logoff",
+         [](Service& s, const ServiceRequest& r, const std::string&) { return s.LogOff(r); }},
+        {"/countries",
+         [](Service& s, const ServiceRequest&, const std::string&) { return s.Countries(); }},
+        {"/categories",
+         [](Service& s, const ServiceRequest&, const std::string&) { return s.Categories(); }},
+        {"/types", [](Service& s, const ServiceRequest&, const std::string&) { return s.Types(); }},
+        {"/overlay", [](Service& s, const ServiceRequest& r,
+                        const std::string&) { return s.OverlayRequest(r); }},
+        {"/upload", [](Service& s, const ServiceRequest& r,
+                       const std::string& email) { return s.Upload(r, email); }},
+    };
+    for (const SessionPath& entry : kSessionPaths) {
+        if (path != entry.path) {
+            continue;
+        }
+        const std::string email = SessionEmail(request.session);
+        if (email.empty()) {
+            return ErrorReply("NoLogin");
+        }
+        return entry.handle(*this, request, email);
     }
-    const std::string email = SessionEmail(request.session);
-    if (email.empty()) {
-        return ErrorReply("NoLogin");
-    }
-    if (path == "/logoff") {
-        return LogOff(request);
-    }
-    if (path == "/countries") {
-        return Countries();
-    }
-    if (path == "/categories") {
-        return Categories();
-    }
-    if (path == "/types") {
-        return Types();
-    }
-    if (path == "/overlay") {
-        return OverlayRequest(request);
-    }
-    return Upload(request, email);
+    return Page(404, "Not Found");
 }
 
 std::string Service::SessionEmail(const std::string& session) {

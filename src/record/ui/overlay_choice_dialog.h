@@ -30,7 +30,7 @@ class OverlayChoiceDialog : public DeviceDialog {
   private:
     void OnSelectionChanged();
 
-    OpenDialogScope open_;
+    RecordingDialogScope open_;
     Settings& settings_;
     OverlayTreeView* tree_;
     QPushButton* ok_;

@@ -67,7 +67,7 @@ class RecordingDialog : public DeviceDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    OpenDialogScope counted_;
+    RecordingDialogScope counted_;
     QTimer timer_;
     bool initialised_ = false;
 };

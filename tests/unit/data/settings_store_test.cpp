@@ -114,6 +114,10 @@ TEST_F(SettingsStoreTest, WithoutAnyKeyEveryValueIsItsDefault) {
     EXPECT_EQ(settings.DetectionInterval, 1000);
     EXPECT_EQ(settings.RecordingHotkey, 0);
     EXPECT_EQ(settings.SpeedUnit, 0);
+    for (std::int32_t value : {settings.WarningHold, settings.FixFilter,
+                               settings.DirectionalWarnings, settings.WarnDuringDialogs}) {
+        EXPECT_EQ(value, 0) << "the device's warning rules are the default";
+    }
     EXPECT_EQ(settings.InternetConnection, 0);
     for (const char16_t* field :
          {settings.ProxyServer, settings.ProxyPort, settings.ProxyUsername, settings.ProxyPassword,
@@ -212,6 +216,10 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesTheSameValues) {
     saved.DetectionInterval = 2500;
     saved.RecordingHotkey = 0xC3;
     saved.SpeedUnit = 1;
+    saved.WarningHold = 20;
+    saved.FixFilter = 1;
+    saved.DirectionalWarnings = 1;
+    saved.WarnDuringDialogs = 1;
     saved.InternetConnection = 3;
     CopyCut(saved.ProxyServer, u"proxy.example");
     CopyCut(saved.ProxyPort, u"3128");
@@ -228,6 +236,10 @@ TEST_F(SettingsStoreTest, SaveThenLoadGivesTheSameValues) {
     EXPECT_EQ(loaded.DetectionInterval, 2500);
     EXPECT_EQ(loaded.RecordingHotkey, 0xC3);
     EXPECT_EQ(loaded.SpeedUnit, 1);
+    EXPECT_EQ(loaded.WarningHold, 20);
+    EXPECT_EQ(loaded.FixFilter, 1);
+    EXPECT_EQ(loaded.DirectionalWarnings, 1);
+    EXPECT_EQ(loaded.WarnDuringDialogs, 1);
     EXPECT_EQ(loaded.InternetConnection, 3);
     EXPECT_EQ(FieldView(loaded.ProxyServer), u"proxy.example");
     EXPECT_EQ(FieldView(loaded.ProxyPort), u"3128");

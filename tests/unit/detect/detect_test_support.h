@@ -89,6 +89,23 @@ struct TestSettings {
 };
 
 // The bytes of an overlay file holding simple POI records (type 2) at the given places.
+// One extended (type 3) record named "cam" whose further data is the given text and a zero.
+inline std::string ExtendedRecordBytes(std::int32_t longitude, std::int32_t latitude,
+                                       const std::string& furtherData) {
+    std::string body = std::string("cam", 4) + furtherData + std::string(1, '\0');
+    std::string bytes(1, static_cast<char>(3));
+    auto put32 = [&](std::int32_t v) {
+        auto u = static_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((u >> (8 * i)) & 0xFF);
+        }
+    };
+    put32(static_cast<std::int32_t>(13 + body.size()));
+    put32(longitude);
+    put32(latitude);
+    return bytes + body;
+}
+
 inline std::string OverlayBytes(const std::vector<Poi>& pois) {
     std::string bytes;
     auto put32 = [&](std::int32_t v) {

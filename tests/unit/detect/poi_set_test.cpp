@@ -380,6 +380,48 @@ TEST(PoiSetRebuild, ReadsTheOverlaysInUseWithTheirTypeIndexAndDetectFlag) {
     SetDetectionSettings(nullptr);
 }
 
+TEST(PoiSetRebuild, KeepsEachRecordsDirectionWithItsPositionAndType) {
+    test::TempDeviceRoot root;
+    test::TestSettings s;
+    s.Add(test::MakeType(u"Fixed"));
+    s.Add(test::MakeType(u"Mobile"));
+    // The same position in both overlays, each with its own direction; a simple record and
+    // other further data carry none.
+    root.Put(u"\\Maps\\Test\\Fixed.ov2",
+             test::ExtendedRecordBytes(700, 10, "direction=90") +
+                 test::OverlayBytes({Poi{300, 10, 0, 0}}) +
+                 test::ExtendedRecordBytes(500, 20, "id=17"));
+    root.Put(u"\\Maps\\Test\\Mobile.ov2", test::ExtendedRecordBytes(700, 10, "direction=270") +
+                                               test::ExtendedRecordBytes(100, 10, "direction=0"));
+    CopyCut(s.settings.MapFolder, u"\\Maps\\Test\\");
+    SetDetectionSettings(&s.settings);
+    RebuildPoiSet();
+    ASSERT_EQ(PoiCount(), 5);
+    struct Row {
+        const char* legend;
+        Poi poi;
+        int degrees;
+    } rows[] = {
+        {"first overlay's camera", {700, 10, 0, 1}, 90},
+        {"second overlay's camera at the same place", {700, 10, 1, 1}, 270},
+        {"north is a direction", {100, 10, 1, 1}, 0},
+        {"simple record", {300, 10, 0, 1}, kNoDirection},
+        {"other further data", {500, 20, 0, 1}, kNoDirection},
+        {"no POI there", {701, 10, 0, 1}, kNoDirection},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(PoiDirection(row.poi), row.degrees) << row.legend;
+    }
+    // A rebuild from overlays without directions forgets them.
+    root.Put(u"\\Maps\\Test\\Fixed.ov2", test::OverlayBytes({Poi{700, 10, 0, 0}}));
+    root.Put(u"\\Maps\\Test\\Mobile.ov2", "");
+    RebuildPoiSet();
+    EXPECT_EQ(PoiDirection(Poi{700, 10, 0, 1}), kNoDirection);
+    FreePoiSet();
+    EXPECT_EQ(PoiDirection(Poi{700, 10, 0, 1}), kNoDirection);
+    SetDetectionSettings(nullptr);
+}
+
 }  // namespace
 }  // namespace ks
 

@@ -150,7 +150,7 @@ TEST(Requests, AnswerFieldsPerRequest) {
     test::TempDeviceRoot root;
     MapDataSet map("Europe", u"\\Maps\\Europe\\");
     ASSERT_TRUE(map.Prepare());
-    StraightDrive drive({11.0, -48.0}, 270.0, 36.0);
+    track::StraightDrive drive({11.0, -48.0}, 270.0, 36.0);
     Navigator nav(&drive, &map, {"5.21", "4811"});
     struct Case {
         const char* legend;

@@ -71,7 +71,7 @@ TEST(NavitFix, ServedOnlyWhileNavitHasAFreshFixThatMoves) {
     for (const Case& c : cases) {
         NavitFixJudge judge;
         for (const Step& step : c.steps) {
-            const Fix fix = judge.Take(step.reading, step.now);
+            const track::Fix fix = judge.Take(step.reading, step.now);
             EXPECT_EQ(fix.valid, step.served) << c.legend << " at " << step.now << " s";
             if (fix.valid) {
                 EXPECT_NEAR(fix.where.lon, 9.5, 1e-6) << c.legend;
@@ -88,7 +88,7 @@ TEST(NavitFix, NavitsTextsAreReadStrictly) {
                             "2026-06-01T09:00:56Zx"}) {
         EXPECT_EQ(ParseIsoTime(bad), std::nullopt) << bad;
     }
-    const std::optional<LonLat> where = ParseCoordGeo("9.559049 47.209756");
+    const std::optional<track::LonLat> where = ParseCoordGeo("9.559049 47.209756");
     ASSERT_TRUE(where);
     EXPECT_DOUBLE_EQ(where->lon, 9.559049);
     EXPECT_DOUBLE_EQ(where->lat, 47.209756);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "catalogue_edit.h"
@@ -334,6 +336,48 @@ TEST_F(OsmImportTest, OverlaysPerKindAndLimitWarnAtOnce) {
               u"\\Program Files\\Kerbsentry\\sounds\\section_end.wav");
     // 3.4 km between the ends: the watch outlasts the default five minutes.
     EXPECT_EQ(Type(u"OSM section cameras 80 kmh")->SectionTimeout, 8);
+}
+
+// A tagged direction goes into an extended record, rounded to a whole degree, for the program
+// to read; a camera without one, or with one that names no degrees, stays a simple record.
+TEST_F(OsmImportTest, TaggedDirectionsAreCarriedByExtendedRecords) {
+    ASSERT_EQ(Import({Fixture("paired.osm"), Fixture("section.osm"), Fixture("limits.osm")}), 0);
+    struct Directed {
+        std::int32_t lon, lat;
+        int degrees;
+        bool operator==(const Directed&) const = default;
+    };
+    std::vector<Directed> directed;
+    int extended = 0;
+    int simple = 0;
+    for (const FindData& file : Fs().Find(std::u16string(kFolder) + u"*.ov2")) {
+        ItemList<Poi>* pois = ItemListCreate<Poi>(ItemListShape{16, 16});
+        ItemList<DirectedPoi>* directions = ItemListCreate<DirectedPoi>(kPoiDirectionsShape);
+        EXPECT_GT(ReadOverlayPois(kFolder, file.name, 0, 1, pois, directions), 0);
+        for (int i = 0; i < ItemListCount(directions); ++i) {
+            const DirectedPoi* d = ItemListAt(directions, i);
+            directed.push_back({d->longitude, d->latitude, d->degrees});
+        }
+        ItemListDestroy(pois);
+        ItemListDestroy(directions);
+        const std::string bytes = device_.Get(std::u16string(kFolder) + file.name);
+        for (std::size_t at = 0; at + 5 <= bytes.size();) {
+            (bytes[at] == kExtendedPoiRecord ? extended : simple) += 1;
+            at += static_cast<unsigned char>(bytes[at + 1]);  // the tool's records are short
+        }
+    }
+    std::sort(directed.begin(), directed.end(), [](const Directed& a, const Directed& b) {
+        return std::tie(a.lon, a.lat) < std::tie(b.lon, b.lat);
+    });
+    EXPECT_EQ(directed, (std::vector<Directed>{
+                            {740000, 4690000, 0},    // section start, "N"
+                            {800200, 4600000, 0},    // "359.6", rounded to 360
+                            {800800, 4600000, 23},   // "NNE", 22.5
+                            {801000, 4750000, 90},   // "90"
+                            {801000, 4750036, 270},  // "W"
+                        }));
+    EXPECT_EQ(extended, 5);
+    EXPECT_EQ(simple, 5);
 }
 
 TEST_F(OsmImportTest, LimitsAndNamesFollowTheUsersSpeedUnit) {

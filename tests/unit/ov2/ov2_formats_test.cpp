@@ -23,13 +23,16 @@ struct Poi {
     std::int32_t lon = 0, lat = 0;
     std::string name;
     std::uint8_t type = 2;
+    std::string further = {};  // after the name's zero
+    int direction = -1;        // what the further data says
 };
 
 // Records as the file holds them: each name zero-terminated.
 std::vector<std::uint8_t> Overlay(const std::vector<Poi>& pois) {
     std::vector<std::uint8_t> bytes;
     for (const Poi& p : pois) {
-        const auto length = static_cast<std::uint32_t>(5 + 8 + p.name.size() + 1);
+        const auto length =
+            static_cast<std::uint32_t>(5 + 8 + p.name.size() + 1 + p.further.size());
         bytes.push_back(p.type);
         for (std::uint32_t v :
              {length, static_cast<std::uint32_t>(p.lon), static_cast<std::uint32_t>(p.lat)}) {
@@ -39,6 +42,7 @@ std::vector<std::uint8_t> Overlay(const std::vector<Poi>& pois) {
         }
         bytes.insert(bytes.end(), p.name.begin(), p.name.end());
         bytes.push_back(0);
+        bytes.insert(bytes.end(), p.further.begin(), p.further.end());
     }
     return bytes;
 }
@@ -111,8 +115,25 @@ std::vector<Poi> EveryNameByte() {
     return pois;
 }
 
+// Extended records with a direction, with further data that is none, and a simple record whose
+// bytes after the name look like one (the program reads directions from extended records only).
+std::vector<Poi> Directions() {
+    using namespace std::string_literals;
+    return {
+        {956308, 4720350, "Schaan", 3, "direction=90\0"s, 90},
+        {1, 2, "north", 3, "direction=0\0"s, 0},
+        {-3, -4, "a <b>", 3, "direction=359\0"s, 359},
+        {5, 6, "leading zero", 3, "direction=090\0"s, -1},
+        {7, 8, "other data", 3, "phone=123\0"s, -1},
+        {9, 10, "simple", 2, "direction=45\0"s, -1},
+    };
+}
+
 TEST(Ov2Json, NamesAreEscapedAsTheJsonLibraryEscapesThem) {
-    const auto pois = EveryNameByte();
+    auto pois = EveryNameByte();
+    for (const Poi& p : Directions()) {
+        pois.push_back(p);
+    }
     std::string expected;
     std::size_t offset = 0;
     for (const Poi& p : pois) {
@@ -120,14 +141,16 @@ TEST(Ov2Json, NamesAreEscapedAsTheJsonLibraryEscapesThem) {
         o["offset"] = offset;
         o["kind"] = p.type == 2 ? "simple" : "extended";
         o["type"] = p.type;
-        o["length"] = 5 + 8 + p.name.size() + 1;
+        o["length"] = 5 + 8 + p.name.size() + 1 + p.further.size();
         o["lon"] = p.lon;
         o["lat"] = p.lat;
         o["lon_deg"] = p.lon / 100000.0;
         o["lat_deg"] = p.lat / 100000.0;
         o["name"] = Utf8(p.name);
+        o["direction"] =
+            p.direction < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(p.direction);
         expected += (offset == 0 ? "[\n" : ",\n") + o.dump();
-        offset += 5 + 8 + p.name.size() + 1;
+        offset += 5 + 8 + p.name.size() + 1 + p.further.size();
     }
     expected += "\n]\n";
     EXPECT_EQ(Dumped(Format::kJson, Overlay(pois)), expected);
@@ -145,6 +168,12 @@ std::string LibraryGpx(const std::vector<Poi>& pois) {
         wpt.append_attribute("lat") = Degrees(p.lat).c_str();
         wpt.append_attribute("lon") = Degrees(p.lon).c_str();
         wpt.append_child("name").text() = Utf8(p.name).c_str();
+        if (p.direction >= 0) {
+            auto direction = wpt.append_child("extensions").append_child("kerbsentry:direction");
+            direction.append_attribute("xmlns:kerbsentry") =
+                std::string(kDirectionNamespace).c_str();
+            direction.text() = p.direction;
+        }
     }
     std::ostringstream text;
     doc.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
@@ -152,22 +181,30 @@ std::string LibraryGpx(const std::vector<Poi>& pois) {
 }
 
 TEST(Ov2Gpx, TheStreamedDocumentIsTheXmlLibrarysByteForByte) {
-    const auto pois = EveryNameByte();
+    auto pois = EveryNameByte();
+    for (const Poi& p : Directions()) {
+        pois.push_back(p);
+    }
     EXPECT_EQ(Dumped(Format::kGpx, Overlay(pois)), LibraryGpx(pois));
     EXPECT_EQ(Dumped(Format::kGpx, {}), LibraryGpx({})) << "no waypoint: the element closes itself";
 }
 
 TEST(Ov2Text, ColumnsArePaddedAsPrintfPadsThem) {
-    const std::vector<Poi> pois = {{-18000000, 9000000, "Caf\xe9", 2}, {5, -7, "x", 3}};
-    std::string expected = "# offset kind lon lat (1/100000 degree) lon lat (degrees) name\n";
+    std::vector<Poi> pois = {{-18000000, 9000000, "Caf\xe9", 2}, {5, -7, "x", 3}};
+    for (const Poi& p : Directions()) {
+        pois.push_back(p);
+    }
+    std::string expected = "# offset kind lon lat (1/100000 degree) lon lat (degrees) dir name\n";
     std::size_t offset = 0;
     for (const Poi& p : pois) {
         char line[256];
-        std::snprintf(line, sizeof line, "%10zu %-8s %9d %9d %10s %9s %s\n", offset,
+        std::snprintf(line, sizeof line, "%10zu %-8s %9d %9d %10s %9s %3s %s\n", offset,
                       p.type == 2 ? "simple" : "extended", p.lon, p.lat, Degrees(p.lon).c_str(),
-                      Degrees(p.lat).c_str(), Utf8(p.name).c_str());
+                      Degrees(p.lat).c_str(),
+                      p.direction < 0 ? "-" : std::to_string(p.direction).c_str(),
+                      Utf8(p.name).c_str());
         expected += line;
-        offset += 5 + 8 + p.name.size() + 1;
+        offset += 5 + 8 + p.name.size() + 1 + p.further.size();
     }
     EXPECT_EQ(Dumped(Format::kText, Overlay(pois)), expected);
 }
@@ -176,10 +213,29 @@ TEST(Ov2Csv, NamesWithSeparatorsOrQuotesAreQuoted) {
     const std::vector<Poi> pois = {
         {1, 2, "plain \xe9", 2}, {3, 4, "a,b", 2}, {5, 6, "say \"hi\"", 2}};
     EXPECT_EQ(Dumped(Format::kCsv, Overlay(pois)),
-              "offset,kind,lon,lat,lon_deg,lat_deg,name\n"
-              "0,simple,1,2,0.00001,0.00002,plain \xc3\xa9\n"
-              "21,simple,3,4,0.00003,0.00004,\"a,b\"\n"
-              "38,simple,5,6,0.00005,0.00006,\"say \"\"hi\"\"\"\n");
+              "offset,kind,lon,lat,lon_deg,lat_deg,name,direction\n"
+              "0,simple,1,2,0.00001,0.00002,plain \xc3\xa9,\n"
+              "21,simple,3,4,0.00003,0.00004,\"a,b\",\n"
+              "38,simple,5,6,0.00005,0.00006,\"say \"\"hi\"\"\",\n");
+}
+
+TEST(Ov2Dump, DirectionsInTheBareAndCsvForms) {
+    std::vector<Poi> pois = Directions();
+    std::vector<std::uint8_t> bytes = Overlay(pois);
+    const std::vector<std::uint8_t> skipper = {1, 21, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                               0, 0,  0, 0, 0, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), skipper.begin(), skipper.end());
+    EXPECT_EQ(Dumped(Format::kBare, bytes), "956308 4720350 90\n1 2 0\n-3 -4 359\n5 6\n7 8\n9 10\n")
+        << "a third column only where a record carries a direction";
+    EXPECT_EQ(Dumped(Format::kCsv, bytes),
+              "offset,kind,lon,lat,lon_deg,lat_deg,name,direction\n"
+              "0,extended,956308,4720350,9.56308,47.20350,Schaan,90\n"
+              "33,extended,1,2,0.00001,0.00002,north,0\n"
+              "64,extended,-3,-4,-0.00003,-0.00004,a <b>,359\n"
+              "97,extended,5,6,0.00005,0.00006,leading zero,\n"
+              "137,extended,7,8,0.00007,0.00008,other data,\n"
+              "171,simple,9,10,0.00009,0.00010,simple,\n"
+              "204,skipper,,,,,,\n");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ks::navsim {
+namespace ks::track {
 namespace {
 
 constexpr double kSecondsPerHour = 3600.0;
@@ -190,4 +190,4 @@ void TimeTrackAtSpeed(std::vector<TrackPoint>& points, double speedKmh) {
     }
 }
 
-}  // namespace ks::navsim
+}  // namespace ks::track

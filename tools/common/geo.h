@@ -1,7 +1,7 @@
 #pragma once
 // Just enough spherical geometry to move a car and derive its speed and heading.
 
-namespace ks::navsim {
+namespace ks::track {
 
 struct LonLat {
     double lon = 0;  // degrees, east positive
@@ -17,4 +17,4 @@ double CourseDegrees(LonLat a, LonLat b);
 // The point reached from start after metres along the great circle leaving on course.
 LonLat Destination(LonLat start, double courseDegrees, double metres);
 
-}  // namespace ks::navsim
+}  // namespace ks::track

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace ks::navsim {
+namespace ks::track {
 namespace {
 
 constexpr double kRadPerDeg = std::numbers::pi / 180.0;
@@ -52,4 +52,4 @@ LonLat Destination(LonLat start, double courseDegrees, double metres) {
     return {lon, lat2 / kRadPerDeg};
 }
 
-}  // namespace ks::navsim
+}  // namespace ks::track

@@ -7,7 +7,7 @@
 
 #include "geo.h"
 
-namespace ks::navsim {
+namespace ks::track {
 
 struct Fix {
     bool valid = false;  // false: no position known (yet)
@@ -105,4 +105,4 @@ std::size_t NormaliseTrack(std::vector<TrackPoint>& points);
 // marks them planned.
 void TimeTrackAtSpeed(std::vector<TrackPoint>& points, double speedKmh);
 
-}  // namespace ks::navsim
+}  // namespace ks::track

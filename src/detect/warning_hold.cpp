@@ -1,0 +1,81 @@
+#include "detect/warning_hold.h"
+
+#include <cmath>
+
+namespace ks {
+
+namespace {
+
+// Relative bearing in (-180, 180].
+double OffHeading(double bearing, int heading) {
+    double off = std::fmod(bearing - static_cast<double>(heading), 360.0);
+    if (off > 180.0) {
+        off -= 360.0;
+    } else if (off <= -180.0) {
+        off += 360.0;
+    }
+    return off;
+}
+
+}  // namespace
+
+void WarningHold::Seen(const Poi& poi, double distance, std::uint32_t now) {
+    if (holdMs_ == 0) {
+        return;
+    }
+    const bool samePoi = holding_ && poi.longitude == poi_.longitude &&
+                         poi.latitude == poi_.latitude && poi.typeIndex == poi_.typeIndex;
+    if (!samePoi || distance < nearestDistance_) {
+        nearestDistance_ = distance;
+    }
+    holding_ = true;
+    missing_ = false;
+    poi_ = poi;
+    lastLook_ = now;
+    missingMs_ = 0;
+}
+
+bool WarningHold::HoldsAnotherThan(const Poi& poi) const {
+    return holding_ && missing_ &&
+           !(poi.longitude == poi_.longitude && poi.latitude == poi_.latitude &&
+             poi.typeIndex == poi_.typeIndex);
+}
+
+bool WarningHold::StillWithinHold(std::uint32_t now, bool crawling) {
+    missing_ = true;
+    if (!crawling) {
+        missingMs_ += now - lastLook_;
+    }
+    lastLook_ = now;
+    if (missingMs_ > holdMs_) {
+        holding_ = false;
+    }
+    return holding_;
+}
+
+bool WarningHold::Holds(const GeoPoint& here, int speed, int heading, std::uint32_t now) {
+    if (!holding_) {
+        return false;
+    }
+    const GeoPoint there{OverlayUnitsToDegrees(poi_.longitude),
+                         OverlayUnitsToDegrees(poi_.latitude)};
+    const double distance = Distance(here, there);
+    const bool crawling = speed < kCrawlKmh;
+    // At a crawl the heading is noise: only the distance tells whether the car left the POI.
+    const bool behind =
+        !crawling && std::fabs(OffHeading(Bearing(here, there), heading)) > kBehindDegrees;
+    if (behind || distance > nearestDistance_ + kMovingAwayMetres) {
+        holding_ = false;
+        return false;
+    }
+    if (distance < nearestDistance_) {
+        nearestDistance_ = distance;
+    }
+    return StillWithinHold(now, crawling);
+}
+
+bool WarningHold::HoldsWithoutPosition(std::uint32_t now) {
+    return holding_ && StillWithinHold(now, false);
+}
+
+}  // namespace ks

@@ -1,0 +1,313 @@
+// What a driver suffers from the device's warning rules on real roads, each shown on a drive in
+// virtual time, and mended by the setting that goes beyond them; with the setting at 0 the drive
+// gives exactly the device's events. Ticks fall a few milliseconds after each whole second, so
+// "21" is the tick at about 21 s.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "data/poi_direction.h"
+#include "detect/dialog_count.h"
+#include "drive_test_support.h"
+
+namespace ks {
+namespace {
+
+using test::DriveWorld;
+using test::MakeType;
+using test::PoiOffset;
+
+constexpr double kLon = 8.5;
+constexpr double kLat = 47.4;
+constexpr double kKmhPerMetrePerSecond = 3.6;
+
+const std::set<std::string> kWarnings = {"sound", "show", "hide"};
+
+// A drive north from (kLon, kLat) at a speed that changes by legs; edit may then change what the
+// navigator reports at a moment (a fault of the receiver), from the true sample.
+class LeggedRoute final : public DriveRoute {
+  public:
+    struct Leg {
+        double seconds;
+        double speedKmh;
+    };
+    using Edit = std::function<void(std::uint32_t ms, DriveSample& sample)>;
+
+    LeggedRoute(std::vector<Leg> legs, Edit edit) : legs_(std::move(legs)), edit_(std::move(edit)) {
+        for (const Leg& leg : legs_) {
+            durationMs_ += static_cast<std::uint32_t>(leg.seconds * 1000.0);
+        }
+    }
+    std::uint32_t DurationMs() const override { return durationMs_; }
+    DriveSample At(std::uint32_t ms) const override {
+        DriveSample sample = TrueAt(ms);
+        if (edit_) {
+            edit_(ms, sample);
+        }
+        return sample;
+    }
+    // Where the car really is at ms.
+    DriveSample TrueAt(std::uint32_t ms) const {
+        double left = static_cast<double>(ms) / 1000.0;
+        double metres = 0;
+        double speed = 0;
+        for (const Leg& leg : legs_) {
+            const double part = std::min(left, leg.seconds);
+            metres += part * leg.speedKmh / kKmhPerMetrePerSecond;
+            speed = leg.speedKmh;
+            left -= part;
+            if (left <= 0) {
+                break;
+            }
+        }
+        DriveSample sample{};
+        MoveAlong(kLon, kLat, 0, metres, sample.longitude, sample.latitude);
+        sample.speed = static_cast<int>(speed);
+        sample.heading = 0;
+        return sample;
+    }
+
+  private:
+    std::vector<Leg> legs_;
+    Edit edit_;
+    std::uint32_t durationMs_ = 0;
+};
+
+// The sample reported in [fromMs, toMs) is changed by change.
+LeggedRoute::Edit During(std::uint32_t fromMs, std::uint32_t toMs,
+                         std::function<void(DriveSample&)> change) {
+    return [fromMs, toMs, change](std::uint32_t ms, DriveSample& sample) {
+        if (ms >= fromMs && ms < toMs) {
+            change(sample);
+        }
+    };
+}
+
+// The camera type "Cam" with all warnings and a limit of 50.
+OverlayType Camera() {
+    return MakeType(u"Cam", 50);
+}
+
+// An overlay "Cam" of cameras north metres ahead, each with a direction (or kNoDirection).
+struct Placed {
+    double north;
+    int direction = kNoDirection;
+};
+void AddCameras(DriveWorld& w, const std::vector<Placed>& cameras) {
+    ItemListAppend(w.settings.Types, Camera());
+    std::string bytes;
+    for (const Placed& c : cameras) {
+        Poi p = PoiOffset(kLon, kLat, c.north, 0);
+        bytes += c.direction == kNoDirection
+                     ? test::OverlayBytes({p})
+                     : test::ExtendedRecordBytes(p.longitude, p.latitude,
+                                                 "direction=" + std::to_string(c.direction));
+    }
+    w.root.Put(std::u16string(test::kTestMapFolder) + u"Cam.ov2", bytes);
+}
+
+struct Problem {
+    const char* legend;
+    std::vector<LeggedRoute::Leg> legs;
+    LeggedRoute::Edit edit = nullptr;
+    std::vector<Placed> cameras;
+    std::int32_t Settings::*setting;
+    std::int32_t value;  // the setting's value that mends the problem
+    std::function<void(DriveSession&)> during = nullptr;
+    std::vector<std::string> device;  // the events with the setting at 0
+    std::vector<std::string> mended;  // with the setting on
+};
+
+void PrintTo(const Problem& c, std::ostream* out) {
+    *out << c.legend;
+}
+
+// Opens a recording dialog (or, with recording false, another dialog) from openMs to closeMs.
+std::function<void(DriveSession&)> DialogBetween(std::uint32_t openMs, std::uint32_t closeMs,
+                                                 bool recording) {
+    return [=](DriveSession& d) {
+        auto recordingScope = std::make_shared<std::unique_ptr<RecordingDialogScope>>();
+        auto otherScope = std::make_shared<std::unique_ptr<OpenDialogScope>>();
+        d.At(openMs, [=] {
+            if (recording) {
+                *recordingScope = std::make_unique<RecordingDialogScope>();
+            } else {
+                *otherScope = std::make_unique<OpenDialogScope>();
+            }
+        });
+        d.At(closeMs, [=] {
+            recordingScope->reset();
+            otherScope->reset();
+        });
+    };
+}
+
+class DriverGradeScenario : public ::testing::TestWithParam<std::tuple<Problem, bool>> {};
+
+TEST_P(DriverGradeScenario, DeviceRulesShowTheProblemAndTheSettingMendsIt) {
+    const auto& [c, on] = GetParam();
+    DriveWorld world;
+    AddCameras(world, c.cameras);
+    world.settings.*c.setting = on ? c.value : 0;
+    LeggedRoute route(c.legs, c.edit);
+    auto drive = world.Start(route);
+    if (c.during) {
+        c.during(*drive);
+    }
+    drive->Run();
+    EXPECT_EQ(world.trace.Events(kWarnings), on ? c.mended : c.device);
+    EXPECT_EQ(OpenDialogCount(), 0);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Problem, bool>>& info) {
+    return test::LegendAsTestName(std::get<0>(info.param).legend) +
+           (std::get<1>(info.param) ? "_setting_on" : "_setting_0");
+}
+
+// At 72 km/h (20 m/s) towards a camera 1010 m ahead: the first warning at 21 s (600 m), the
+// speeding sound at 31 s (400 m), the last at 41 s (200 m), passed at about 50.5 s.
+const std::vector<std::string> kOneApproach = {"21 show progress",
+                                               "21 show info",
+                                               "21 sound Cam-first.wav",
+                                               "31 sound Cam-speeding.wav",
+                                               "41 sound Cam-last.wav",
+                                               "51 hide progress",
+                                               "51 hide info"};
+
+// Heading off the camera by more than the detection angle for one tick.
+void HeadingOff(DriveSample& s) {
+    s.heading = 40;
+}
+
+const Problem kProblems[] = {
+    {.legend = "heading noise empties one tick and the first warning comes again",
+     .legs = {{60, 72}},
+     .edit = During(25000, 26000, HeadingOff),
+     .cameras = {Placed{1010}},
+     .setting = &Settings::WarningHold,
+     .value = 5,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
+                "25 hide info", "26 show progress", "26 show info", "26 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
+                "51 hide info"},
+     .mended = kOneApproach},
+    {.legend = "a speed dip shrinks the first warning distance and the first warning comes again",
+     .legs = {{60, 72}},
+     .edit = During(26000, 28000, [](DriveSample& s) { s.speed = 30; }),
+     .cameras = {Placed{1010}},
+     .setting = &Settings::WarningHold,
+     .value = 5,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "26 hide progress",
+                "26 hide info", "28 show progress", "28 show info", "28 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
+                "51 hide info"},
+     .mended = kOneApproach},
+    {.legend = "a queue takes the camera off the screen and the first warning plays again",
+     .legs = {{23, 72}, {60, 5}, {40, 72}},
+     .cameras = {Placed{1010}},
+     .setting = &Settings::WarningHold,
+     .value = 5,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "24 hide progress",
+                "24 hide info", "84 show progress", "84 show info", "84 sound Cam-first.wav",
+                "87 sound Cam-speeding.wav", "97 sound Cam-last.wav", "107 hide progress",
+                "107 hide info"},
+     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "87 sound Cam-speeding.wav", "97 sound Cam-last.wav", "107 hide progress",
+                "107 hide info"}},
+    {.legend = "crawling past a camera keeps it held: the next camera still gets its first "
+               "warning",
+     .legs = {{45, 72}, {80, 10}},
+     .cameras = {Placed{1010}, Placed{1160}},
+     .setting = &Settings::WarningHold,
+     .value = 5,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "45 hide progress",
+                "45 hide info", "55 show progress", "55 show info", "55 sound Cam-first.wav",
+                "75 sound Cam-last.wav", "85 hide progress", "85 hide info", "109 show progress",
+                "109 show info", "109 sound Cam-first.wav"},
+     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "75 sound Cam-last.wav",
+                "109 sound Cam-first.wav"}},
+    {.legend = "a lost fix for one tick: the first warning comes again",
+     .legs = {{60, 72}},
+     .edit = During(25000, 26000, [](DriveSample& s) { s.speed = 0; }),
+     .cameras = {Placed{1010}},
+     .setting = &Settings::WarningHold,
+     .value = 5,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
+                "25 hide info", "26 show progress", "26 show info", "26 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
+                "51 hide info"},
+     .mended = kOneApproach},
+    {.legend = "a GPS jump 500 m ahead warns of a camera 800 m away",
+     .legs = {{60, 72}},
+     .edit = During(10000, 11000,
+                    [](DriveSample& s) {
+                        MoveAlong(s.longitude, s.latitude, 0, 500, s.longitude, s.latitude);
+                    }),
+     .cameras = {Placed{1010}},
+     .setting = &Settings::FixFilter,
+     .value = 1,
+     .device = {"10 show progress", "10 show info", "10 sound Cam-speeding.wav", "11 hide progress",
+                "11 hide info", "21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
+                "51 hide info"},
+     .mended = kOneApproach},
+    {.legend = "a frozen fix keeps the screen of a camera long passed",
+     .legs = {{70, 72}},
+     .edit = During(22000, 65000,
+                    [](DriveSample& s) { MoveAlong(kLon, kLat, 0, 440, s.longitude, s.latitude); }),
+     .cameras = {Placed{1010}},
+     .setting = &Settings::FixFilter,
+     .value = 1,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "65 hide progress",
+                "65 hide info"},
+     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
+                "25 hide info"}},
+    {.legend = "a camera watching the other carriageway is warned of",
+     .legs = {{60, 72}},
+     .cameras = {Placed{1010, 180}},
+     .setting = &Settings::DirectionalWarnings,
+     .value = 1,
+     .device = kOneApproach,
+     .mended = {}},
+    {.legend = "a camera watching the car's direction is warned of either way",
+     .legs = {{60, 72}},
+     .cameras = {Placed{1010, 10}},
+     .setting = &Settings::DirectionalWarnings,
+     .value = 1,
+     .device = kOneApproach,
+     .mended = kOneApproach},
+    {.legend = "recording silences the camera ahead: its last warning never comes",
+     .legs = {{60, 72}},
+     .cameras = {Placed{1010}},
+     .setting = &Settings::WarnDuringDialogs,
+     .value = 1,
+     .during = DialogBetween(40500, 50500, true),
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
+     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info",
+                "41 sound Cam-last.wav"}},
+    {.legend = "another dialog still stands detection down",
+     .legs = {{60, 72}},
+     .cameras = {Placed{1010}},
+     .setting = &Settings::WarnDuringDialogs,
+     .value = 1,
+     .during = DialogBetween(40500, 50500, false),
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
+     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Problems, DriverGradeScenario,
+                         ::testing::Combine(::testing::ValuesIn(kProblems), ::testing::Bool()),
+                         CaseName);
+
+}  // namespace
+}  // namespace ks
