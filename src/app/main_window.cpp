@@ -4,8 +4,8 @@
 #include <QIcon>
 
 #include "app/menus.h"
-#include "detect/dialog_count.h"
 #include "detect/warning_windows.h"
+#include "platform/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/window_system.h"
 #include "ui/app_resources.h"

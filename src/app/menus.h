@@ -5,7 +5,6 @@
 #include <QImage>
 #include <cstdint>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 namespace ks {
@@ -71,7 +70,6 @@ class ButtonMenu : public DeviceDialog {
     void PaintClient(QPainter& painter) override;
 
   private:
-    OpenDialogScope counted_;
     bool built_ = true;
 };
 

@@ -6,7 +6,7 @@
 
 #include "data/language_module.h"
 #include "data/settings.h"
-#include "detect/dialog_count.h"
+#include "platform/dialog_count.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 
@@ -53,6 +53,7 @@ void ResetProcessState() {
     // The program's own English, as before the first load.
     LoadLanguageModule(kLanguageEnglish, OwnTextModule());
     OpenDialogCount() = 0;
+    OpenRecordingDialogCount() = 0;
     for (StateReset reset : Resets()) {
         reset();
     }

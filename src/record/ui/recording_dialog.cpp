@@ -49,6 +49,7 @@ QRect ButtonArea(const QSize& client) {
 RecordingDialog::RecordingDialog(int templateId, int captionText)
     : DeviceDialog(nullptr, templateId, LoadShortText(captionText), kTemplateWidthDlu,
                    kTemplateHeightDlu) {
+    CountAsRecordingDialog();
     ShInitDialog(kFullScreenFlags);
     // The dialog's own bold font, as every recording dialog makes one for its controls.
     setFont(BoldFont());

@@ -24,7 +24,7 @@
 #include "app/settings_dialogs.h"
 #include "app/sync_settings_dialog.h"
 #include "data/language_module.h"
-#include "detect/dialog_count.h"
+#include "platform/dialog_count.h"
 #include "platform/fake_window_system.h"
 #include "platform/registry.h"
 #include "platform/text.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "data/language_module.h"
-#include "detect/dialog_count.h"
+#include "platform/dialog_count.h"
 #include "platform/message_box.h"
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/screen_scale.h"
@@ -30,6 +30,7 @@ std::u16string SilentButtons(int) {
 void LeaveStateBehind() {
     ReleaseLanguageModule();
     OpenDialogCount() = 3;
+    OpenRecordingDialogCount() = 2;
     SetScreenScale(3);
     SetMessageBoxButtonTexts(&SilentButtons);
     static StderrMessageBoxes quiet;
@@ -53,6 +54,7 @@ QString OkButtonText() {
 void ExpectStateAsAtStart() {
     EXPECT_EQ(std::u16string(LoadText(115)), u"Error") << "the program's own English";
     EXPECT_EQ(OpenDialogCount(), 0);
+    EXPECT_EQ(OpenRecordingDialogCount(), 0);
     EXPECT_EQ(ScreenScale(), 1);
     EXPECT_EQ(OkButtonText(), "OK");
     EXPECT_EQ(ModalLoopResult(), 7) << "a dialog waits for its answer";
