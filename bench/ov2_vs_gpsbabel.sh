@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # kerbsentry-ov2 beside its peers on one overlay: counting and dumping beside cat (a plain read),
 # the exports beside gpsbabel's. Each pair runs in turn, RUNS times, ratio pair by pair: median
-# [min-max]. Goals: count within 1.5 times cat, bare and csv dumps within 5, json within 8, the
-# GPX export at least 3 times faster than gpsbabel's in under 50 MB.
+# [min-max]. Goals: count and bbox within 1.5 times cat, bare and csv dumps within 5, json within
+# 8, the GPX export at least 3 times faster than gpsbabel's in under 50 MB. The load average is
+# printed before and after: others' work on the machine falls on both of a pair, but not evenly.
+# Large dumps use up to four threads (the processor time is printed beside the wall time).
 # Usage: bench/ov2_vs_gpsbabel.sh [FILE]   (default: a generated overlay of POIS POIs, 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +30,7 @@ if [ -z "$file" ]; then
     }' "$pois" >"$file"
 fi
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 cat "$file" >/dev/null  # into the page cache for all
 count=$("$tool" count "$file")
 printf 'file %s: %.1f MB, %d POIs, %d pairs each\n' "$file" \
@@ -38,6 +41,7 @@ pair() {  # LABEL OURS PEER
   python3 bench/paired.py run "$runs" "$2" "$3"
 }
 pair "count / cat" "$tool count $q" "cat $q"
+pair "bbox / cat" "$tool bbox $q" "cat $q"
 pair "dump bare / cat" "$tool dump $q" "cat $q"
 pair "dump csv / cat" "$tool dump --format csv $q" "cat $q"
 pair "dump json / cat" "$tool dump --format json $q" "cat $q"
@@ -50,4 +54,10 @@ if [ -x /usr/bin/time ]; then
   printf 'peak memory of the gpx export: ours %s KB, gpsbabel %s KB\n' \
     "$(peak "$tool" dump --format gpx "$file")" \
     "$(peak gpsbabel -i tomtom -f "$file" -o gpx -F /dev/null)"
+  for form in bare csv json; do
+    printf 'dump %-4s once: %s\n' "$form" \
+      "$(/usr/bin/time -f '%e s wall, %U s user + %S s system, %M KB' \
+         "$tool" dump --format "$form" "$file" 2>&1 >/dev/null | tail -1)"
+  done
 fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

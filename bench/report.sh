@@ -40,6 +40,8 @@ if [ "$quick" = 1 ]; then
 fi
 export RUNS=$reps  # the scripts that pair ours with a peer
 
+note() { echo "report.sh: $*" >&2; }
+
 # The machine counts as busy when more than a quarter of its cores had work besides ours.
 cores=$(nproc)
 load_start=$(cut -d' ' -f1 /proc/loadavg)
@@ -52,7 +54,6 @@ fi
 # row AREA MEASURE OURS PEER-NAME PEER-VALUE RATIO GOAL
 row() { printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3g", a / b; else print "-" }'; }
-note() { echo "report.sh: $*" >&2; }
 
 # Runs a script, keeping its output; a failed script becomes a row that says so.
 run_script() {  # NAME ARGS...
@@ -262,6 +263,16 @@ ROWS
   esac
 done
 
+# The warning quality on the recorded car traces: shares and counts, not times, so a table of
+# its own below the other.
+quality=$work/warning_quality.md
+note "running bench/warning_quality/run.sh $build"
+if ! bash bench/warning_quality/run.sh "$build" >"$quality" 2>"$work/warning_quality.err"; then
+  row "warning quality on real car drives" \
+    "failed: $(tail -1 "$work/warning_quality.err" | tr '\t' ' ')" "-" "-" "-" "-" "-"
+  : >"$quality"
+fi
+
 if ! ls "$build"/bench/bench_sync* >/dev/null 2>&1; then
   row "synchronisation transfers" "no bench_sync in this build" "-" "curl" "-" "-" "-"
 fi
@@ -305,15 +316,20 @@ fi
 cpu=$(awk -F': ' '/^model name/{ print $2; exit }' /proc/cpuinfo)
 cpu="$cpu, $cores cores, load average $load_start at the start and $load_end at the end"
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
-python3 - "$rows" "$readme" "$cpu" "$commit" "$reps" <<'PY'
+python3 - "$rows" "$readme" "$cpu" "$commit" "$reps" "$quality" <<'PY'
 import datetime, re, sys
-rows_path, write_readme, cpu, commit, reps = sys.argv[1:6]
+rows_path, write_readme, cpu, commit, reps, quality_path = sys.argv[1:7]
+quality = open(quality_path).read().strip()
 rows = [line.rstrip("\n").split("\t") for line in open(rows_path) if line.strip()]
 head = ["what", "measure", "ours", "peer", "peer's", "ours / peer", "goal"]
 
 widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
 for r in [head] + rows:
     print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+
+if quality:
+    print()
+    print(quality)
 
 date = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
 cell = lambda c: c.replace("|", "\\|")
@@ -331,6 +347,12 @@ if write_readme == "1":
                       flags=re.S)
     else:
         text = text.rstrip("\n") + "\n\n## Performance\n\n" + block + "\n"
+    begin, end = "<!-- warning quality: begin -->", "<!-- warning quality: end -->"
+    if quality and begin in text and end in text:
+        block = (begin + "\n" + f"Measured on {date} at commit {commit}.\n\n" + quality + "\n" +
+                 end)
+        text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda _: block, text,
+                      flags=re.S)
     open("README.md", "w").write(text)
     print("README.md: the Performance section updated", file=sys.stderr)
 PY

@@ -422,7 +422,7 @@ void DetectionTick() {
         }
         ApproachNearest(*nearest, *type, speed, showInfo);
         if (ApproachWarned()) {
-            hold.Seen(nearest->poi, nearest->distance, now);
+            hold.Seen(nearest->poi, nearest->distance, type->DetectionAngle, now);
         }
     }
     SectionShow(now, !behindDialog);

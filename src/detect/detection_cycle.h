@@ -7,6 +7,12 @@
 //   kMapCheckTimerId, every kMapCheckPeriodMs:           MapCheckTick
 //   kDetectionTimerId, every DetectionInterval:          DetectionTick
 //   kRepaintTimerId, every kRepaintPeriodMs:             the main window repaints the warnings
+//
+// Four settings add rules to the tick, each only when it is not 0: FixFilter (fix_filter.h)
+// takes an implausible fix as none, DirectionalWarnings (directional_warnings.h) drops POIs
+// watching other traffic from the search results, WarningHold (warning_hold.h) keeps a warned
+// POI's approach while it is briefly missing, and WarnDuringDialogs (dialog_count.h) lets the
+// tick run behind the recording dialogs, with sounds and without windows.
 
 #include <cstdint>
 

@@ -22,6 +22,19 @@ int DirectionDifference(int a, int b) {
 
 namespace {
 
+double AngleOff(double a, int b) {
+    double off = std::fmod(std::fabs(a - static_cast<double>(b)), 360.0);
+    return off > 180.0 ? 360.0 - off : off;
+}
+
+// The car drives parallel to the camera's direction but well to the side of the line through
+// it: on a road beside the camera's. On a bend, or where the road swerves, the heading strays
+// from the camera's direction; only where it does not is the distance from the line telling.
+bool BesideItsLine(double distance, int headingOff, double wayOff) {
+    const double crossTrack = distance * std::sin(DegreesToRadians(wayOff));
+    return headingOff <= kParallelDegrees && crossTrack > kBesideLineMetres;
+}
+
 bool Along(const SearchResult& result, const GeoPoint& here, int heading,
            const ItemList<OverlayType>* types) {
     const int direction = PoiDirection(result.poi);
@@ -29,13 +42,15 @@ bool Along(const SearchResult& result, const GeoPoint& here, int heading,
     if (direction == kNoDirection || type == nullptr) {
         return true;
     }
-    const int tolerance = type->DetectionAngle + kBendAllowanceDegrees;
-    if (DirectionDifference(heading, direction) <= tolerance) {
-        return true;
-    }
     const double way = TrueBearing(here.x, here.y, OverlayUnitsToDegrees(result.poi.longitude),
                                    OverlayUnitsToDegrees(result.poi.latitude));
-    return DirectionDifference(static_cast<int>(std::lround(way)), direction) <= tolerance;
+    const int headingOff = DirectionDifference(heading, direction);
+    const double wayOff = AngleOff(way, direction);
+    const int tolerance = type->DetectionAngle + kBendAllowanceDegrees;
+    if (headingOff > tolerance && wayOff > tolerance) {
+        return false;
+    }
+    return !BesideItsLine(result.distance, headingOff, wayOff);
 }
 
 }  // namespace

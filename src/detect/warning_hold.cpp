@@ -19,7 +19,7 @@ double OffHeading(double bearing, int heading) {
 
 }  // namespace
 
-void WarningHold::Seen(const Poi& poi, double distance, std::uint32_t now) {
+void WarningHold::Seen(const Poi& poi, double distance, int aheadDegrees, std::uint32_t now) {
     if (holdMs_ == 0) {
         return;
     }
@@ -31,6 +31,7 @@ void WarningHold::Seen(const Poi& poi, double distance, std::uint32_t now) {
     holding_ = true;
     missing_ = false;
     poi_ = poi;
+    aheadDegrees_ = aheadDegrees;
     lastLook_ = now;
     missingMs_ = 0;
 }
@@ -41,9 +42,9 @@ bool WarningHold::HoldsAnotherThan(const Poi& poi) const {
              poi.typeIndex == poi_.typeIndex);
 }
 
-bool WarningHold::StillWithinHold(std::uint32_t now, bool crawling) {
+bool WarningHold::StillWithinHold(std::uint32_t now, bool approaching) {
     missing_ = true;
-    if (!crawling) {
+    if (!approaching) {
         missingMs_ += now - lastLook_;
     }
     lastLook_ = now;
@@ -60,18 +61,21 @@ bool WarningHold::Holds(const GeoPoint& here, int speed, int heading, std::uint3
     const GeoPoint there{OverlayUnitsToDegrees(poi_.longitude),
                          OverlayUnitsToDegrees(poi_.latitude)};
     const double distance = Distance(here, there);
+    const double off = std::fabs(OffHeading(Bearing(here, there), heading));
     const bool crawling = speed < kCrawlKmh;
     // At a crawl the heading is noise: only the distance tells whether the car left the POI.
-    const bool behind =
-        !crawling && std::fabs(OffHeading(Bearing(here, there), heading)) > kBehindDegrees;
+    const bool behind = !crawling && off > kBehindDegrees;
     if (behind || distance > nearestDistance_ + kMovingAwayMetres) {
         holding_ = false;
         return false;
     }
+    // Still straight ahead and no farther: missing only because slowing down shrank the
+    // first-warning distance.
+    const bool closingIn = off <= aheadDegrees_ && distance <= nearestDistance_ + kFixNoiseMetres;
     if (distance < nearestDistance_) {
         nearestDistance_ = distance;
     }
-    return StillWithinHold(now, crawling);
+    return StillWithinHold(now, crawling || closingIn);
 }
 
 bool WarningHold::HoldsWithoutPosition(std::uint32_t now) {

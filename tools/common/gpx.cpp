@@ -27,6 +27,7 @@ std::string Fault(const GpxPoint& p) {
 // refused, else those are counted in rejected.
 bool TakePoints(const std::vector<GpxPoint>& read, BadGpxPoints bad, GpxTrack& track, bool& timed,
                 std::size_t& rejected, std::string& error) {
+    track.points.reserve(track.points.size() + read.size());
     for (const GpxPoint& p : read) {
         if (bad == BadGpxPoints::kRefuse) {
             if (std::string fault = Fault(p); !fault.empty()) {

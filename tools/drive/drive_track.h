@@ -26,8 +26,8 @@ class TrackDrive final : public DriveRoute {
     explicit TrackDrive(std::vector<track::TrackPoint> points);
     // From the first fix to the last.
     std::uint32_t DurationMs() const override;
-    // The position, speed and heading at ms after the first fix; a made-up stand-still where
-    // there is no fix (FixAt tells).
+    // The position, speed and heading at ms after the first fix; where the receiver had no
+    // fix this is no place at all, so the navigator answers from FixAt (see AnswerFixes).
     DriveSample At(std::uint32_t ms) const override;
     DriveFix FixAt(std::uint32_t ms) const;
 

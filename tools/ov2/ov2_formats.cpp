@@ -1,17 +1,28 @@
 #include "ov2_formats.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "data/poi_direction.h"
 #include "platform/text.h"
 
 namespace ks::ov2 {
+
+bool JsonWritesTheDecimal(std::int32_t overlayUnits, double value);
+char* PutJsonDegreesByLibraryRules(char* p, std::int32_t overlayUnits);
+
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
@@ -32,21 +43,51 @@ int DecimalDigits(std::uint32_t v) {
     return t + (v >= kPowers[t] ? 1 : 0);
 }
 
-// Digits written from the end backwards two at a time: the file's numbers all fit 32 bits.
+static_assert(std::endian::native == std::endian::little,
+              "the digits are laid out in a word as they follow each other in memory");
+
+constexpr std::uint32_t kEightDigits = 100000000;
+
+// "0000" to "9999", each as the word its four characters make.
+struct FourDigits {
+    std::array<std::uint32_t, 10000> words{};
+    constexpr FourDigits() {
+        for (std::uint32_t v = 0; v < 10000; ++v) {
+            words[v] = (v / 1000 + 0x30) | ((v / 100 % 10 + 0x30) << 8) |
+                       ((v / 10 % 10 + 0x30) << 16) | ((v % 10 + 0x30) << 24);
+        }
+    }
+};
+constexpr FourDigits kFourDigits;
+
+// The eight decimal characters of v (below 10^8, leading zeros included), the first in the
+// lowest byte of the word.
+inline std::uint64_t EightDigits(std::uint32_t v) {
+    return kFourDigits.words[v / 10000] |
+           (static_cast<std::uint64_t>(kFourDigits.words[v % 10000]) << 32);
+}
+
+// The last n of the word's eight characters, stored as one word: up to eight bytes past p + n
+// are overwritten, which every caller's room allows.
+inline char* PutLast(char* p, std::uint64_t characters, int n) {
+    characters >>= 8 * (8 - n);
+    std::memcpy(p, &characters, 8);
+    return p + n;
+}
+
+// The file's numbers all fit 32 bits.
 char* PutDecimal32(char* p, std::uint32_t v) {
-    char* const end = p + DecimalDigits(v);
-    char* d = end;
-    while (v >= 100) {
-        d -= 2;
-        std::memcpy(d, kDigitPairs + (v % 100) * 2, 2);
-        v /= 100;
+    if (v >= kEightDigits) {
+        const std::uint32_t high = v / kEightDigits;  // 1 to 42
+        if (high >= 10) {
+            std::memcpy(p, kDigitPairs + high * 2, 2);
+            p += 2;
+        } else {
+            *p++ = static_cast<char>('0' + high);
+        }
+        return PutLast(p, EightDigits(v % kEightDigits), 8);
     }
-    if (v >= 10) {
-        std::memcpy(d - 2, kDigitPairs + v * 2, 2);
-    } else {
-        d[-1] = static_cast<char>('0' + v);
-    }
-    return end;
+    return PutLast(p, EightDigits(v), DecimalDigits(v));
 }
 
 char* PutSigned32(char* p, std::int32_t v) {
@@ -57,20 +98,67 @@ char* PutSigned32(char* p, std::int32_t v) {
     return PutDecimal32(p, static_cast<std::uint32_t>(v));
 }
 
+// The magnitude's integer part and five decimals from one word of digits; a thousand degrees and
+// more (no position, but a file may hold any number) by division.
 char* PutDegreesOf(char* p, std::int32_t overlayUnits) {
     std::uint32_t magnitude = static_cast<std::uint32_t>(overlayUnits);
     if (overlayUnits < 0) {
         *p++ = '-';
         magnitude = 0U - magnitude;
     }
-    constexpr std::uint32_t kUnits = kUnitsPerDegree;
-    p = PutDecimal32(p, magnitude / kUnits);
-    *p++ = '.';
-    const std::uint32_t fraction = magnitude % kUnits;  // five digits: 2 + 2 + 1
-    std::memcpy(p, kDigitPairs + (fraction / 1000) * 2, 2);
-    std::memcpy(p + 2, kDigitPairs + (fraction / 10 % 100) * 2, 2);
-    p[4] = static_cast<char>('0' + fraction % 10);
-    return p + kDecimals;
+    if (magnitude >= kEightDigits) {
+        constexpr std::uint32_t kUnits = kUnitsPerDegree;
+        p = PutDecimal32(p, magnitude / kUnits);
+        *p++ = '.';
+        return PutLast(p, EightDigits(magnitude % kUnits), kDecimals);
+    }
+    const std::uint64_t digits = EightDigits(magnitude);
+    const int whole = std::max(DecimalDigits(magnitude) - kDecimals, 1);
+    p = PutLast(p, digits << (8 * kDecimals), whole);  // the digits before the last five
+    *p = '.';
+    return PutLast(p + 1, digits, kDecimals);
+}
+
+// A position's number taken apart once, for the forms that write it both in file units and in
+// degrees: the magnitude's characters (below 10^8, as every position is) and their count.
+struct Coordinate {
+    std::int32_t units;
+    std::uint64_t characters;
+    int count;
+    bool negative;
+    bool wide;  // 10^8 or more: written by division instead
+};
+
+inline Coordinate TakeApart(std::int32_t units) {
+    Coordinate c{};
+    c.units = units;
+    c.negative = units < 0;
+    const std::uint32_t magnitude =
+        c.negative ? 0U - static_cast<std::uint32_t>(units) : static_cast<std::uint32_t>(units);
+    c.wide = magnitude >= kEightDigits;
+    c.characters = EightDigits(c.wide ? 0 : magnitude);
+    c.count = DecimalDigits(magnitude);
+    return c;
+}
+
+inline char* PutUnits(char* p, const Coordinate& c) {
+    if (c.wide) {
+        return PutSigned32(p, c.units);
+    }
+    *p = '-';
+    return PutLast(p + (c.negative ? 1 : 0), c.characters, c.count);
+}
+
+inline char* PutDegreesOf(char* p, const Coordinate& c) {
+    if (c.wide) {
+        return PutDegreesOf(p, c.units);
+    }
+    *p = '-';
+    p += c.negative ? 1 : 0;
+    const int whole = std::max(c.count - kDecimals, 1);
+    p = PutLast(p, c.characters << (8 * kDecimals), whole);  // the digits before the last five
+    *p = '.';
+    return PutLast(p + 1, c.characters, kDecimals);
 }
 
 // Each Windows-1252 byte as UTF-8, taken once from the program's own conversion.
@@ -132,20 +220,64 @@ constexpr ByteClasses Classes(std::string_view escaped, bool controls, std::stri
     c[0] = kEnd;
     return c;
 }
-constexpr ByteClasses kPlainBytes = Classes("", false, "");
-constexpr ByteClasses kCsvBytes = Classes(",\"\r\n", false, "");
-constexpr ByteClasses kJsonBytes = Classes("\"\\", true, "");
-constexpr ByteClasses kXmlBytes = Classes("&<>", true, "\t\r\n");
+// The bytes a form must look at, also as a test of eight at once: a zero, a byte above ASCII,
+// one below 0x20 where controls are escaped, and the form's own specials.
+struct NameBytes {
+    ByteClasses classes;
+    std::string_view specials;
+    bool controls;
+};
+constexpr NameBytes kPlainBytes{Classes("", false, ""), "", false};
+constexpr NameBytes kCsvBytes{Classes(",\"\r\n", false, ""), ",\"\r\n", false};
+constexpr NameBytes kJsonBytes{Classes("\"\\", true, ""), "\"\\", true};
+constexpr NameBytes kXmlBytes{Classes("&<>", true, "\t\r\n"), "&<>", true};
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The high bit of each byte of x below n (n at most 0x80). A borrow can mark a byte above a
+// marked one falsely, never one below: the lowest mark is always true.
+constexpr std::uint64_t BytesBelow(std::uint64_t x, std::uint8_t n) {
+    return (x - kEveryByte * n) & ~x & kHighBits;
+}
+
+// Marks, in the high bit of its byte, every byte of the word that is not copied as it is.
+template <const NameBytes& kBytes>
+std::uint64_t MarkedBytes(std::uint64_t x) {
+    std::uint64_t marks = (x & kHighBits) | BytesBelow(x, kBytes.controls ? 0x20 : 1);
+    for (char c : kBytes.specials) {
+        marks |= BytesBelow(x ^ (kEveryByte * static_cast<unsigned char>(c)), 1);
+    }
+    return marks;
+}
 
 // The name at the start of text (room bytes, up to the first zero) as UTF-8, with each byte of
 // class kEscape written by escape(p, byte). Returns the end; sawEscape tells whether one came.
-template <class Escape>
-char* PutName(char* p, const char* text, std::size_t room, const ByteClasses& classes,
-              Escape escape, bool& sawEscape) {
+// Eight bytes at a time while none needs a look, as in nearly every name; they are copied as a
+// word before they are looked at, into the room every record has.
+template <const NameBytes& kBytes, class Escape>
+char* PutName(char* p, const char* text, std::size_t room, Escape escape, bool& sawEscape) {
     const Utf8Of& utf8 = Cp1252Utf8();
-    for (std::size_t i = 0; i < room; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        switch (classes[b]) {
+    std::size_t i = 0;
+    for (;;) {
+        if (i + 8 <= room) {
+            std::uint64_t x;
+            std::memcpy(&x, text + i, 8);
+            std::memcpy(p, &x, 8);
+            const std::uint64_t marks = MarkedBytes<kBytes>(x);
+            if (marks == 0) {
+                p += 8;
+                i += 8;
+                continue;
+            }
+            const auto plain = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+            p += plain;
+            i += plain;
+        } else if (i >= room) {
+            return p;
+        }
+        const auto b = static_cast<unsigned char>(text[i++]);
+        switch (kBytes.classes[b]) {
             case kCopy:
                 *p++ = static_cast<char>(b);
                 break;
@@ -161,7 +293,6 @@ char* PutName(char* p, const char* text, std::size_t room, const ByteClasses& cl
                 return p;
         }
     }
-    return p;
 }
 
 // The degrees of a direction, or none when it is unknown.
@@ -248,14 +379,35 @@ char* CsvQuote(char* p, unsigned char b) {
 // first, as nearly every name is; rewritten quoted when it turns out to need it.
 char* PutCsvName(char* p, const Record& r) {
     bool special = false;
-    char* end = PutName(p, r.text, r.textRoom, kCsvBytes, CsvQuote, special);
+    char* end = PutName<kCsvBytes>(p, r.text, r.textRoom, CsvQuote, special);
     if (!special) {
         return end;
     }
     *p++ = '"';
-    p = PutName(p, r.text, r.textRoom, kCsvBytes, CsvQuote, special);
+    p = PutName<kCsvBytes>(p, r.text, r.textRoom, CsvQuote, special);
     *p++ = '"';
     return p;
+}
+
+// The JSON library's number for the degrees: from the characters already taken apart where it
+// writes the plain decimal (trailing zeros dropped, one kept after the point), else as
+// the library's own rules give it.
+char* PutJsonDegreesOf(char* p, const Coordinate& c) {
+    // Below 0.0001 (one digit) the library writes the exponent form.
+    if (c.wide || c.count < 2 ||
+        !JsonWritesTheDecimal(c.units, c.units / static_cast<double>(kUnitsPerDegree))) {
+        return PutJsonDegreesByLibraryRules(p, c.units);
+    }
+    *p = '-';
+    p += c.negative ? 1 : 0;
+    const int whole = std::max(c.count - kDecimals, 1);
+    p = PutLast(p, c.characters << (8 * kDecimals), whole);
+    *p++ = '.';
+    const std::uint64_t fraction = c.characters >> (8 * (8 - kDecimals));
+    const std::uint64_t values = fraction ^ 0x3030303030;  // the digits' values: 0 for a zero
+    const int kept = values == 0 ? 1 : 8 - std::countl_zero(values) / 8;
+    std::memcpy(p, &fraction, 8);
+    return p + kept;
 }
 
 // Each form is a record writer over the one buffer; Dump walks the records with the one the
@@ -282,9 +434,11 @@ struct BareForm {
 
 struct TextForm {
     OutBuffer& out;
-    explicit TextForm(OutBuffer& o) : out(o) {
-        out.Commit(Put(out.Room(),
-                       "# offset kind lon lat (1/100000 degree) lon lat (degrees) dir name\n"));
+    TextForm(OutBuffer& o, bool opening) : out(o) {
+        if (opening) {
+            out.Commit(Put(out.Room(),
+                           "# offset kind lon lat (1/100000 degree) lon lat (degrees) dir name\n"));
+        }
     }
     void Add(const Record& r) {
         char* p = out.Room();
@@ -310,7 +464,7 @@ struct TextForm {
         p = PutRight(p, 3, [&](char* f) { return PutDirection(f, RecordDirection(r), "-"); });
         *p++ = ' ';
         bool escaped = false;
-        p = PutName(p, r.text, r.textRoom, kPlainBytes, NoEscape, escaped);
+        p = PutName<kPlainBytes>(p, r.text, r.textRoom, NoEscape, escaped);
         *p++ = '\n';
         out.Commit(p);
     }
@@ -319,8 +473,10 @@ struct TextForm {
 
 struct CsvForm {
     OutBuffer& out;
-    explicit CsvForm(OutBuffer& o) : out(o) {
-        out.Commit(Put(out.Room(), "offset,kind,lon,lat,lon_deg,lat_deg,name,direction\n"));
+    CsvForm(OutBuffer& o, bool opening) : out(o) {
+        if (opening) {
+            out.Commit(Put(out.Room(), "offset,kind,lon,lat,lon_deg,lat_deg,name,direction\n"));
+        }
     }
     void Add(const Record& r) {
         char* p = out.Room();
@@ -329,13 +485,15 @@ struct CsvForm {
         p = PutKind(p, r.type);
         *p++ = ',';
         if (r.hasPosition) {
-            p = PutSigned32(p, r.longitude);
+            const Coordinate lon = TakeApart(r.longitude);
+            const Coordinate lat = TakeApart(r.latitude);
+            p = PutUnits(p, lon);
             *p++ = ',';
-            p = PutSigned32(p, r.latitude);
+            p = PutUnits(p, lat);
             *p++ = ',';
-            p = PutDegreesOf(p, r.longitude);
+            p = PutDegreesOf(p, lon);
             *p++ = ',';
-            p = PutDegreesOf(p, r.latitude);
+            p = PutDegreesOf(p, lat);
             *p++ = ',';
             p = PutCsvName(p, r);
             *p++ = ',';
@@ -366,16 +524,18 @@ struct JsonForm {
         p = PutDecimal32(p, r.length);
         if (r.hasPosition) {
             p = Put(p, ",\"lon\":");
-            p = PutSigned32(p, r.longitude);
+            const Coordinate lon = TakeApart(r.longitude);
+            const Coordinate lat = TakeApart(r.latitude);
+            p = PutUnits(p, lon);
             p = Put(p, ",\"lat\":");
-            p = PutSigned32(p, r.latitude);
+            p = PutUnits(p, lat);
             p = Put(p, ",\"lon_deg\":");
-            p = PutJsonDegrees(p, r.longitude);
+            p = PutJsonDegreesOf(p, lon);
             p = Put(p, ",\"lat_deg\":");
-            p = PutJsonDegrees(p, r.latitude);
+            p = PutJsonDegreesOf(p, lat);
             p = Put(p, ",\"name\":\"");
             bool escaped = false;
-            p = PutName(p, r.text, r.textRoom, kJsonBytes, JsonEscape, escaped);
+            p = PutName<kJsonBytes>(p, r.text, r.textRoom, JsonEscape, escaped);
             p = Put(p, "\",\"direction\":");
             p = PutDirection(p, RecordDirection(r), "null");
         }
@@ -410,7 +570,7 @@ struct GpxForm {
         p = PutDegreesOf(p, r.longitude);
         p = Put(p, "\">\n    <name>");
         bool escaped = false;
-        p = PutName(p, r.text, r.textRoom, kXmlBytes, XmlEscape, escaped);
+        p = PutName<kXmlBytes>(p, r.text, r.textRoom, XmlEscape, escaped);
         p = Put(p, "</name>\n");
         if (const int direction = RecordDirection(r); direction != kNoDirection) {
             p = Put(p, "    <extensions>\n      <kerbsentry:direction xmlns:kerbsentry=\"");
@@ -428,13 +588,133 @@ struct GpxForm {
     }
 };
 
-template <class Form>
-std::optional<Damage> DumpWith(Form form, std::span<const std::uint8_t> bytes,
+// make(out, opening) gives the form writing into out; opening for the one that begins the
+// document (its header, the first record's lead).
+template <class MakeForm>
+std::optional<Damage> DumpWith(MakeForm make, std::span<const std::uint8_t> bytes, OutBuffer& out,
                                const std::function<void(std::size_t)>& passed) {
+    auto form = make(out, true);
     auto damage = WalkRecords(
         bytes, [&](const Record& r) { form.Add(r); }, passed);
     form.Finish();
     return damage;
+}
+
+// A run of whole records and what its form made of them.
+struct Run {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    OutBuffer text;
+    bool ready = false;
+};
+
+// The records in runs, cut here (walking the record headers alone) and written out here in file
+// order, each formed on one of the threads meanwhile; a few runs are under way at any time, so
+// that the memory stays that of a few runs whatever the file's size.
+template <class MakeForm>
+std::optional<Damage> DumpShared(MakeForm make, std::span<const std::uint8_t> bytes, OutBuffer& out,
+                                 const std::function<void(std::size_t)>& passed,
+                                 const Sharing& sharing) {
+    const auto slots = static_cast<std::size_t>(2 * sharing.threads);
+    std::vector<std::unique_ptr<Run>> runs;
+    for (std::size_t i = 0; i < slots; ++i) {
+        runs.push_back(std::make_unique<Run>());
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t made = 0;     // runs cut
+    std::size_t taken = 0;    // runs a thread has begun
+    std::size_t written = 0;  // runs written out
+    bool cutting = true;
+
+    auto form = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return taken < made || !cutting; });
+            if (taken == made) {
+                return;
+            }
+            const std::size_t index = taken++;
+            Run& run = *runs[index % slots];
+            lock.unlock();
+            auto runForm = make(run.text, index == 0);
+            WalkBetween(bytes, run.from, run.to, [&](const Record& r) { runForm.Add(r); });
+            lock.lock();
+            run.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < sharing.threads; ++i) {
+            threads.emplace_back(form);
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: those there are do the work.
+    }
+    if (threads.empty()) {
+        return DumpWith(make, bytes, out, passed);
+    }
+
+    std::optional<Damage> damage;
+    const std::size_t total = bytes.size();
+    std::size_t at = 0;
+    std::unique_lock lock(mutex);
+    for (;;) {
+        while (written < made && runs[written % slots]->ready) {
+            Run& run = *runs[written % slots];
+            lock.unlock();
+            out.Write(run.text.Held());
+            run.text.Clear();
+            passed(run.to);
+            lock.lock();
+            run.ready = false;
+            ++written;
+        }
+        if (!cutting && written == made) {
+            break;
+        }
+        if (cutting && made - written < slots) {
+            lock.unlock();
+            std::size_t to = at;
+            while (to < total && to - at < sharing.chunkBytes) {
+                const std::size_t size = RecordSize(bytes.data() + to, total - to);
+                if (size == 0) {
+                    damage = DamageAt(bytes, to);
+                    break;
+                }
+                to += size;
+            }
+            lock.lock();
+            if (to > at) {
+                Run& run = *runs[made % slots];
+                run.from = at;
+                run.to = to;
+                ++made;
+                at = to;
+            }
+            cutting = !damage && to < total;
+            changed.notify_all();
+            continue;
+        }
+        changed.wait(lock);
+    }
+    lock.unlock();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    make(out, made == 0).Finish();
+    return damage;
+}
+
+template <class MakeForm>
+std::optional<Damage> DumpIn(MakeForm make, std::span<const std::uint8_t> bytes, OutBuffer& out,
+                             const std::function<void(std::size_t)>& passed,
+                             const Sharing& sharing) {
+    if (sharing.threads < 2 || bytes.size() < sharing.minBytes) {
+        return DumpWith(make, bytes, out, passed);
+    }
+    return DumpShared(make, bytes, out, passed, sharing);
 }
 
 }  // namespace
@@ -449,12 +729,37 @@ OutBuffer::OutBuffer(std::FILE* out)
     }
 }
 
+OutBuffer::OutBuffer() : OutBuffer(nullptr) {}
+
 OutBuffer::~OutBuffer() {
     Flush();
     std::free(begin_);
 }
 
+void OutBuffer::Grow() {
+    const auto held = static_cast<std::size_t>(at_ - begin_);
+    const auto size = static_cast<std::size_t>(end_ - begin_) * 2;
+    auto* grown = static_cast<char*>(std::realloc(begin_, size));
+    if (grown == nullptr) {
+        std::abort();  // as at start-up: a run's text is a few megabytes at most
+    }
+    begin_ = grown;
+    at_ = grown + held;
+    end_ = grown + size;
+}
+
+void OutBuffer::Write(std::string_view text) {
+    Drain();
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
+        failed_ = true;
+    }
+}
+
 void OutBuffer::Drain() {
+    if (out_ == nullptr) {
+        Grow();
+        return;
+    }
     const auto n = static_cast<std::size_t>(at_ - begin_);
     if (n > 0 && std::fwrite(begin_, 1, n, out_) != n) {
         failed_ = true;
@@ -463,7 +768,9 @@ void OutBuffer::Drain() {
 }
 
 bool OutBuffer::Flush() {
-    Drain();
+    if (out_ != nullptr) {
+        Drain();
+    }
     return !failed_;
 }
 
@@ -481,21 +788,35 @@ std::optional<Format> FormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+Sharing DefaultSharing() {
+    Sharing sharing;
+    constexpr unsigned kMostThreads = 4;
+    sharing.threads =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads));
+    return sharing;
+}
+
 std::optional<Damage> Dump(Format format, std::span<const std::uint8_t> bytes, OutBuffer& out,
-                           const std::function<void(std::size_t)>& passed) {
+                           const std::function<void(std::size_t)>& passed, const Sharing& sharing) {
     switch (format) {
         case Format::kText:
-            return DumpWith(TextForm(out), bytes, passed);
+            return DumpIn([](OutBuffer& o, bool opening) { return TextForm(o, opening); }, bytes,
+                          out, passed, sharing);
         case Format::kCsv:
-            return DumpWith(CsvForm(out), bytes, passed);
+            return DumpIn([](OutBuffer& o, bool opening) { return CsvForm(o, opening); }, bytes,
+                          out, passed, sharing);
         case Format::kJson:
-            return DumpWith(JsonForm{out}, bytes, passed);
+            return DumpIn(
+                [](OutBuffer& o, bool opening) {
+                    return JsonForm{o, opening};
+                },
+                bytes, out, passed, sharing);
         case Format::kGpx:
-            return DumpWith(GpxForm{out}, bytes, passed);
+            return DumpWith([](OutBuffer& o, bool) { return GpxForm{o}; }, bytes, out, passed);
         case Format::kBare:
             break;
     }
-    return DumpWith(BareForm{out}, bytes, passed);
+    return DumpIn([](OutBuffer& o, bool) { return BareForm{o}; }, bytes, out, passed, sharing);
 }
 
 char* PutUnsigned(char* p, std::uint64_t v) {
@@ -548,6 +869,10 @@ bool JsonWritesTheDecimal(std::int32_t overlayUnits, double value) {
 }
 
 char* PutJsonDegrees(char* p, std::int32_t overlayUnits) {
+    return PutJsonDegreesOf(p, TakeApart(overlayUnits));
+}
+
+char* PutJsonDegreesByLibraryRules(char* p, std::int32_t overlayUnits) {
     if (overlayUnits == 0) {
         return Put(p, "0.0");
     }

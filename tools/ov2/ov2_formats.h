@@ -32,6 +32,8 @@ class OutBuffer {
     static constexpr std::size_t kRecordRoom = 6 * 2048 + 512;
 
     explicit OutBuffer(std::FILE* out);
+    // Without a stream: the buffer grows to hold all that is written, until Clear.
+    OutBuffer();
     ~OutBuffer();
     OutBuffer(const OutBuffer&) = delete;
     OutBuffer& operator=(const OutBuffer&) = delete;
@@ -46,9 +48,15 @@ class OutBuffer {
     void Commit(char* to) { at_ = to; }
     // Writes out what is buffered; false when the stream refused some of it.
     bool Flush();
+    // What a buffer without a stream holds.
+    std::string_view Held() const { return {begin_, static_cast<std::size_t>(at_ - begin_)}; }
+    void Clear() { at_ = begin_; }
+    // Writes out what is buffered, then text.
+    void Write(std::string_view text);
 
   private:
     void Drain();
+    void Grow();
     std::FILE* out_;
     char* begin_;
     char* at_;
@@ -58,8 +66,21 @@ class OutBuffer {
 
 // Writes the records of bytes in the form, until the end or damage, which it returns. passed
 // hears now and then how far the input has been read (a mapped file can let go of that part).
+// How a large dump shares its work: the records in runs of about chunkBytes of the file, each
+// written on one of threads threads into a buffer of its own, the buffers written out in file
+// order. The forms but GPX (whose start waits for its first waypoint) share; a file smaller than
+// minBytes, or one thread, is written in one run.
+struct Sharing {
+    int threads = 1;
+    std::size_t chunkBytes = std::size_t{512} << 10;
+    std::size_t minBytes = std::size_t{4} << 20;
+};
+// The threads this machine can give a dump: up to four.
+Sharing DefaultSharing();
+
 std::optional<Damage> Dump(Format format, std::span<const std::uint8_t> bytes, OutBuffer& out,
-                           const std::function<void(std::size_t)>& passed);
+                           const std::function<void(std::size_t)>& passed,
+                           const Sharing& sharing = {});
 
 // Hand-rolled formatting, each writing at p and returning the end.
 char* PutUnsigned(char* p, std::uint64_t v);

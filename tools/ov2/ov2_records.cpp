@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "data/poi_direction.h"
-
 namespace ks::ov2 {
 namespace {
 
@@ -28,13 +26,6 @@ std::string_view KindName(std::uint8_t type) {
         default:
             return "undefined";
     }
-}
-
-int RecordDirection(const Record& r) {
-    if (r.type != kExtendedPoiRecord || !r.hasPosition) {
-        return kNoDirection;
-    }
-    return ParseRecordDirection(reinterpret_cast<const std::uint8_t*>(r.text), r.textRoom);
 }
 
 Damage DamageAt(std::span<const std::uint8_t> bytes, std::size_t at) {

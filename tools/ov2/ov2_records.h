@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "data/overlay_files.h"
+#include "data/poi_direction.h"
 #include "platform/byte_order.h"
 
 namespace ks::ov2 {
@@ -38,7 +39,12 @@ std::string_view KindName(std::uint8_t type);
 
 // The direction an extended record carries in its further data, as the program reads it;
 // kNoDirection for every other record.
-[[nodiscard]] int RecordDirection(const Record& r);
+inline int RecordDirection(const Record& r) {
+    if (r.type != kExtendedPoiRecord || !r.hasPosition) {
+        return kNoDirection;
+    }
+    return ParseRecordDirection(reinterpret_cast<const std::uint8_t*>(r.text), r.textRoom);
+}
 
 struct Damage {
     std::uint64_t offset = 0;  // of the record where reading stopped
@@ -68,17 +74,17 @@ inline std::size_t RecordSize(const std::uint8_t* p, std::size_t left) {
 Damage DamageAt(std::span<const std::uint8_t> bytes, std::size_t offset);
 
 // How often a walk tells how far it has come.
-inline constexpr std::size_t kWalkStepBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kWalkStepBytes = std::size_t{4} << 20;
 
 // Calls visit for every whole record of bytes, in file order, until the end or damage, and
 // passed(offset) each time another kWalkStepBytes lie behind it.
 template <class Visit, class Passed>
 std::optional<Damage> WalkRecords(std::span<const std::uint8_t> bytes, Visit&& visit,
-                                  Passed&& passed) {
+                                  Passed&& passed, std::size_t from = 0) {
     const std::uint8_t* const begin = bytes.data();
     const std::size_t total = bytes.size();
-    std::size_t at = 0;
-    std::size_t step = kWalkStepBytes;
+    std::size_t at = from;
+    std::size_t step = from + kWalkStepBytes;
     while (at < total) {
         if (at >= step) {
             passed(at);
@@ -105,6 +111,15 @@ std::optional<Damage> WalkRecords(std::span<const std::uint8_t> bytes, Visit&& v
         at += size;
     }
     return std::nullopt;
+}
+
+// Calls visit for every record from offset from, a record's start, to offset to, where a
+// record ends (as a walk found them before: no damage lies between).
+template <class Visit>
+void WalkBetween(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                 Visit&& visit) {
+    WalkRecords(
+        bytes.first(to), [&](const Record& r) { visit(r); }, [](std::size_t) {}, from);
 }
 
 template <class Visit>

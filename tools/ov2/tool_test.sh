@@ -90,7 +90,8 @@ assert got == [("extended", 956308, 4720350, "Blitzer, Schaan", 90),
 PY
 [ "$("$tool" dump "$work/written.ov2" | tr '\n' ';')" = \
   "956308 4720350 90;-50000 -3386881;1512150 5150735 0;" ] || fail "bare directions"
-[ "$(status_of "$tool" write - </dev/null)" = 1 ]
+[ "$(status_of "$tool" write "$work/empty.ov2" </dev/null)" = 1 ] || fail "empty input taken"
+grep -q "^kerbsentry-ov2: line 1: header: missing" "$work/err" || fail "$(cat "$work/err")"
 
 # Bad input leaves the overlay as it was, or makes none, and leaves no temporary behind.
 cp "$work/written.ov2" "$work/kept.ov2"

@@ -41,7 +41,9 @@ constexpr int kPoiCount = 1000000;
 constexpr int kCameraCount = 1000;
 constexpr std::uint32_t kDaySeconds = 24 * 3600;
 constexpr std::uint32_t kPieceCount = 4;
-constexpr std::uint32_t kLegSeconds = 60;  // one track point a minute
+// A track point every 5 s: the longest step a drive still interpolates rather than a gap
+// without a fix.
+constexpr std::uint32_t kLegSeconds = 5;
 constexpr std::uint32_t kIntervalMs = 100;
 constexpr double kLatitude = 48.0;
 constexpr double kStartLongitude = 1.0;

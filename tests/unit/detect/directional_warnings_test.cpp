@@ -56,8 +56,8 @@ class KeepAlongHeadingTest : public ::testing::Test {
         RebuildCandidates(test::Micro(kLon), test::Micro(kLat));
     }
     // An extended record metres north of the start, with the direction text (empty: none).
-    static std::string Record(double north, const std::string& direction) {
-        Poi p = test::PoiOffset(kLon, kLat, north, 0);
+    static std::string Record(double north, const std::string& direction, double east = 0) {
+        Poi p = test::PoiOffset(kLon, kLat, north, east);
         return test::ExtendedRecordBytes(p.longitude, p.latitude,
                                          direction.empty() ? "" : "direction=" + direction);
     }
@@ -101,6 +101,26 @@ TEST_F(KeepAlongHeadingTest, DropsOnlyPoisWatchingAnotherDirection) {
     };
     for (const Case& c : cases) {
         Load({Record(300, c.direction), Record(500, "")}, c.angle);
+        EXPECT_EQ(KeptAt(c.heading), c.kept) << c.legend;
+    }
+}
+
+TEST_F(KeepAlongHeadingTest, DropsPoisOnARoadBesideTheCar) {
+    struct Case {
+        const char* legend;
+        double east;  // of the POI 300 m ahead, watching north
+        int heading;
+        std::vector<int> kept;  // a POI 500 m straight ahead has no direction
+    };
+    const Case cases[] = {
+        {"40 m aside, driving parallel: a road beside", 40, 0, {500}},
+        {"40 m aside, the heading 2 degrees off: still parallel", 40, 2, {500}},
+        {"40 m aside, the heading 3 degrees off: a swerving road, kept", 40, 357, {300, 500}},
+        {"20 m aside is the car's own road", 20, 0, {300, 500}},
+        {"on the car's line", 0, 0, {300, 500}},
+    };
+    for (const Case& c : cases) {
+        Load({Record(300, "0", c.east), Record(500, "")});
         EXPECT_EQ(KeptAt(c.heading), c.kept) << c.legend;
     }
 }

@@ -96,12 +96,13 @@ OverlayType Camera() {
 struct Placed {
     double north;
     int direction = kNoDirection;
+    double east = 0;
 };
 void AddCameras(DriveWorld& w, const std::vector<Placed>& cameras) {
     ItemListAppend(w.settings.Types, Camera());
     std::string bytes;
     for (const Placed& c : cameras) {
-        Poi p = PoiOffset(kLon, kLat, c.north, 0);
+        Poi p = PoiOffset(kLon, kLat, c.north, c.east);
         bytes += c.direction == kNoDirection
                      ? test::OverlayBytes({p})
                      : test::ExtendedRecordBytes(p.longitude, p.latitude,
@@ -275,6 +276,14 @@ const Problem kProblems[] = {
      .value = 1,
      .device = kOneApproach,
      .mended = {}},
+    {.legend = "a camera on a road 60 m beside the car's is warned of",
+     .legs = {{60, 72}},
+     .cameras = {Placed{1010, 0, 60}},
+     .setting = &Settings::DirectionalWarnings,
+     .value = 1,
+     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
+                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
+     .mended = {}},
     {.legend = "a camera watching the car's direction is warned of either way",
      .legs = {{60, 72}},
      .cameras = {Placed{1010, 10}},
@@ -308,6 +317,41 @@ const Problem kProblems[] = {
 INSTANTIATE_TEST_SUITE_P(Problems, DriverGradeScenario,
                          ::testing::Combine(::testing::ValuesIn(kProblems), ::testing::Bool()),
                          CaseName);
+
+// Behind a recording dialog a section goes on with its screen kept off, and comes back after.
+TEST(DriverGradeSection, GoesOnBehindARecordingDialogWithoutItsScreen) {
+    struct Case {
+        const char* legend;
+        std::int32_t warnDuringDialogs;
+        std::vector<std::string> expected;
+    };
+    // A start camera 978 m ahead and 30 m aside at 100 km/h: the section begins at 36 s.
+    const Case cases[] = {
+        {"the device's rules abandon the section", 0, {"41 hide section", "41 section 0"}},
+        {"with warnings during dialogs the section is followed, its screen hidden meanwhile",
+         1,
+         {"41 hide section", "51 show section"}},
+    };
+    for (const Case& c : cases) {
+        DriveWorld world;
+        OverlayType section = MakeType(u"Sec", 120);
+        section.SpeedCamera = 0;
+        section.SectionCamera = 1;
+        world.AddOverlay(section, {PoiOffset(kLon, kLat, 978, 30)});
+        world.settings.WarnDuringDialogs = c.warnDuringDialogs;
+        LeggedRoute route({{60, 100}}, nullptr);
+        auto drive = world.Start(route);
+        DialogBetween(40500, 50500, true)(*drive);
+        drive->Run();
+        std::vector<std::string> after;
+        for (const std::string& e : world.trace.Events({"section", "show", "hide", "sound"})) {
+            if (std::stoi(e) > 36) {
+                after.push_back(e);
+            }
+        }
+        EXPECT_EQ(after, c.expected) << c.legend;
+    }
+}
 
 }  // namespace
 }  // namespace ks

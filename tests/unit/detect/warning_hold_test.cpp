@@ -14,6 +14,7 @@ constexpr double kLon = 8.5;
 constexpr double kLat = 47.4;
 // The held camera stands 1000 m north of the start.
 constexpr double kCameraNorth = 1000;
+constexpr int kAheadDegrees = 25;
 
 // One tick of a drive north (heading 0 unless given): the camera seen in the results, or
 // missing with or without a position, and whether it is held then.
@@ -52,7 +53,7 @@ TEST_P(WarningHoldCase, HoldsWhileBrieflyMissing) {
     for (const Tick& t : c.ticks) {
         switch (t.kind) {
             case Tick::kSeen:
-                hold.Seen(camera, kCameraNorth - t.north, t.ms);
+                hold.Seen(camera, kCameraNorth - t.north, kAheadDegrees, t.ms);
                 break;
             case Tick::kMissing:
                 EXPECT_EQ(hold.Holds(Place(t.north), t.speed, t.heading, t.ms), t.held)
@@ -77,19 +78,32 @@ const HoldCase kCases[] = {
     {.legend = "a hold of 0 holds nothing",
      .holdSeconds = 0,
      .ticks = {{Tick::kSeen, 0, 400}, {Tick::kMissing, 1000, 428, 100, 0, false}}},
-    {.legend = "missing longer than the hold releases it",
+    {.legend = "off the heading longer than the hold releases it",
      .holdSeconds = 2,
      .ticks = {{Tick::kSeen, 0, 400},
-               {Tick::kMissing, 1000, 428},
-               {Tick::kMissing, 2000, 456},
-               {Tick::kMissing, 3000, 483, 100, 0, false},
-               {Tick::kMissing, 4000, 511, 100, 0, false}}},
+               {Tick::kMissing, 1000, 428, 100, 40},
+               {Tick::kMissing, 2000, 456, 100, 40},
+               {Tick::kMissing, 3000, 483, 100, 40, false},
+               {Tick::kMissing, 4000, 511, 100, 40, false}}},
+    {.legend = "slowing down: straight ahead and closing in, the time does not count",
+     .holdSeconds = 2,
+     .ticks = {{Tick::kSeen, 0, 400},
+               {Tick::kMissing, 1000, 420, 60},
+               {Tick::kMissing, 5000, 500, 40},
+               {Tick::kMissing, 9000, 560, 30},
+               {Tick::kSeen, 10000, 565, 30}}},
+    {.legend = "straight ahead but no nearer: the time counts",
+     .holdSeconds = 2,
+     .ticks = {{Tick::kSeen, 0, 400},
+               {Tick::kMissing, 1000, 380, 60},
+               {Tick::kMissing, 2000, 370, 60},
+               {Tick::kMissing, 3000, 360, 60, 0, false}}},
     {.legend = "seen again, the hold starts over",
      .holdSeconds = 2,
      .ticks = {{Tick::kSeen, 0, 400},
-               {Tick::kMissing, 2000, 456},
+               {Tick::kMissing, 2000, 456, 100, 40},
                {Tick::kSeen, 3000, 483},
-               {Tick::kMissing, 5000, 539}}},
+               {Tick::kMissing, 5000, 539, 100, 40}}},
     {.legend = "a camera behind the car is passed at once",
      .holdSeconds = 10,
      .ticks = {{Tick::kSeen, 0, 980}, {Tick::kMissing, 1000, 1010, 100, 0, false}}},

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -47,11 +48,24 @@ std::vector<std::uint8_t> Overlay(const std::vector<Poi>& pois) {
     return bytes;
 }
 
-std::string Dumped(Format format, const std::vector<std::uint8_t>& bytes) {
+std::string Dumped(Format format, const std::vector<std::uint8_t>& bytes,
+                   const Sharing& sharing = {}, std::optional<Damage>* damage = nullptr) {
     std::FILE* f = std::tmpfile();
     {
         OutBuffer out(f);
-        EXPECT_FALSE(Dump(format, bytes, out, [](std::size_t) {}).has_value());
+        std::size_t passed = 0;
+        auto found = Dump(
+            format, bytes, out,
+            [&](std::size_t offset) {
+                EXPECT_GT(offset, passed);
+                passed = offset;
+            },
+            sharing);
+        if (damage != nullptr) {
+            *damage = found;
+        } else {
+            EXPECT_FALSE(found.has_value());
+        }
         EXPECT_TRUE(out.Flush());
     }
     std::string text(static_cast<std::size_t>(std::ftell(f)), '\0');
@@ -104,6 +118,41 @@ TEST(Ov2Json, DegreesAreWrittenAsTheJsonLibraryWritesThem) {
     }
 }
 
+// Integers and degrees against printf: every value up to two million and around zero, each power
+// of ten and its neighbours (where the digit count changes), then a stride over the whole range.
+TEST(Ov2Numbers, IntegersAndDegreesAreWrittenAsPrintfWritesThem) {
+    std::vector<std::int64_t> values;
+    for (std::int64_t v = -2000000; v <= 2000000; ++v) {
+        values.push_back(v);
+    }
+    for (std::int64_t power = 10; power <= 10000000000; power *= 10) {
+        for (std::int64_t v : {power - 1, power, power + 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (std::int64_t v = INT_MIN; v <= INT_MAX; v += 9973) {
+        values.push_back(v);
+    }
+    values.push_back(INT_MIN);
+    values.push_back(INT_MAX);
+    for (std::int64_t v : values) {
+        char text[64];
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(v));
+        ASSERT_EQ(std::string(text, PutSigned(text, v)), expected);
+        if (v >= INT_MIN && v <= INT_MAX) {
+            const auto magnitude = static_cast<unsigned long long>(v < 0 ? -v : v);
+            std::snprintf(expected, sizeof expected, "%s%llu.%05llu", v < 0 ? "-" : "",
+                          magnitude / 100000, magnitude % 100000);
+            ASSERT_EQ(std::string(text, PutDegrees(text, static_cast<std::int32_t>(v))), expected);
+        }
+    }
+    char text[64];
+    EXPECT_EQ(std::string(text, PutUnsigned(text, 18446744073709551615ULL)),
+              "18446744073709551615");
+}
+
 // Every byte a name can hold, one name per byte, and the characters that need escapes together.
 std::vector<Poi> EveryNameByte() {
     std::vector<Poi> pois;
@@ -112,6 +161,18 @@ std::vector<Poi> EveryNameByte() {
     }
     pois.push_back({1, 2, "A \"quoted\", <tagged> & \\slashed\\\r\n\t\x01\x1f\x7f\x80\x81\xe9", 3});
     pois.push_back({3, 4, "", 2});
+    // A byte that needs a look at every place of the eight that are read at once, and names that
+    // end at each place.
+    for (char special : std::string("\"\\<>&,\x01\t\x7f\x80\xe9", 11)) {
+        for (int at = 0; at < 17; ++at) {
+            pois.push_back({at, special,
+                            std::string("abcdefghijklmnopq").substr(0, at) + special + "rstuvwxyz",
+                            3});
+        }
+    }
+    for (int length = 0; length < 20; ++length) {
+        pois.push_back({length, length, std::string(length, 'n'), 2});
+    }
     return pois;
 }
 
@@ -217,6 +278,30 @@ TEST(Ov2Csv, NamesWithSeparatorsOrQuotesAreQuoted) {
               "0,simple,1,2,0.00001,0.00002,plain \xc3\xa9,\n"
               "21,simple,3,4,0.00003,0.00004,\"a,b\",\n"
               "38,simple,5,6,0.00005,0.00006,\"say \"\"hi\"\"\",\n");
+}
+
+// Runs of a few records each, formed on three threads, against the whole file in one run: the
+// same bytes in every form, also when the file ends in damage or holds no record at all.
+TEST(Ov2Dump, RunsOnThreadsWriteWhatOneRunWrites) {
+    auto pois = EveryNameByte();
+    for (const Poi& p : Directions()) {
+        pois.push_back(p);
+    }
+    const std::vector<std::uint8_t> whole = Overlay(pois);
+    std::vector<std::uint8_t> damaged = whole;
+    damaged.insert(damaged.end(), {9, 15, 0, 0, 0});
+    const Sharing threads{.threads = 3, .chunkBytes = 100, .minBytes = 0};
+    for (Format format : {Format::kBare, Format::kText, Format::kCsv, Format::kJson}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        EXPECT_EQ(Dumped(format, whole, threads), Dumped(format, whole));
+        EXPECT_EQ(Dumped(format, {}, threads), Dumped(format, {}));
+        std::optional<Damage> one, shared;
+        const std::string text = Dumped(format, damaged, {}, &one);
+        EXPECT_EQ(Dumped(format, damaged, threads, &shared), text);
+        ASSERT_TRUE(one && shared);
+        EXPECT_EQ(shared->offset, whole.size());
+        EXPECT_EQ(shared->reason, one->reason);
+    }
 }
 
 TEST(Ov2Dump, DirectionsInTheBareAndCsvForms) {
