@@ -40,7 +40,8 @@ function(kerbsentry_unit_tests name)
     return()
   endif()
   add_executable(unit_${name} ${sources})
-  target_link_libraries(unit_${name} PRIVATE ${ARGN} kerbsentry_testsupport GTest::gtest_main)
+  target_link_libraries(unit_${name} PRIVATE ${ARGN} kerbsentry_test_listener
+                        kerbsentry_testsupport GTest::gtest_main)
   target_compile_definitions(unit_${name} PRIVATE
     KERBSENTRY_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     KERBSENTRY_SHARED_DATA="${KERBSENTRY_SHARED_DATA}"

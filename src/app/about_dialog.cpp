@@ -3,14 +3,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/app_resources.h"
-#include "app/app_state.h"
-#include "app/popup_frame.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "detect/poi_set.h"
 #include "platform/text.h"
+#include "ui/app_resources.h"
+#include "ui/app_state.h"
+#include "ui/popup_frame.h"
 
 namespace ks {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 // The About box: the program's name and version and how many POIs it watches.
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 namespace ks {
@@ -18,9 +17,6 @@ class AboutDialog final : public DeviceDialog {
 
   protected:
     void OnCommand(int id, int code) override;
-
-  private:
-    OpenDialogScope counted_;
 };
 
 }  // namespace ks

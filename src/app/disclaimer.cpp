@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "app/app_resources.h"
-#include "app/app_state.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
 #include "platform/message_box.h"
@@ -15,6 +13,8 @@
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/title_strip.h"
 #include "platform/ui/touch_style.h"
+#include "ui/app_resources.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 // The disclaimer that the driver must accept before the program runs for the first time.
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QCheckBox;
@@ -21,7 +20,6 @@ class Disclaimer final : public DeviceDialog {
     void OnCommand(int id, int code) override;
 
   private:
-    OpenDialogScope counted_;
     QCheckBox* accept_ = nullptr;
 };
 

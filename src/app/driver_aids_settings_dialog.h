@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QCheckBox;
@@ -31,7 +30,6 @@ class DriverAidsSettingsDialog final : public DeviceDialog {
     void OnCommand(int id, int code) override;
 
   private:
-    OpenDialogScope counted_;
     QComboBox* hold_;
     QCheckBox* fixFilter_;
     QCheckBox* directional_;

@@ -10,6 +10,7 @@
 #include "data/language_module.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-#include "app/app_state.h"
 #include "app/settings_dialogs.h"
 #include "app/startup.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_settings_controls.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

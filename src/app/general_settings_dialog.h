@@ -2,7 +2,6 @@
 // General settings: how often the position is checked, the button that records a POI, and
 // whether the warning information is shown.
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QCheckBox;
@@ -24,7 +23,6 @@ class GeneralSettingsDialog final : public DeviceDialog {
     void OnCommand(int id, int code) override;
 
   private:
-    OpenDialogScope counted_;
     QComboBox* interval_;
     QComboBox* button_;
     QCheckBox* showInfo_;

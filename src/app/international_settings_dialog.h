@@ -1,7 +1,6 @@
 #pragma once
 // International settings: the language of the program's texts and the unit of speeds.
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QComboBox;
@@ -21,7 +20,6 @@ class InternationalSettingsDialog final : public DeviceDialog {
     void OnCommand(int id, int code) override;
 
   private:
-    OpenDialogScope counted_;
     QComboBox* language_;
     QComboBox* unit_;
 };

@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/app_state.h"
 #include "data/string_table.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "platform/text.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 // Internet settings: how the program reaches the web service, and the proxy it goes through.
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QLineEdit;
@@ -31,7 +30,6 @@ class InternetSettingsDialog final : public DeviceDialog {
   private:
     void EnableProxyFields(bool enable);
 
-    OpenDialogScope counted_;
     QRadioButton* radios_[3];
     QLineEdit* fields_[5];
 };

@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QIcon>
 
-#include "app/app_resources.h"
-#include "app/app_trace.h"
 #include "app/menus.h"
-#include "detect/dialog_count.h"
 #include "detect/warning_windows.h"
+#include "platform/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/window_system.h"
+#include "ui/app_resources.h"
+#include "ui/app_trace.h"
 
 namespace ks {
 namespace {

@@ -4,11 +4,6 @@
 #include <QSystemTrayIcon>
 #include <algorithm>
 
-#include "app/app_resources.h"
-#include "app/app_state.h"
-#include "app/app_trace.h"
-#include "app/language_dialog.h"
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "detect/drive_events.h"
 #include "platform/message_box.h"
@@ -17,6 +12,11 @@
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/system_colours.h"
 #include "sync/ui/synchronize_dialog.h"
+#include "ui/app_resources.h"
+#include "ui/app_state.h"
+#include "ui/app_trace.h"
+#include "ui/language_dialog.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {
@@ -93,10 +93,6 @@ void SetEnabled(QWidget* dialog, int id, bool enabled) {
 
 }  // namespace
 
-bool ReopenedMenuFlag() {
-    return g_reopened;
-}
-
 void SetTrayAvailableQuery(TrayAvailableQuery query) {
     g_trayAvailable = query;
 }
@@ -160,6 +156,7 @@ void ButtonMenu::PaintClient(QPainter& painter) {
 MainMenu::MainMenu(std::intptr_t parameter)
     : ButtonMenu(nullptr, kMainMenuTemplate, kMainMenuHeightDlu) {
     g_reopened = parameter == kMenuFromSecondCopy;
+    SetReopenedMenuFlag(g_reopened);
     exitOffered_ = !g_reopened || !TrayAvailable();
     ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
     // Leaving the main menu is Navigate's, Exit's or Back's: a Done beside them would only

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <span>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 namespace ks {
@@ -48,10 +47,6 @@ inline constexpr int kInternetSettingsDialog = 197;
 inline constexpr int kSynchronizationSettingsDialog = 176;
 inline constexpr int kDriverAidsDialog = 230;
 
-// Set while the main menu is open because the program was started a second time; other
-// dialogs then take the full-screen style without a menu bar.
-bool ReopenedMenuFlag();
-
 // Whether the desktop shows a system tray, where the running program's menu can be called up
 // again. Without one the menu of a second start offers Exit instead of Back, since nothing else
 // can end the program. Tests put their own answer in place (nullptr restores the desktop's).
@@ -79,7 +74,6 @@ class ButtonMenu : public DeviceDialog {
     void PaintClient(QPainter& painter) override;
 
   private:
-    OpenDialogScope counted_;
     bool built_ = true;
 };
 

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/app_state.h"
 #include "data/language_module.h"
 #include "data/settings.h"
 #include "navlink/nav_presence.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/dialog_font.h"
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/title_strip.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

@@ -1,13 +1,11 @@
 #include "app/settings_dialogs.h"
 
 #include "app/about_dialog.h"
-#include "app/app_state.h"
 #include "app/driver_aids_settings_dialog.h"
 #include "app/file_chooser.h"
 #include "app/general_settings_dialog.h"
 #include "app/international_settings_dialog.h"
 #include "app/internet_settings_dialog.h"
-#include "app/language_dialog.h"
 #include "app/menus.h"
 #include "app/sync_settings_dialog.h"
 #include "data/ui/overlay_settings_dialog.h"
@@ -16,6 +14,8 @@
 #include "sync/http_client.h"
 #include "sync/service_protocol.h"
 #include "sync/service_requests.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 namespace {

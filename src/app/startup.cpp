@@ -9,28 +9,28 @@
 #include <thread>
 
 #include "app/app_language.h"
-#include "app/app_state.h"
-#include "app/app_trace.h"
 #include "app/disclaimer.h"
 #include "app/file_chooser.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/menus.h"
 #include "app/navigator_wait.h"
-#include "app/pic_button.h"
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
-#include "detect/dialog_count.h"
 #include "detect/poi_set.h"
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
+#include "platform/dialog_count.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/touch_style.h"
 #include "platform/window_system.h"
+#include "ui/app_state.h"
+#include "ui/app_trace.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/app_state.h"
 #include "data/language_module.h"
 #include "data/store_failures.h"
 #include "data/string_table.h"
@@ -12,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/window_system.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string_view>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QLineEdit;
@@ -47,7 +46,6 @@ class SyncSettingsDialog final : public DeviceDialog {
   private:
     void Validate();
 
-    OpenDialogScope counted_;
     QLineEdit* eMail_;
     QLineEdit* code_;
 };

@@ -6,7 +6,6 @@
 #include "data/catalogue.h"
 #include "data/settings.h"
 #include "detect/detection_context.h"
-#include "detect/dialog_count.h"
 #include "detect/directional_warnings.h"
 #include "detect/drive_events.h"
 #include "detect/fix_filter.h"
@@ -17,6 +16,7 @@
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
 #include "platform/clock.h"
+#include "platform/dialog_count.h"
 #include "platform/text.h"
 
 namespace ks {

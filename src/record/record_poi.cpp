@@ -1,10 +1,10 @@
 #include "record/record_poi.h"
 
 #include "data/recorded_poi_log.h"
-#include "detect/dialog_count.h"
 #include "detect/poi_set.h"
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
+#include "platform/dialog_count.h"
 #include "platform/text.h"
 #include "record/overlay_changes.h"
 #include "record/pending_poi.h"

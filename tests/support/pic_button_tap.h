@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "app/pic_button.h"
+#include "ui/pic_button.h"
 
 namespace ks::test {
 

@@ -6,10 +6,12 @@
 
 namespace ks::test {
 
-RecordingMessageBoxes::RecordingMessageBoxes() { SetCurrentMessageBoxes(this); }
+RecordingMessageBoxes::RecordingMessageBoxes() : previous_(&CurrentMessageBoxes()) {
+    SetCurrentMessageBoxes(this);
+}
 
 RecordingMessageBoxes::~RecordingMessageBoxes() {
-    SetCurrentMessageBoxes(nullptr);
+    SetCurrentMessageBoxes(previous_);
     EXPECT_EQ(unexpected_, 0) << "message boxes shown that the test did not expect";
 }
 

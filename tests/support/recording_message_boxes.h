@@ -17,7 +17,10 @@ struct RecordedBox {
 class RecordingMessageBoxes final : public MessageBoxes {
 public:
     RecordingMessageBoxes();  // installs itself
-    ~RecordingMessageBoxes() override;  // restores the default; unexpected boxes fail the test
+    // Puts back the boxes it replaced; unexpected boxes fail the test.
+    ~RecordingMessageBoxes() override;
+    RecordingMessageBoxes(const RecordingMessageBoxes&) = delete;
+    RecordingMessageBoxes& operator=(const RecordingMessageBoxes&) = delete;
 
     int Show(WindowHandle owner, std::u16string_view text, std::u16string_view caption,
              unsigned flags) override;
@@ -29,6 +32,7 @@ public:
     const std::vector<RecordedBox>& Boxes() const { return boxes_; }
 
 private:
+    MessageBoxes* previous_;
     std::vector<RecordedBox> boxes_;
     int expected_ = 0;
     int answer_ = 0;

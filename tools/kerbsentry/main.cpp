@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_trace.h"
 #include "app/instance_lock.h"
 #include "app/program_parts.h"
 #include "app/startup.h"
@@ -28,6 +27,7 @@
 #include "record/ui/qt_recording_dialogs.h"
 #include "record/ui/recorded_pois_dialog.h"
 #include "sync/dump_guard.h"
+#include "ui/app_trace.h"
 #include "x11_bridge.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/app_language.h"
-#include "app/app_state.h"
 #include "app/file_chooser.h"
 #include "app/open_file_name.h"
 #include "data/settings.h"
@@ -17,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/ui/screen_scale.h"
 #include "tool_cli.h"
+#include "ui/app_state.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QButtonGroup;
@@ -38,7 +37,6 @@ class OverlayPropertyDialog final : public DeviceDialog {
     // The page buttons in two columns above the row of Cancel; the pages take the room above.
     void LayOut();
 
-    OpenDialogScope counted_;
     QTabWidget* tabs_;
     QButtonGroup* pageButtons_;
     std::vector<PropertyPage*> pages_;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 namespace ks {
@@ -35,7 +34,6 @@ class OverlaySettingsDialog final : public DeviceDialog {
     void EditCategory(int item, std::uint32_t index, const std::u16string& text);
     void CopyToOverlaysBelow(int item);
 
-    OpenDialogScope counted_;
     OverlayTreeView* tree_;
 };
 

@@ -98,7 +98,18 @@ DeviceDialog::DeviceDialog(QWidget* parent, int templateId, std::u16string_view 
     LayOut();
 }
 
-DeviceDialog::~DeviceDialog() = default;
+DeviceDialog::~DeviceDialog() {
+    if (recording_) {
+        --OpenRecordingDialogCount();
+    }
+}
+
+void DeviceDialog::CountAsRecordingDialog() {
+    if (!recording_) {
+        recording_ = true;
+        ++OpenRecordingDialogCount();
+    }
+}
 
 void DeviceDialog::ShInitDialog(unsigned flags) {
     shellFlags_ = flags;

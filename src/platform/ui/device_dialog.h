@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dialog_count.h"
+
 class QPainter;
 class QPushButton;
 
@@ -70,6 +72,9 @@ class DeviceDialog : public QDialog {
     void reject() override {}
 
   protected:
+    // Counts the dialog among those of recording a POI as well, until it is destroyed.
+    void CountAsRecordingDialog();
+
     virtual void OnCommand(int /*id*/, int /*code*/) {}
     virtual void OnMessage(const PrivateMessageEvent& /*message*/) {}
     // Paints the client area after its background.
@@ -87,6 +92,8 @@ class DeviceDialog : public QDialog {
     void PlaceOnScreen();
     void FitFingerControls();
 
+    OpenDialogScope counted_;  // every dialog, for its lifetime
+    bool recording_ = false;
     int templateId_;
     QSize clientSize_;
     QWidget* strip_ = nullptr;

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "app/app_resources.h"
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "platform/ui/screen_scale.h"
+#include "ui/app_resources.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

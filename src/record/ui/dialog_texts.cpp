@@ -2,11 +2,11 @@
 
 #include <QPushButton>
 
-#include "app/language_dialog.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/dialog_runner.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 

@@ -1,11 +1,11 @@
 #include "record/ui/overlay_browser_dialog.h"
 
-#include "app/pic_button.h"
 #include "data/overlay_files.h"
 #include "platform/text.h"
 #include "record/pending_poi.h"
 #include "record/poi_type_choice.h"
 #include "record/ui/poi_type_dialog.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -22,6 +22,7 @@ OverlayChoiceDialog::OverlayChoiceDialog(QWidget* parent, Settings& settings)
     : DeviceDialog(parent, kOverlayChoiceTemplate,
                    OwnDialogText(kOverlayChoiceTemplate, kDialogCaption), kWidthDlu, kHeightDlu),
       settings_(settings) {
+    CountAsRecordingDialog();
     QWidget* client = Client();
     auto* intro = new QLabel(
         QString::fromStdU16String(OwnDialogText(kOverlayChoiceTemplate, dialog_item::kIntro)),

@@ -4,7 +4,6 @@
 
 #include <QPushButton>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 namespace ks {
@@ -30,7 +29,6 @@ class OverlayChoiceDialog : public DeviceDialog {
   private:
     void OnSelectionChanged();
 
-    RecordingDialogScope open_;
     Settings& settings_;
     OverlayTreeView* tree_;
     QPushButton* ok_;

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 
-#include "app/popup_frame.h"
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/settings.h"
@@ -11,6 +10,7 @@
 #include "record/recorded_poi_edits.h"
 #include "record/ui/dialog_texts.h"
 #include "record/ui/overlay_choice_dialog.h"
+#include "ui/popup_frame.h"
 
 namespace ks {
 namespace {

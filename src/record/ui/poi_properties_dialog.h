@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 #include "record/ui/up_down_control.h"
 
@@ -37,7 +36,6 @@ class PoiPropertiesDialog : public DeviceDialog {
     void ShowPosition();
     void ShowOverlay();
 
-    OpenDialogScope open_;
     Settings& settings_;
     QLineEdit* longitude_;
     QLineEdit* latitude_;

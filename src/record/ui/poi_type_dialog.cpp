@@ -1,7 +1,7 @@
 #include "record/ui/poi_type_dialog.h"
 
-#include "app/pic_button.h"
 #include "record/poi_type_choice.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

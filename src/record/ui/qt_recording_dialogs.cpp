@@ -4,9 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/app_trace.h"
-#include "app/language_dialog.h"
 #include "detect/drive_events.h"
 #include "platform/text.h"
 #include "record/poi_type_choice.h"
@@ -15,6 +12,9 @@
 #include "record/ui/overlay_browser_dialog.h"
 #include "record/ui/poi_type_dialog.h"
 #include "record/ui/speed_limit_dialog.h"
+#include "ui/app_state.h"
+#include "ui/app_trace.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 namespace {

@@ -8,9 +8,6 @@
 #include <QTime>
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/language_dialog.h"
-#include "app/menus.h"
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/settings.h"
@@ -19,6 +16,8 @@
 #include "record/recorded_poi_edits.h"
 #include "record/ui/dialog_texts.h"
 #include "record/ui/poi_properties_dialog.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 namespace {

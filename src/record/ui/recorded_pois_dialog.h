@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "data/recorded_poi_log.h"
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 namespace ks {
@@ -51,7 +50,6 @@ class RecordedPoisDialog : public DeviceDialog {
     void Remove();
     void Properties();
 
-    OpenDialogScope open_;
     Settings& settings_;
     ItemList<RecordedPoi>* log_ = nullptr;
     ItemList<RecordedPoi>* asRead_ = nullptr;  // the log as read, to tell others' changes at Done

@@ -1,9 +1,9 @@
 #include "record/ui/recording_dialog.h"
 
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/screen_scale.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {
@@ -49,6 +49,7 @@ QRect ButtonArea(const QSize& client) {
 RecordingDialog::RecordingDialog(int templateId, int captionText)
     : DeviceDialog(nullptr, templateId, LoadShortText(captionText), kTemplateWidthDlu,
                    kTemplateHeightDlu) {
+    CountAsRecordingDialog();
     ShInitDialog(kFullScreenFlags);
     // The dialog's own bold font, as every recording dialog makes one for its controls.
     setFont(BoldFont());

@@ -6,7 +6,6 @@
 #include <QRect>
 #include <QTimer>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/system_colours.h"
 
@@ -67,7 +66,6 @@ class RecordingDialog : public DeviceDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    RecordingDialogScope counted_;
     QTimer timer_;
     bool initialised_ = false;
 };

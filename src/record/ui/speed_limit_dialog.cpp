@@ -1,7 +1,7 @@
 #include "record/ui/speed_limit_dialog.h"
 
-#include "app/pic_button.h"
 #include "record/recording_dialogs.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 #include "sync/sync_work.h"
 
@@ -42,7 +41,6 @@ class SyncProgressDialog final : public DeviceDialog, public SyncProgress {
   private:
     void WaitUntilOnScreen();
 
-    OpenDialogScope open_;
     Work work_;
     QLabel* status_;
     QProgressBar* bar_;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "data/ui/overlay_settings_state.h"
-#include "detect/dialog_count.h"
 #include "platform/ui/device_dialog.h"
 
 class QComboBox;
@@ -44,7 +43,6 @@ class SynchronizeDialog final : public DeviceDialog {
     void Synchronize();
     void Refresh();
 
-    OpenDialogScope open_;
     Settings& settings_;
     std::u16string versionText_;
     QComboBox* countries_;

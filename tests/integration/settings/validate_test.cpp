@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/app_state.h"
-#include "app/language_dialog.h"
 #include "app/menus.h"
 #include "app/settings_dialogs.h"
 #include "app/sync_settings_dialog.h"
@@ -18,6 +16,8 @@
 #include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
 #include "sync/http_client.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 namespace {

@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/menus.h"
-#include "app/pic_button.h"
-#include "app_fixture.h"
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/overlay_files.h"
@@ -23,11 +20,14 @@
 #include "platform/text.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/dialog_runner.h"
+#include "support/app_fixture.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
 #include "sync/fake_internet_session.h"
 #include "sync/http_client.h"
 #include "sync/ui/synchronize_dialog.h"
+#include "ui/app_state.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -8,13 +8,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/app_state.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "support/app_fixture.h"
 #include "support/recording_message_boxes.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

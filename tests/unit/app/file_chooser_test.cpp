@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/app_language.h"
-#include "app/app_state.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "data/settings.h"
 #include "platform/ui/screen_scale.h"
+#include "support/app_fixture.h"
 #include "support/temp_device_root.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

@@ -13,22 +13,22 @@
 #include <vector>
 
 #include "app/app_language.h"
-#include "app/app_state.h"
 #include "app/disclaimer.h"
 #include "app/driver_aids_settings_dialog.h"
 #include "app/general_settings_dialog.h"
 #include "app/internet_settings_dialog.h"
 #include "app/menus.h"
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
-#include "pic_button_fit.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/screen_scale.h"
 #include "platform/ui/touch_style.h"
+#include "support/pic_button_fit.h"
 #include "support/temp_device_root.h"
+#include "ui/app_state.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "detect/recording_warning_windows.h"
 #include "platform/text.h"
+#include "support/app_fixture.h"
+#include "ui/app_state.h"
 
 namespace ks {
 namespace {

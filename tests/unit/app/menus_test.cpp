@@ -11,17 +11,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/language_dialog.h"
-#include "app/pic_button.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
+#include "support/app_fixture.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "app/app_language.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "data/settings.h"
+#include "support/app_fixture.h"
 
 namespace ks {
 namespace {

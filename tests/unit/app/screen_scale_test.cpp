@@ -4,13 +4,13 @@
 
 #include <QPainter>
 
-#include "app/app_state.h"
 #include "app/menus.h"
-#include "app/pic_button.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/screen_scale.h"
+#include "support/app_fixture.h"
+#include "ui/app_state.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -17,28 +17,28 @@
 #include <sstream>
 
 #include "app/about_dialog.h"
-#include "app/app_state.h"
 #include "app/driver_aids_settings_dialog.h"
 #include "app/general_settings_dialog.h"
 #include "app/international_settings_dialog.h"
 #include "app/internet_settings_dialog.h"
-#include "app/language_dialog.h"
 #include "app/main_window.h"
 #include "app/menus.h"
-#include "app/pic_button.h"
 #include "app/settings_dialogs.h"
 #include "app/sync_settings_dialog.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
-#include "detect/dialog_count.h"
+#include "platform/dialog_count.h"
 #include "platform/fake_window_system.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
+#include "support/app_fixture.h"
 #include "support/recording_message_boxes.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

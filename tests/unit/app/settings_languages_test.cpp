@@ -14,13 +14,9 @@
 #include <functional>
 #include <sstream>
 
-#include "app/app_state.h"
 #include "app/international_settings_dialog.h"
-#include "app/language_dialog.h"
 #include "app/menus.h"
-#include "app/pic_button.h"
 #include "app/settings_dialogs.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
 #include "data/recorded_poi_log.h"
@@ -33,11 +29,14 @@
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
-#include "record/ui/poi_properties_dialog.h"
-#include "record/ui/recorded_pois_dialog.h"
+#include "support/app_fixture.h"
+#include "support/language_texts.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
 #include "sync/ui/synchronize_dialog.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
+#include "ui/pic_button.h"
 #include "unit/data_ui/text_fit.h"
 
 namespace ks {
@@ -74,55 +73,13 @@ std::string ModuleBytes(const char* file) {
 }
 
 // What the module file itself says, read apart from the program's text lookup.
-// The texts a language should show: its module's, else the program's own English ones.
-struct Expected {
-    explicit Expected(const Language& language) {
-        if (language.file != nullptr) {
-            module = ParseTextModule(ModuleBytes(language.file));
-            english = false;
-        }
-    }
-
-    TextModule module;
-    bool english = true;
-
-    QString Text(int id) const {
-        if (!english) {
-            if (auto it = module.strings.find(id); it != module.strings.end()) {
-                return QString::fromStdU16String(it->second);
-            }
-        }
-        return QString::fromUtf16(EnglishText(id));
-    }
-    QString DialogItem(int templateId, int item) const {
-        if (!english) {
-            if (auto d = module.dialogs.find(templateId); d != module.dialogs.end()) {
-                if (auto it = d->second.find(item); it != d->second.end()) {
-                    return QString::fromStdU16String(it->second);
-                }
-            }
-        }
-        const char16_t* text = EnglishDialogText(templateId, item);
-        return text != nullptr ? QString::fromUtf16(text) : QString();
-    }
+struct Expected : test::ExpectedTexts {
+    explicit Expected(const Language& language)
+        : ExpectedTexts(language.file != nullptr ? ExpectedTexts(ModuleBytes(language.file))
+                                                 : ExpectedTexts()) {}
 };
 
-QString ShownText(QWidget* w) {
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        return label->text();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        return button->text();
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        return group->title();
-    }
-    if (auto* pic = qobject_cast<PicButton*>(w)) {
-        return QString::fromStdU16String(pic->Text());
-    }
-    return QString();
-}
-
+using test::ShownText;
 using test::Tap;
 
 class SettingsLanguagesTest : public ::testing::Test {
@@ -188,18 +145,8 @@ class SettingsLanguagesTest : public ::testing::Test {
         EXPECT_EQ(runner.Pending(), 0);
     }
 
-    // The controls of root named in the template show the module's texts and fit.
     static void CheckTexts(QWidget* root, int templateId, const Expected& expected) {
-        for (QWidget* w : root->findChildren<QWidget*>()) {
-            bool numeric = false;
-            const int id = w->objectName().toInt(&numeric);
-            const QString wanted = numeric ? expected.DialogItem(templateId, id) : QString();
-            if (!wanted.isEmpty() && id != kDialogCaption && id != kIdOkCommand) {
-                EXPECT_EQ(ShownText(w), wanted) << templateId << "/" << id;
-            }
-        }
-        const QStringList faults = test::TextsThatDoNotFit(root);
-        EXPECT_TRUE(faults.isEmpty()) << templateId << ": " << faults.join("; ").toStdString();
+        test::CheckDialogTexts(root, templateId, expected);
     }
 
     void CheckDialogs(const Expected& expected) {
@@ -305,48 +252,6 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
             sync.SendCommand(kIdOkCommand, 0);
         });
         RunSynchronizeDialog(nullptr, s, false, u"0.1.0");
-        EXPECT_EQ(runner.Pending(), 0);
-    });
-}
-
-// The list of recorded POI's and a POI's properties, in each language: the labels beside the
-// fields are the long ones ("Breedtegraad", "Breitengrad").
-TEST_F(SettingsLanguagesTest, RecordedPoisAndPropertiesInEveryLanguageUncut) {
-    Settings& s = AppSettings();
-    // An addition and a removal, so that the list's cells are measured too.
-    CopyCut(s.MapFolder, u"\\Maps\\Here\\");
-    files_.Root().Put(u"\\Maps\\Here\\Here.map", "map");
-    ItemList<RecordedPoi>* log = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);
-    for (std::int32_t action : {kRecordedPoiAdded, kRecordedPoiRemoved}) {
-        RecordedPoi entry{};
-        entry.time = SystemTime{2027, 12, 5, 31, 23, 59, 58, 0};
-        entry.action = action;
-        entry.typeID = 7;
-        entry.longitude = -17999999;
-        entry.latitude = -8999999;
-        ItemListAppend(log, entry);
-    }
-    ASSERT_EQ(WriteRecordedPois(FieldView(s.MapFolder), kRecordedPoiLogName, log), 1);
-    ItemListDestroy(log);
-    ForEachLanguageAndScale([&](const Language& language, const Expected& expected) {
-        ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1);
-        ScriptedDialogRunner runner;
-        for (int templateId : {kRecordedPoisTemplate, kPoiPropertiesTemplate}) {
-            runner.Then([&, templateId](QDialog& d) {
-                EXPECT_EQ(d.windowTitle(), expected.DialogItem(templateId, kDialogCaption));
-                if (templateId == kRecordedPoisTemplate) {
-                    auto* list = d.findChild<QTreeWidget*>(QString::number(kRecordedPoiList));
-                    ASSERT_NE(list, nullptr);
-                    EXPECT_EQ(list->topLevelItemCount(), 2);
-                }
-                CheckTexts(&d, templateId, expected);
-            });
-        }
-        LanguageDialog(kRecordedPoisTemplate, nullptr,
-                       [&](QWidget* parent) -> std::unique_ptr<QDialog> {
-                           return std::make_unique<RecordedPoisDialog>(parent, s, false);
-                       });
-        RunPoiPropertiesDialog(nullptr, s);
         EXPECT_EQ(runner.Pending(), 0);
     });
 }

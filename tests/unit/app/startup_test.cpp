@@ -13,24 +13,24 @@
 #include <vector>
 
 #include "app/app_language.h"
-#include "app/app_state.h"
 #include "app/disclaimer.h"
 #include "app/file_chooser.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/menus.h"
-#include "app/pic_button.h"
-#include "app_fixture.h"
 #include "data/language_module.h"
-#include "detect/dialog_count.h"
 #include "detect/recording_warning_windows.h"
 #include "navlink/nav_presence.h"
 #include "navlink/scripted_navigator.h"
+#include "platform/dialog_count.h"
 #include "platform/fake_window_system.h"
 #include "platform/registry.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/dialog_runner.h"
+#include "support/app_fixture.h"
 #include "support/recording_message_boxes.h"
+#include "ui/app_state.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -20,7 +20,6 @@ namespace {
 class TreeViewTest : public ::testing::Test {
   protected:
     TreeViewTest() {
-        SetScreenScale(2);
         const std::string program = root.HostRoot() + "/program";
         std::filesystem::create_directories(program + "/bitmaps");
         Solid(22, Qt::red).save(QString::fromStdString(program + "/bitmaps/181.bmp"));
@@ -40,7 +39,6 @@ class TreeViewTest : public ::testing::Test {
     ~TreeViewTest() override {
         ItemListDestroy(categories);
         ItemListDestroy(types);
-        SetScreenScale(0);
     }
     static QImage Solid(int size, QColor colour) {
         QImage image(size, size, QImage::Format_RGB32);
@@ -77,6 +75,8 @@ class TreeViewTest : public ::testing::Test {
         UpdateCategoryChecks(&view, kNoTreeItem, TreeRelation::kRoot);
     }
 
+    // The view takes its icon size when it is made: the scale comes first.
+    ScreenScaleScope scale{2};
     test::TempDeviceRoot root;
     ItemList<TypeCategory>* categories;
     ItemList<OverlayType>* types;

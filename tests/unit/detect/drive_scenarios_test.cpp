@@ -11,10 +11,10 @@
 #include <ostream>
 
 #include "detect/detection_cycle.h"
-#include "detect/dialog_count.h"
 #include "detect/section_monitor.h"
 #include "drive_test_support.h"
 #include "navlink/scripted_navigator.h"
+#include "platform/dialog_count.h"
 
 namespace ks {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/poi_direction.h"
-#include "detect/dialog_count.h"
 #include "drive_test_support.h"
+#include "platform/dialog_count.h"
 
 namespace ks {
 namespace {

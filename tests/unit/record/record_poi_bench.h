@@ -8,11 +8,11 @@
 
 #include "data/language_module.h"
 #include "data/recorded_poi_log.h"
-#include "detect/dialog_count.h"
 #include "detect/poi_set.h"
 #include "navlink/nav_presence.h"
 #include "navlink/scripted_navigator.h"
 #include "platform/clock.h"
+#include "platform/dialog_count.h"
 #include "platform/fake_window_system.h"
 #include "record/recording_dialogs.h"
 #include "record_poi_catalogue.h"

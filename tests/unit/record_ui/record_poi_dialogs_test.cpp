@@ -9,12 +9,11 @@
 #include <filesystem>
 
 #include "../record/record_poi_catalogue.h"
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "data/overlay_files.h"
 #include "data/settings.h"
-#include "detect/dialog_count.h"
 #include "platform/device_fs.h"
+#include "platform/dialog_count.h"
 #include "platform/ui/screen_scale.h"
 #include "record/pending_poi.h"
 #include "record/poi_type_choice.h"
@@ -24,6 +23,7 @@
 #include "record/ui/speed_limit_dialog.h"
 #include "support/pic_button_tap.h"
 #include "support/temp_device_root.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 
 #include "../record/record_poi_catalogue.h"
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
@@ -15,6 +14,7 @@
 #include "record/ui/poi_type_dialog.h"
 #include "record/ui/qt_recording_dialogs.h"
 #include "support/temp_device_root.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/language_dialog.h"
 #include "data/overlay_files.h"
 #include "data/settings.h"
 #include "data/ui/overlay_tree_view.h"
-#include "detect/dialog_count.h"
 #include "detect/poi_set.h"
+#include "platform/dialog_count.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
@@ -28,6 +26,8 @@
 #include "record/ui/up_down_control.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_device_root.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
 #include "unit/data_ui/text_fit.h"
 
 namespace ks {

@@ -21,7 +21,7 @@
 #include "data/settings.h"
 #include "data/store_failures.h"
 #include "data/ui/overlay_tree_view.h"
-#include "detect/dialog_count.h"
+#include "platform/dialog_count.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"

@@ -1,12 +1,12 @@
 // Pictures come from their SVG source at the size the screen needs, else from the render.
-#include "app/app_resources.h"
+#include "ui/app_resources.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app_fixture.h"
 #include "platform/ui/screen_scale.h"
+#include "support/app_fixture.h"
 
 namespace ks {
 namespace {

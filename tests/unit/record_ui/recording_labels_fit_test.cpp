@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "../record/record_poi_catalogue.h"
-#include "app/language_dialog.h"
-#include "app/pic_button.h"
 #include "data/language_module.h"
-#include "pic_button_fit.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
 #include "record/recording_dialogs.h"
@@ -19,7 +16,10 @@
 #include "record/ui/overlay_browser_dialog.h"
 #include "record/ui/poi_type_dialog.h"
 #include "record/ui/speed_limit_dialog.h"
+#include "support/pic_button_fit.h"
 #include "support/temp_device_root.h"
+#include "ui/language_dialog.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

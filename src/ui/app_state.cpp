@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "ui/app_state.h"
 
 #include <array>
 #include <charconv>
@@ -14,6 +14,7 @@ namespace {
 
 Settings g_settings{};
 char16_t g_versionText[kVersionTextChars] = {};
+bool g_reopenedMenu = false;
 
 constexpr int kVersionParts = 4;
 constexpr unsigned kMaxPart = 0xFFFF;
@@ -22,6 +23,14 @@ constexpr unsigned kMaxPart = 0xFFFF;
 
 Settings& AppSettings() {
     return g_settings;
+}
+
+bool ReopenedMenuFlag() {
+    return g_reopenedMenu;
+}
+
+void SetReopenedMenuFlag(bool reopened) {
+    g_reopenedMenu = reopened;
 }
 
 void SaveShownSettings(void (*copy)(const Settings& from, Settings& to)) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/pic_button.h"
 #include "data/language_module.h"
 #include "platform/text.h"
 #include "support/temp_device_root.h"
+#include "ui/app_state.h"
+#include "ui/pic_button.h"
 
 namespace ks::test {
 

@@ -1,4 +1,4 @@
-#include "app/popup_frame.h"
+#include "ui/popup_frame.h"
 
 #include <QDialog>
 #include <QEvent>

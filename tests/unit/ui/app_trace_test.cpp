@@ -1,4 +1,4 @@
-#include "app/app_trace.h"
+#include "ui/app_trace.h"
 
 #include <gtest/gtest.h>
 

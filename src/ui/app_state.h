@@ -17,6 +17,11 @@ Settings& AppSettings();
 // with what this program read at its start.
 void SaveShownSettings(void (*copy)(const Settings& from, Settings& to));
 
+// Set while the main menu is open because the program was started a second time; other
+// dialogs then take the full-screen style without a menu bar. The main menu sets it.
+bool ReopenedMenuFlag();
+void SetReopenedMenuFlag(bool reopened);
+
 inline constexpr std::size_t kVersionTextChars = 32;
 
 // "%d.%d.%d.%d" of the product version: the four 16-bit parts of a version such as "5.0.2" or

@@ -1,8 +1,9 @@
 #pragma once
-// The number of the program's own dialogs now open. Every dialog adds 1 when it is initialised
-// and subtracts 1 when it is destroyed; while it is above 0 detection stands down and the hot
-// key and the tray icon are ignored. The dialogs of recording a POI count themselves a second
-// time, apart, so that detection can go on behind them when the driver wants it to.
+// The number of the program's own dialogs now open. Every dialog (a DeviceDialog) adds 1 when it
+// is made and subtracts 1 when it is destroyed, so that none can forget to; while it is above 0
+// detection stands down and the hot key and the tray icon are ignored. The dialogs of recording
+// a POI count themselves a second time, apart (DeviceDialog::CountAsRecordingDialog), so that
+// detection can go on behind them when the driver wants it to.
 
 namespace ks {
 
@@ -12,7 +13,8 @@ int& OpenRecordingDialogCount();
 // Dialogs are open and every one of them belongs to recording a POI.
 [[nodiscard]] bool OnlyRecordingDialogsOpen();
 
-// Counts one open dialog for its lifetime.
+// Counts one open dialog for its lifetime: what a DeviceDialog holds, and what stands in for a
+// dialog where none is made (tests, the headless drive).
 class OpenDialogScope {
   public:
     OpenDialogScope() { ++OpenDialogCount(); }
@@ -21,7 +23,7 @@ class OpenDialogScope {
     OpenDialogScope& operator=(const OpenDialogScope&) = delete;
 };
 
-// Counts one open dialog of recording a POI for its lifetime.
+// Counts one open dialog of recording a POI for its lifetime, where no dialog is made.
 class RecordingDialogScope {
   public:
     RecordingDialogScope() { ++OpenRecordingDialogCount(); }

@@ -1,4 +1,4 @@
-#include "detect/dialog_count.h"
+#include "platform/dialog_count.h"
 
 namespace ks {
 

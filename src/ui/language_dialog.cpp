@@ -1,12 +1,12 @@
-#include "app/language_dialog.h"
+#include "ui/language_dialog.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <map>
 
-#include "app/pic_button.h"
 #include "platform/ui/dialog_runner.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/pic_button.h"
+#include "ui/pic_button.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <new>
 
-#include "app/app_resources.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/screen_scale.h"
+#include "ui/app_resources.h"
 
 namespace ks {
 namespace {

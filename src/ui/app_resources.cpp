@@ -1,4 +1,4 @@
-#include "app/app_resources.h"
+#include "ui/app_resources.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "app/pic_button.h"
+#include "ui/pic_button.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "support/pixel_box.h"
 
 namespace ks {

@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "app/about_dialog.h"
-#include "app/app_state.h"
 #include "app/driver_aids_settings_dialog.h"
-#include "app/language_dialog.h"
 #include "app/menus.h"
-#include "app/pic_button.h"
 #include "app/settings_dialogs.h"
 #include "app/sync_settings_dialog.h"
-#include "app_fixture.h"
 #include "data/catalogue.h"
 #include "data/language_module.h"
 #include "data/overlay_tree.h"
@@ -33,8 +29,12 @@
 #include "record/ui/overlay_choice_dialog.h"
 #include "record/ui/poi_properties_dialog.h"
 #include "record/ui/recorded_pois_dialog.h"
+#include "support/app_fixture.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
+#include "ui/app_state.h"
+#include "ui/language_dialog.h"
+#include "ui/pic_button.h"
 
 namespace ks {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/app_trace.h"
+#include "ui/app_trace.h"
 
 #include "data/store_failures.h"
 #include "detect/drive_events.h"
