@@ -5,11 +5,11 @@
 # and the processor time per hour of driving with navsim. Where a peer is run beside ours, the
 # two run in turn and the ratio is taken pair by pair: median [min-max]. The load average is
 # shown at the start and the end, with a warning when the machine was busy. The table is
-# printed and written into the "Performance" section of README.md between its two markers,
-# replacing the last report.
+# printed and written into docs/performance.md between its two markers, replacing the last
+# report.
 # Usage: bench/report.sh [--build DIR] [--quick] [--no-readme]
 #   --quick      one repetition of each benchmark, a 30 s drive, no sound-latency drive
-#   --no-readme  print only
+#   --no-readme  print only; docs/performance.md is left as it is
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -340,7 +340,7 @@ md = [f"Measured on {date} at commit {commit}: {cpu}; medians of {reps} "
 md += ["| " + " | ".join(cell(c) for c in r) + " |" for r in rows]
 if write_readme == "1":
     begin, end = "<!-- benchmark report: begin -->", "<!-- benchmark report: end -->"
-    text = open("README.md").read()
+    text = open("docs/performance.md").read()
     block = begin + "\n" + "\n".join(md) + "\n" + end
     if begin in text and end in text:
         text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda _: block, text,
@@ -353,6 +353,6 @@ if write_readme == "1":
                  end)
         text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda _: block, text,
                       flags=re.S)
-    open("README.md", "w").write(text)
-    print("README.md: the Performance section updated", file=sys.stderr)
+    open("docs/performance.md", "w").write(text)
+    print("docs/performance.md: the report updated", file=sys.stderr)
 PY

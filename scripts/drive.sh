@@ -45,7 +45,7 @@ Options (--opt VALUE and --opt=VALUE alike):
   --help, --version
 
 Units: gpsd reports positions in decimal degrees; overlays hold them in 1/100000 degree;
-navsim hands them to kerbsentry in 1/100000 degree with the speed in km/h.
+navsim hands them to kerbsentry in millionths of a degree, with the speed in km/h.
 Overlays that Kerbsentry did not know before have their warnings off: give --warn, or in
 Kerbsentry choose Settings > Overlay settings, open "Not synchronized", select the overlay,
 Properties, and tick detection and the warnings you want.
