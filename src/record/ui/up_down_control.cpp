@@ -7,8 +7,9 @@ namespace ks {
 
 UpDownControl::UpDownControl(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
-    up_->setArrowType(Qt::UpArrow);
-    down_->setArrowType(Qt::DownArrow);
+    // Triangles as text: the style's own arrows stay a few pixels at any button size.
+    up_->setText(QStringLiteral("\u25B2"));
+    down_->setText(QStringLiteral("\u25BC"));
     up_->setObjectName(QStringLiteral("up"));
     down_->setObjectName(QStringLiteral("down"));
     up_->setAutoRepeat(true);
@@ -42,6 +43,12 @@ void UpDownControl::StepBy(int n) {
 
 void UpDownControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Two fifths of the smaller side of an arrow's button: large, with the style's margins kept.
+    QFont font = up_->font();
+    font.setPixelSize(std::max(1, std::min(width() / 2, height()) * 2 / 5));
+    for (QToolButton* arrow : {up_, down_}) {
+        arrow->setFont(font);
+    }
     // Side by side when there is room: stacked, each arrow is half a field high, too small for
     // a finger.
     if (width() >= height()) {

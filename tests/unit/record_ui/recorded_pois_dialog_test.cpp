@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -404,6 +407,33 @@ TEST_F(RecordedPoisDialogTest, TheMainMenuOpensItOverTheProgramsSettings) {
     EXPECT_EQ(LogOnFile().size(), 2u);
     UnregisterDialogFactory(kRecordedPoisTemplate);
     program = saved;
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+// The style's own arrows stay a few pixels whatever the button: the triangles are text that
+// grows with the control, readable at arm's length.
+TEST(UpDownArrows, GrowWithTheControl) {
+    const struct {
+        const char* legend;
+        int width, height;
+    } sizes[] = {{"side by side on the device screen", 96, 48}, {"stacked", 24, 48}};
+    for (const auto& size : sizes) {
+        UpDownControl control(nullptr);
+        control.resize(size.width, size.height);
+        for (const char* name : {"up", "down"}) {
+            auto* arrow = control.findChild<QAbstractButton*>(name);
+            ASSERT_NE(arrow, nullptr) << size.legend;
+            EXPECT_FALSE(arrow->text().isEmpty()) << size.legend << ": " << name;
+            const int shorter = std::min(arrow->width(), arrow->height());
+            EXPECT_GE(QFontMetrics(arrow->font()).ascent(), shorter / 4)
+                << size.legend << ": " << name;
+        }
+    }
 }
 
 }  // namespace
