@@ -11,6 +11,8 @@ namespace ks {
 class File;
 
 inline constexpr std::size_t kBufferedReadBytes = 0x4000;
+// The POI loader's buffer: a large overlay in few platform reads.
+inline constexpr std::size_t kOverlayLoadBytes = 0x40000;
 
 struct BufferedReader {
     std::uint8_t* buffer = nullptr;  // caller-owned
