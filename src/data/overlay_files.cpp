@@ -108,6 +108,10 @@ bool IsSafeChar(char16_t c) {
 // The fewest bytes a record holding a position takes: header, position and an empty name.
 constexpr std::int64_t kSmallestPoiRecordBytes = kRecordHeaderBytes + kPositionBytes + 1;
 
+// More than any overlay of a 32-bit device holds: a larger file is given this much room and the
+// list grows by its step beyond it.
+constexpr std::int64_t kMostReservedPois = std::int64_t{1} << 27;
+
 // Room for as many POIs as the file could hold, so that a large overlay is appended without
 // growing the list step by step; the part of the room a file of longer records leaves unused
 // is never touched. Without memory for it the list just grows as it goes.
@@ -115,10 +119,11 @@ void ReserveForOverlay(ItemList<Poi>* list, std::int64_t fileBytes) {
     if (list == nullptr || fileBytes <= 0) {
         return;
     }
-    const std::int64_t most = std::numeric_limits<int>::max() - list->growthStep;
     const std::int64_t wanted =
-        std::min<std::int64_t>(list->count + fileBytes / kSmallestPoiRecordBytes, most);
-    static_cast<void>(ItemListReserve(list, static_cast<int>(wanted)));
+        list->count + std::min(fileBytes / kSmallestPoiRecordBytes, kMostReservedPois);
+    if (wanted < std::numeric_limits<int>::max()) {
+        static_cast<void>(ItemListReserve(list, static_cast<int>(wanted)));
+    }
 }
 
 void AppendDirection(const Poi& poi, const std::uint8_t* text, std::size_t size,
