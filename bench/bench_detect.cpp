@@ -157,10 +157,11 @@ BENCHMARK(BM_FindNearestPoi)->Unit(benchmark::kMicrosecond);
 
 // Start-up's load at ten times that size: 10,000,000 POIs in four overlays of 17-byte records,
 // spread over central Europe as bench/startup_bench.sh makes them. Each iteration times, in
-// turn, the rebuild (ours), its two parts (the reading into a list, the sort of it), and the
-// floor: the same files read bare (1 MiB reads, the position taken at a fixed offset of each
-// record into an array sized from the files) and sorted with the set's own sort. The bare read
-// with std::sort in its place is counted beside them.
+// turn, the rebuild (ours), one recorded POI added to it, the rebuild's two parts (the reading
+// into a list, the sort of it), and the floor: the same files read bare (1 MiB reads, the
+// position taken at a fixed offset of each record into an array sized from the files) and
+// sorted with the set's own sort. The bare read with std::sort in its place is counted beside
+// them.
 constexpr int kLargePoiCount = 10000000;
 constexpr int kLargeOverlayCount = 4;
 constexpr char16_t kLargeFolder[] = u"\\Maps\\Large\\";
@@ -262,7 +263,7 @@ void BM_RebuildTenMillion(benchmark::State& state) {
     LargeCountry& c = TheLargeCountry();
     ks::SetFileSystem(c.fs.get());
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, reading, sorting, floor, withStdSort;
+    std::vector<double> ours, adding, reading, sorting, floor, withStdSort;
     int pois = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -270,6 +271,9 @@ void BM_RebuildTenMillion(benchmark::State& state) {
         ours.push_back(Milliseconds(Clock::now() - start));
         state.SetIterationTime(ours.back() / 1000.0);
         pois = ks::PoiCount();
+        start = Clock::now();
+        ks::AddPoi(ks::Poi{1000000, 5000000, 0, 1});  // a recorded POI in the middle
+        adding.push_back(Milliseconds(Clock::now() - start));
 
         ks::FreePoiSet();  // the parts on their own, with the same memory free
         start = Clock::now();
@@ -306,6 +310,7 @@ void BM_RebuildTenMillion(benchmark::State& state) {
     }
     state.counters["pois"] = pois;
     state.counters["median_ms"] = Median(ours);
+    state.counters["add_poi_ms"] = Median(adding);
     state.counters["read_ms"] = Median(reading);
     state.counters["sort_ms"] = Median(sorting);
     state.counters["read_and_sort_floor_ms"] = Median(floor);

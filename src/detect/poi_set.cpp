@@ -280,6 +280,18 @@ void SortPois(ItemList<Poi>* set) {
     if (ItemListCount(set) < 2) {
         return;
     }
+    // A sorted set with one record appended (a recorded POI) only needs that record moved to
+    // its place; the scan that finds out stops at the first disorder of any other set.
+    Poi* begin = set->storage;
+    Poi* last = begin + set->count - 1;
+    auto eastOf = [](const Poi& a, const Poi& b) { return b.longitude < a.longitude; };
+    if (std::adjacent_find(begin, last, eastOf) == last) {
+        Poi* place = std::upper_bound(begin, last, *last, [](const Poi& a, const Poi& b) {
+            return a.longitude < b.longitude;
+        });
+        std::rotate(place, last, last + 1);
+        return;
+    }
     // Without memory for the scratch list the sort works in place all the way down.
     ItemList<Poi>* scratch = ItemListCreate<Poi>(std::min(set->count, kScratchPois), 1);
     RadixSortByLongitude(set->storage, static_cast<std::size_t>(set->count),

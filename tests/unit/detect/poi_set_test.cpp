@@ -376,6 +376,46 @@ TEST_F(PoiSetTest, FindNearestPoiTiesExactRadiusAndUndetectedPois) {
     EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), d + 1e-6, out), 0);
 }
 
+// A record appended to a sorted set moves to its place; a set out of order elsewhere is sorted
+// whole.
+TEST_F(PoiSetTest, SortPutsAnAppendedRecordInItsPlace) {
+    struct Case {
+        const char* legend;
+        std::vector<std::int32_t> longitudes;  // the last one appended
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"west of all", {-5, 0, 7, 9, -8}, {-8, -5, 0, 7, 9}},
+        {"east of all", {-5, 0, 7, 9, 12}, {-5, 0, 7, 9, 12}},
+        {"between two", {-5, 0, 7, 9, 3}, {-5, 0, 3, 7, 9}},
+        {"beside equal longitudes", {1, 4, 4, 4, 6, 4}, {1, 4, 4, 4, 4, 6}},
+        {"out of order before the appended one", {5, 1, 3, 2}, {1, 2, 3, 5}},
+        {"out of order at the end of the rest", {1, 2, 9, 3, 4}, {1, 2, 3, 4, 9}},
+        {"two records", {2, 1}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        ItemList<Poi>* set = PoiSet();
+        ItemListClear(set);
+        std::int32_t latitude = 0;
+        for (std::int32_t longitude : c.longitudes) {
+            ItemListAppend(set, Poi{longitude, ++latitude, 0, 1});
+        }
+        SortPois(set);
+        std::vector<std::int32_t> longitudes;
+        std::vector<std::int32_t> latitudes;
+        for (int i = 0; i < set->count; ++i) {
+            longitudes.push_back(set->storage[i].longitude);
+            latitudes.push_back(set->storage[i].latitude);
+        }
+        EXPECT_EQ(longitudes, c.expected);
+        std::sort(latitudes.begin(), latitudes.end());
+        EXPECT_EQ(latitudes.back(), static_cast<std::int32_t>(c.longitudes.size()));
+        EXPECT_EQ(std::adjacent_find(latitudes.begin(), latitudes.end()), latitudes.end())
+            << "every record once";
+    }
+}
+
 TEST_F(PoiSetTest, AddAndRemoveKeepTheSetSortedAndLeaveCandidatesStale) {
     Add({PoiOffset(kLon, kLat, 300, 0, camera_), PoiOffset(kLon, kLat, 200, -10, camera_),
          PoiOffset(kLon, kLat, 100, 10, camera_)});
