@@ -1,7 +1,7 @@
 // The POI set at country scale: 1,000,000 POIs spread over an area the size of a large country
 // (9 degrees of longitude by 8 of latitude, about 1.7 POIs per square kilometre), in ten
 // overlay files. Goals: rebuild from the files < 1 s, candidate refresh < 1 ms, search ahead per
-// tick < 20 us.
+// tick < 20 us. Last, start-up's load at 10,000,000 POIs beside its floor (below).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
