@@ -1,7 +1,8 @@
 #pragma once
-// The program's one buffered file reader. A reader owns a buffer (kBufferedReadBytes) for the
-// duration of one file: it calls BeginBufferedRead after opening the file and stops using the
-// reader when it closes the file. One buffered read at a time.
+// The program's one buffered file reader. A reader owns a buffer (kBufferedReadBytes, the POI
+// loader kOverlayLoadBytes) for the duration of one file: it calls BeginBufferedRead after
+// opening the file and stops using the reader when it closes the file. One buffered read at a
+// time.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@ namespace ks {
 class File;
 
 inline constexpr std::size_t kBufferedReadBytes = 0x4000;
+// The POI loader's buffer: a large overlay in few platform reads.
+inline constexpr std::size_t kOverlayLoadBytes = 0x40000;
 
 struct BufferedReader {
     std::uint8_t* buffer = nullptr;  // caller-owned

@@ -1,6 +1,8 @@
 #include "data/overlay_files.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "data/buffered_reader.h"
@@ -103,6 +105,27 @@ bool IsSafeChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
+// The fewest bytes a record holding a position takes: header, position and an empty name.
+constexpr std::int64_t kSmallestPoiRecordBytes = kRecordHeaderBytes + kPositionBytes + 1;
+
+// More than any overlay of a 32-bit device holds: a larger file is given this much room and the
+// list grows by its step beyond it.
+constexpr std::int64_t kMostReservedPois = std::int64_t{1} << 27;
+
+// Room for as many POIs as the file could hold, so that a large overlay is appended without
+// growing the list step by step; the part of the room a file of longer records leaves unused
+// is never touched. Without memory for it the list just grows as it goes.
+void ReserveForOverlay(ItemList<Poi>* list, std::int64_t fileBytes) {
+    if (list == nullptr || fileBytes <= 0) {
+        return;
+    }
+    const std::int64_t wanted =
+        list->count + std::min(fileBytes / kSmallestPoiRecordBytes, kMostReservedPois);
+    if (wanted < std::numeric_limits<int>::max()) {
+        static_cast<void>(ItemListReserve(list, static_cast<int>(wanted)));
+    }
+}
+
 void AppendDirection(const Poi& poi, const std::uint8_t* text, std::size_t size,
                      ItemList<DirectedPoi>* directions) {
     int degrees = ParseRecordDirection(text, size);
@@ -196,8 +219,9 @@ int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::i
     if (!file) {
         return -1;
     }
-    auto buffer = std::make_unique<std::uint8_t[]>(kBufferedReadBytes);
-    BeginBufferedRead(buffer.get(), kBufferedReadBytes);
+    ReserveForOverlay(list, file->Size());
+    auto buffer = std::make_unique<std::uint8_t[]>(kOverlayLoadBytes);
+    BeginBufferedRead(buffer.get(), kOverlayLoadBytes);
     // Records are looked at in place in the buffer: a large overlay costs one pass over its
     // bytes. Fewer than 5 bytes left, or a record cut short, end the file silently.
     bool damaged = false;

@@ -1,6 +1,9 @@
 #include "detect/poi_set.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -69,6 +72,123 @@ void QuickSort(T* a, int lo, int hi, Key key) {
             QuickSort(a, gt + 1, hi, key);
             hi = lt - 1;
         }
+    }
+}
+
+// The set is sorted by radix sorts on the longitude: a few linear passes beat a comparison sort
+// at millions of POIs. A large set is split in place by the highest digit of its keys' span
+// (one pass to count, one to move each record into its bucket), bucket by bucket until a
+// bucket fits a small scratch list; there a stable counting sort per digit finishes it in the
+// cache. Working in place keeps the memory to the set and the scratch list (1 MiB). Records of
+// equal longitude are left in the order the passes leave them, which the same overlays always
+// give.
+constexpr int kDigitBits = 8;
+constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+constexpr std::size_t kSmallBucket = 32;
+constexpr int kScratchPois = 65536;
+
+// The longitude as an unsigned key with the signed order.
+inline std::uint32_t LongitudeKey(const Poi& p) {
+    return static_cast<std::uint32_t>(p.longitude) ^ 0x80000000u;
+}
+
+void InsertionSortByLongitude(Poi* a, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const Poi v = a[i];
+        std::size_t j = i;
+        for (; j > 0 && v.longitude < a[j - 1].longitude; --j) {
+            a[j] = a[j - 1];
+        }
+        a[j] = v;
+    }
+}
+
+// Least significant digit first, between a and scratch; the result ends in a.
+void CountingSortsByLongitude(Poi* a, std::size_t n, Poi* scratch, std::uint32_t low,
+                              int spanBits) {
+    std::size_t next[kBuckets];
+    Poi* from = a;
+    Poi* to = scratch;
+    for (int shift = 0; shift < spanBits; shift += kDigitBits) {
+        auto digit = [low, shift](const Poi& p) {
+            return static_cast<std::size_t>(((LongitudeKey(p) - low) >> shift) & (kBuckets - 1));
+        };
+        std::fill_n(next, kBuckets, std::size_t{0});
+        for (std::size_t i = 0; i < n; ++i) {
+            ++next[digit(from[i])];
+        }
+        std::size_t offset = 0;
+        for (std::size_t& slot : next) {
+            offset += std::exchange(slot, offset);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            to[next[digit(from[i])]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != a) {
+        std::memcpy(static_cast<void*>(a), from, n * sizeof(Poi));
+    }
+}
+
+// A bucket larger than the scratch list (none: 0 records) is split in place.
+void RadixSortByLongitude(Poi* a, std::size_t n, Poi* scratch, std::size_t scratchPois) {
+    if (n <= kSmallBucket) {
+        InsertionSortByLongitude(a, n);
+        return;
+    }
+    std::uint32_t low = LongitudeKey(a[0]);
+    std::uint32_t high = low;
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::uint32_t k = LongitudeKey(a[i]);
+        low = std::min(low, k);
+        high = std::max(high, k);
+    }
+    if (low == high) {
+        return;
+    }
+    const int spanBits = std::bit_width(high - low);
+    if (n <= scratchPois) {
+        CountingSortsByLongitude(a, n, scratch, low, spanBits);
+        return;
+    }
+    // The highest digit of the span; a narrow span needs fewer buckets.
+    const int shift = spanBits > kDigitBits ? spanBits - kDigitBits : 0;
+    const std::size_t buckets = std::size_t{1} << (spanBits - shift);
+    auto digit = [low, shift](const Poi& p) {
+        return static_cast<std::size_t>((LongitudeKey(p) - low) >> shift);
+    };
+    std::size_t head[kBuckets];
+    std::size_t end[kBuckets];
+    std::fill_n(head, buckets, std::size_t{0});
+    for (std::size_t i = 0; i < n; ++i) {
+        ++head[digit(a[i])];
+    }
+    std::size_t offset = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        offset += std::exchange(head[d], offset);
+        end[d] = offset;
+    }
+    // Each record that is not in its bucket is carried along the cycle of the records it
+    // displaces until one belongs where the cycle began.
+    for (std::size_t d = 0; d < buckets; ++d) {
+        while (head[d] < end[d]) {
+            Poi v = a[head[d]];
+            std::size_t k = digit(v);
+            while (k != d) {
+                std::swap(v, a[head[k]++]);
+                k = digit(v);
+            }
+            a[head[d]++] = v;
+        }
+    }
+    if (shift == 0) {
+        return;  // each bucket holds one longitude
+    }
+    std::size_t begin = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        RadixSortByLongitude(a + begin, end[d] - begin, scratch, scratchPois);
+        begin = end[d];
     }
 }
 
@@ -157,9 +277,27 @@ bool& CandidatesValid() {
 }
 
 void SortPois(ItemList<Poi>* set) {
-    if (ItemListCount(set) > 1) {
-        QuickSort(set->storage, 0, set->count - 1, [](const Poi& p) { return p.longitude; });
+    if (ItemListCount(set) < 2) {
+        return;
     }
+    // A sorted set with one record appended (a recorded POI) only needs that record moved to
+    // its place; the scan that finds out stops at the first disorder of any other set.
+    Poi* begin = set->storage;
+    Poi* last = begin + set->count - 1;
+    auto eastOf = [](const Poi& a, const Poi& b) { return b.longitude < a.longitude; };
+    if (std::adjacent_find(begin, last, eastOf) == last) {
+        Poi* place = std::upper_bound(begin, last, *last, [](const Poi& a, const Poi& b) {
+            return a.longitude < b.longitude;
+        });
+        std::rotate(place, last, last + 1);
+        return;
+    }
+    // Without memory for the scratch list the sort works in place all the way down.
+    ItemList<Poi>* scratch = ItemListCreate<Poi>(std::min(set->count, kScratchPois), 1);
+    RadixSortByLongitude(set->storage, static_cast<std::size_t>(set->count),
+                         scratch != nullptr ? scratch->storage : nullptr,
+                         static_cast<std::size_t>(scratch != nullptr ? scratch->capacity : 0));
+    ItemListDestroy(scratch);
 }
 
 void SortSearchResults(ItemList<SearchResult>* results) {

@@ -103,25 +103,45 @@ template <typename T>
     return list != nullptr ? list->count : 0;
 }
 
+namespace detail {
+// Reallocates, or copies into a fresh block when that fails; 0 leaves the list unchanged.
+template <typename T>
+int ListGrowTo(ItemList<T>* list, int capacity) {
+    std::size_t bytes = sizeof(T) * static_cast<std::size_t>(capacity);
+    auto* storage = static_cast<T*>(ListRealloc(list->storage, bytes));
+    if (storage == nullptr) {
+        storage = static_cast<T*>(ListAlloc(bytes));
+        if (storage == nullptr) {
+            return 0;
+        }
+        std::memcpy(static_cast<void*>(storage), list->storage, sizeof(T) * list->count);
+        std::free(list->storage);
+    }
+    list->storage = storage;
+    list->capacity = capacity;
+    return 1;
+}
+}  // namespace detail
+
+// Makes room for at least capacity elements at once, so that a reader who knows how many are
+// coming avoids growing step by step. Never shrinks; 1 when the room is there, 0 (the list
+// unchanged) when it cannot be had.
+template <typename T>
+int ItemListReserve(ItemList<T>* list, int capacity) {
+    if (list == nullptr) {
+        return 0;
+    }
+    return capacity <= list->capacity ? 1 : detail::ListGrowTo(list, capacity);
+}
+
 template <typename T>
 int ItemListAppend(ItemList<T>* list, const T& element) {
     if (list == nullptr) {
         return 0;
     }
-    if (list->count == list->capacity) {
-        int grown = list->capacity + list->growthStep;
-        std::size_t bytes = sizeof(T) * static_cast<std::size_t>(grown);
-        auto* storage = static_cast<T*>(detail::ListRealloc(list->storage, bytes));
-        if (storage == nullptr) {
-            storage = static_cast<T*>(detail::ListAlloc(bytes));
-            if (storage == nullptr) {
-                return 0;
-            }
-            std::memcpy(static_cast<void*>(storage), list->storage, sizeof(T) * list->count);
-            std::free(list->storage);
-        }
-        list->storage = storage;
-        list->capacity = grown;
+    if (list->count == list->capacity &&
+        detail::ListGrowTo(list, list->capacity + list->growthStep) == 0) {
+        return 0;
     }
     std::memcpy(static_cast<void*>(&list->storage[list->count]), &element, sizeof(T));
     ++list->count;

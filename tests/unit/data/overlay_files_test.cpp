@@ -141,24 +141,43 @@ TEST(OverlayFiles, MissingOverlayGivesMinusOneAndLeavesTheList) {
 
 TEST(OverlayFiles, RecordsAcrossBufferBoundariesAreReadWhole) {
     // Records of every body size from 8 to 2047 bytes, so that headers and bodies straddle the
-    // 16384-byte buffer at many offsets.
+    // loader's buffer at many offsets.
     test::TempDeviceRoot root;
     test::RecordingMessageBoxes boxes;
     std::string bytes;
     std::vector<Pos> expected;
-    for (std::uint32_t length = 13; length <= 2052; length += 7) {
-        auto i = static_cast<std::int32_t>(length);
-        bytes += RecOfLength(length % 2 ? 2 : 3, length, i, -i);
-        expected.push_back({i, -i});
-        if (length % 5 == 0)
-            bytes += Skipper();
+    for (std::int32_t round = 0; bytes.size() <= 10 * kOverlayLoadBytes; ++round) {
+        for (std::uint32_t length = 13 + round % 7; length <= 2052; length += 7) {
+            auto i = static_cast<std::int32_t>(length) + 10000 * round;
+            bytes += RecOfLength(length % 2 ? 2 : 3, length, i, -i);
+            expected.push_back({i, -i});
+            if (length % 5 == 0)
+                bytes += Skipper();
+        }
     }
-    ASSERT_GT(bytes.size(), 10 * kBufferedReadBytes);
     root.Put(std::u16string(kMap) + u"Big.ov2", bytes);
     PoiList pois;
     EXPECT_EQ(ReadOverlayPois(kMap, u"Big.ov2", 0, 1, pois.list),
               static_cast<int>(expected.size()));
     EXPECT_EQ(Positions(pois.list), expected);
+}
+
+TEST(OverlayFiles, LoaderWithoutMemoryForItsRoomReadsEveryPoi) {
+    // The room a large overlay asks for is not there; the list grows record by record instead.
+    test::TempDeviceRoot root;
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += Rec(2, i, -i);
+    root.Put(std::u16string(kMap) + u"Cams.ov2", bytes);
+    auto* list = ItemListCreate<Poi>(10, 10);
+    ItemListAppend(list, Poi{42, 42, 0, 0});
+    ItemListFailingAllocations() = 2;  // both the reallocation and the fresh block
+    EXPECT_EQ(ReadOverlayPois(kMap, u"Cams.ov2", 0, 1, list), 3001);
+    ItemListFailingAllocations() = 0;
+    ASSERT_EQ(ItemListCount(list), 3001);
+    EXPECT_EQ(ItemListAt(list, 0)->longitude, 42);
+    EXPECT_EQ(ItemListAt(list, 3000)->longitude, 2999);
+    ItemListDestroy(list);
 }
 
 TEST(OverlayFiles, BufferedReaderDeliversWhatItHas) {

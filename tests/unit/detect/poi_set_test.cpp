@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "detect/detection_context.h"
@@ -210,6 +211,81 @@ TEST_F(PoiSetTest, SortOrdersAnySetIncludingManyEqualLongitudes) {
     EXPECT_EQ(latitudes, expected);  // every record kept whole
 }
 
+// Sets large enough to be split in place before the buckets are finished in the scratch list,
+// spans that need one to four digits, and the sort without memory for the scratch list.
+TEST_F(PoiSetTest, SortOrdersLargeSetsOfEverySpan) {
+    struct Case {
+        const char* legend;
+        int count;
+        std::int32_t lowest;
+        std::uint32_t span;  // longitudes from lowest to lowest + span - 1, at random
+        bool scratch = true;
+    };
+    const Case cases[] = {
+        {.legend = "the whole signed range", .count = 300000, .lowest = INT32_MIN, .span = 0},
+        {.legend = "a country east of Greenwich",
+         .count = 200000,
+         .lowest = 500000,
+         .span = 1000000},
+        {.legend = "either side of the meridian",
+         .count = 150000,
+         .lowest = -300000,
+         .span = 600000},
+        {.legend = "few longitudes", .count = 100000, .lowest = -3, .span = 7},
+        {.legend = "one longitude", .count = 70000, .lowest = 42, .span = 1},
+        {.legend = "no memory for the scratch list",
+         .count = 200000,
+         .lowest = -18000000,
+         .span = 36000000,
+         .scratch = false},
+        {.legend = "no memory for the scratch list, a dense country",
+         .count = 200000,
+         .lowest = 500000,
+         .span = 100000,
+         .scratch = false},
+        {.legend = "a small set", .count = 20, .lowest = -10, .span = 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        std::mt19937 random(11);
+        std::vector<Poi> pois;
+        for (int i = 0; i < c.count; ++i) {
+            const auto draw = static_cast<std::uint32_t>(random());
+            const std::uint32_t offset = c.span == 0 ? draw : draw % c.span;
+            pois.push_back(
+                Poi{static_cast<std::int32_t>(static_cast<std::uint32_t>(c.lowest) + offset), i,
+                    i % 5, i % 2});
+        }
+        if (c.lowest == INT32_MIN) {
+            pois[7].longitude = INT32_MIN;
+            pois[8].longitude = INT32_MAX;
+        }
+        ItemList<Poi>* set = PoiSet();
+        ItemListClear(set);
+        for (const Poi& p : pois) {
+            ItemListAppend(set, p);
+        }
+        ItemListFailingAllocations() = c.scratch ? 0 : 1;
+        SortPois(set);
+        ItemListFailingAllocations() = 0;
+        ASSERT_EQ(ItemListCount(set), c.count);
+        std::vector<Poi> sorted(set->storage, set->storage + set->count);
+        EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const Poi& a, const Poi& b) {
+            return a.longitude < b.longitude;
+        }));
+        // Every record kept whole: the same records, whatever the order of equal longitudes.
+        auto whole = [](const Poi& a, const Poi& b) {
+            return std::tie(a.longitude, a.latitude, a.typeIndex, a.detect) <
+                   std::tie(b.longitude, b.latitude, b.typeIndex, b.detect);
+        };
+        std::sort(sorted.begin(), sorted.end(), whole);
+        std::sort(pois.begin(), pois.end(), whole);
+        EXPECT_TRUE(
+            std::equal(sorted.begin(), sorted.end(), pois.begin(), pois.end(),
+                       [&](const Poi& a, const Poi& b) { return !whole(a, b) && !whole(b, a); }));
+    }
+}
+
 TEST_F(PoiSetTest, FindFirstAtOrEast) {
     struct Case {
         const char* legend;
@@ -298,6 +374,46 @@ TEST_F(PoiSetTest, FindNearestPoiTiesExactRadiusAndUndetectedPois) {
                                          OverlayUnitsToDegrees(undetected.latitude)});
     EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), d, out), -1);
     EXPECT_EQ(FindNearestPoi(Micro(kLon), Micro(kLat), d + 1e-6, out), 0);
+}
+
+// A record appended to a sorted set moves to its place; a set out of order elsewhere is sorted
+// whole.
+TEST_F(PoiSetTest, SortPutsAnAppendedRecordInItsPlace) {
+    struct Case {
+        const char* legend;
+        std::vector<std::int32_t> longitudes;  // the last one appended
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"west of all", {-5, 0, 7, 9, -8}, {-8, -5, 0, 7, 9}},
+        {"east of all", {-5, 0, 7, 9, 12}, {-5, 0, 7, 9, 12}},
+        {"between two", {-5, 0, 7, 9, 3}, {-5, 0, 3, 7, 9}},
+        {"beside equal longitudes", {1, 4, 4, 4, 6, 4}, {1, 4, 4, 4, 4, 6}},
+        {"out of order before the appended one", {5, 1, 3, 2}, {1, 2, 3, 5}},
+        {"out of order at the end of the rest", {1, 2, 9, 3, 4}, {1, 2, 3, 4, 9}},
+        {"two records", {2, 1}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        ItemList<Poi>* set = PoiSet();
+        ItemListClear(set);
+        std::int32_t latitude = 0;
+        for (std::int32_t longitude : c.longitudes) {
+            ItemListAppend(set, Poi{longitude, ++latitude, 0, 1});
+        }
+        SortPois(set);
+        std::vector<std::int32_t> longitudes;
+        std::vector<std::int32_t> latitudes;
+        for (int i = 0; i < set->count; ++i) {
+            longitudes.push_back(set->storage[i].longitude);
+            latitudes.push_back(set->storage[i].latitude);
+        }
+        EXPECT_EQ(longitudes, c.expected);
+        std::sort(latitudes.begin(), latitudes.end());
+        EXPECT_EQ(latitudes.back(), static_cast<std::int32_t>(c.longitudes.size()));
+        EXPECT_EQ(std::adjacent_find(latitudes.begin(), latitudes.end()), latitudes.end())
+            << "every record once";
+    }
 }
 
 TEST_F(PoiSetTest, AddAndRemoveKeepTheSetSortedAndLeaveCandidatesStale) {

@@ -61,5 +61,27 @@ TEST(ItemList, FailedAllocationsLeaveTheListUnchanged) {
     ItemListDestroy(list);
 }
 
+TEST(ItemList, ReserveMakesRoomAtOnceAndNeverShrinks) {
+    auto* list = ItemListCreate<Rec>(2, 3);
+    ASSERT_EQ(ItemListAppend(list, Rec{1, 1}), 1);
+    ItemListFailingAllocations() = 2;  // neither a reallocation nor a fresh block
+    EXPECT_EQ(ItemListReserve(list, 100), 0);
+    EXPECT_EQ(list->capacity, 2);
+    ItemListFailingAllocations() = 1;  // the reallocation fails, the fresh block succeeds
+    EXPECT_EQ(ItemListReserve(list, 100), 1);
+    ItemListFailingAllocations() = 0;
+    EXPECT_EQ(list->capacity, 100);
+    EXPECT_EQ(ItemListReserve(list, 10), 1);
+    EXPECT_EQ(list->capacity, 100);
+    for (int i = 2; i <= 101; ++i) {
+        ASSERT_EQ(ItemListAppend(list, Rec{i, i}), 1);
+    }
+    EXPECT_EQ(list->capacity, 103) << "beyond the room it grows by its step again";
+    EXPECT_EQ(ItemListAt(list, 0)->a, 1);
+    EXPECT_EQ(ItemListAt(list, 100)->a, 101);
+    EXPECT_EQ(ItemListReserve(static_cast<ItemList<Rec>*>(nullptr), 5), 0);
+    ItemListDestroy(list);
+}
+
 }  // namespace
 }  // namespace ks
