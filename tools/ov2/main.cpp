@@ -245,7 +245,11 @@ int main(int argc, char** argv) {
         written = out.Flush();
     } else {
         ks::ov2::PoiBox box;
-        {
+        // A thread pays for itself only on a file much larger than the piece it maps at a time.
+        constexpr std::size_t kLargeFile = std::size_t{64} << 20;
+        if (input.Mapped() < kLargeFile) {
+            damage = ks::ov2::ScanPois(input.Bytes(), box);
+        } else {
             ks::ov2::PagesAhead ahead(input.Bytes().data(), input.Mapped(),
                                       2 * ks::ov2::kWalkStepBytes);
             damage = ks::ov2::ScanPois(input.Bytes(), box, [&](std::size_t offset) {
