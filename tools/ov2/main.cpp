@@ -24,6 +24,7 @@
 #include "ov2_formats.h"
 #include "ov2_records.h"
 #include "ov2_write.h"
+#include "pages_ahead.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "tool_cli.h"
@@ -60,55 +61,6 @@ constexpr char kDescription[] =
     "without a direction becomes a simple record, one with a direction an extended record whose\n"
     "further data is \"direction=D\" (whole degrees). Bad input is named with its line and field,\n"
     "exit status 1, and OUT is left as it was.";
-
-// Sets up the page tables of a mapped file ahead of its reader, on a thread of its own: for a
-// large file that costs about as much as the reading, and so runs beside it rather than in a
-// fault before each run of pages. With a reach, it keeps no further ahead of the reader than
-// that, so that a reader letting go of what it passed holds little of the file at any time.
-class PagesAhead {
-  public:
-    static constexpr std::size_t kStepBytes = std::size_t{2} << 20;
-    static constexpr std::size_t kWorthIt = std::size_t{4} << 20;
-
-    PagesAhead(const std::uint8_t* begin, std::size_t size, std::size_t reach) {
-        if (size < kWorthIt) {
-            return;
-        }
-        thread_ = std::thread([this, begin, size, reach] {
-            const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-            for (std::size_t at = 0; at < size && !stop_.load(std::memory_order_relaxed);
-                 at += kStepBytes) {
-                for (std::size_t passed = passed_.load(); reach > 0 && at > passed + reach;
-                     passed = passed_.load()) {
-                    passed_.wait(passed);
-                }
-                void* from = const_cast<std::uint8_t*>(begin) + at / page * page;
-                if (::madvise(from, std::min(kStepBytes, size - at), MADV_POPULATE_READ) != 0) {
-                    return;  // an older kernel: the reader's faults do it
-                }
-            }
-        });
-    }
-    ~PagesAhead() {
-        stop_ = true;
-        Passed(std::numeric_limits<std::size_t>::max());
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    PagesAhead(const PagesAhead&) = delete;
-    PagesAhead& operator=(const PagesAhead&) = delete;
-
-    void Passed(std::size_t offset) {
-        passed_ = offset;
-        passed_.notify_one();
-    }
-
-  private:
-    std::atomic<std::size_t> passed_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // The file's bytes: mapped when it is a regular file, read when it is a stream.
 class Input {
@@ -281,7 +233,8 @@ int main(int argc, char** argv) {
     bool written = true;
     if (dump->parsed()) {
         ks::ov2::OutBuffer out(stdout);
-        PagesAhead ahead(input.Bytes().data(), input.Mapped(), 2 * ks::ov2::kWalkStepBytes);
+        ks::ov2::PagesAhead ahead(input.Bytes().data(), input.Mapped(),
+                                  2 * ks::ov2::kWalkStepBytes);
         damage = ks::ov2::Dump(
             *ks::ov2::FormatNamed(formatName), input.Bytes(), out,
             [&](std::size_t offset) {
@@ -292,9 +245,17 @@ int main(int argc, char** argv) {
         written = out.Flush();
     } else {
         ks::ov2::PoiBox box;
-        {
-            PagesAhead ahead(input.Bytes().data(), input.Mapped(), 0);
+        // A thread pays for itself only on a file much larger than the piece it maps at a time.
+        constexpr std::size_t kLargeFile = std::size_t{64} << 20;
+        if (input.Mapped() < kLargeFile) {
             damage = ks::ov2::ScanPois(input.Bytes(), box);
+        } else {
+            ks::ov2::PagesAhead ahead(input.Bytes().data(), input.Mapped(),
+                                      2 * ks::ov2::kWalkStepBytes);
+            damage = ks::ov2::ScanPois(input.Bytes(), box, [&](std::size_t offset) {
+                input.Passed(offset);
+                ahead.Passed(offset);
+            });
         }
         if (count->parsed()) {
             std::printf("%" PRIu64 "\n", box.count);

@@ -50,15 +50,21 @@ Damage DamageAt(std::span<const std::uint8_t> bytes, std::size_t at) {
     return Damage{at, CutShort(left, size, std::string(KindName(type)).append(" record").c_str())};
 }
 
-std::optional<Damage> ScanPois(std::span<const std::uint8_t> bytes, PoiBox& box) {
+std::optional<Damage> ScanPois(std::span<const std::uint8_t> bytes, PoiBox& box,
+                               const std::function<void(std::size_t)>& passed) {
     const std::uint8_t* const begin = bytes.data();
     const std::size_t total = bytes.size();
+    std::size_t step = kWalkStepBytes;
     std::uint64_t count = 0;
     std::int32_t minLon = std::numeric_limits<std::int32_t>::max(), minLat = minLon;
     std::int32_t maxLon = std::numeric_limits<std::int32_t>::min(), maxLat = maxLon;
     std::size_t at = 0;
     std::optional<Damage> damage;
     while (at < total) {
+        if (at >= step) {
+            passed(at);
+            step = at + kWalkStepBytes;
+        }
         const std::uint8_t* p = begin + at;
         const std::size_t size = RecordSize(p, total - at);
         if (size == 0) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,7 +134,10 @@ struct PoiBox {
     std::int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
 };
 
-// The box of the POIs of bytes, positions only: names are never looked at.
-std::optional<Damage> ScanPois(std::span<const std::uint8_t> bytes, PoiBox& box);
+// The box of the POIs of bytes, positions only: names are never looked at. passed hears, as in
+// a walk, how far the scan has come.
+std::optional<Damage> ScanPois(
+    std::span<const std::uint8_t> bytes, PoiBox& box,
+    const std::function<void(std::size_t)>& passed = [](std::size_t) {});
 
 }  // namespace ks::ov2
