@@ -347,12 +347,19 @@ if write_readme == "1":
                       flags=re.S)
     else:
         text = text.rstrip("\n") + "\n\n## Performance\n\n" + block + "\n"
-    begin, end = "<!-- warning quality: begin -->", "<!-- warning quality: end -->"
-    if quality and begin in text and end in text:
-        block = (begin + "\n" + f"Measured on {date} at commit {commit}.\n\n" + quality + "\n" +
-                 end)
-        text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda _: block, text,
-                      flags=re.S)
     open("docs/performance.md", "w").write(text)
     print("docs/performance.md: the report updated", file=sys.stderr)
+    # The warning-quality table, whole in the report and its summary in the README's driver
+    # aids, where a driver decides whether to turn them on.
+    begin, end = "<!-- warning quality: begin -->", "<!-- warning quality: end -->"
+    summary = quality.split("\n\n")[0] if quality else ""
+    for path, table in (("docs/performance.md", quality), ("README.md", summary)):
+        text = open(path).read()
+        if table and begin in text and end in text:
+            block = (begin + "\n" + f"Measured on {date} at commit {commit}.\n\n" + table +
+                     "\n" + end)
+            text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda _: block, text,
+                          flags=re.S)
+            open(path, "w").write(text)
+            print(f"{path}: the warning-quality table updated", file=sys.stderr)
 PY
