@@ -46,14 +46,34 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/art/Kerbsentry.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME kerbsentry.svg)
 
+# kerbsentry_drive_script(SCRIPT OUTPUT): a drive script configured, with the part both share
+# (scripts/lib/drive_options.sh) put in place of the line that sources it, so that it stands alone.
+function(kerbsentry_drive_script script output)
+  set(shared ${CMAKE_SOURCE_DIR}/scripts/lib/drive_options.sh)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${shared})
+  file(READ ${script} text)
+  file(READ ${shared} shared_text)
+  set(line "source \"$here/lib/drive_options.sh\"\n")
+  string(FIND "${text}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${script} does not source scripts/lib/drive_options.sh")
+  endif()
+  string(REPLACE "${line}" "${shared_text}" text "${text}")
+  get_filename_component(name ${output} NAME)
+  file(WRITE ${CMAKE_BINARY_DIR}/drive-scripts/${name}.in "${text}")
+  configure_file(${CMAKE_BINARY_DIR}/drive-scripts/${name}.in ${output} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+endfunction()
+
 # scripts/drive.sh, installed beside the programs it starts.
 set(KERBSENTRY_VERSION ${PROJECT_VERSION})
-configure_file(${CMAKE_SOURCE_DIR}/scripts/drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive @ONLY)
+kerbsentry_drive_script(${CMAKE_SOURCE_DIR}/scripts/drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
 kerbsentry_man_page(kerbsentry-gps-drive ${CMAKE_BINARY_DIR}/kerbsentry-gps-drive "")
 # scripts/navit-drive.sh, beside kerbsentry-gps-drive, which sets its device up.
-configure_file(${CMAKE_SOURCE_DIR}/scripts/navit-drive.sh ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive
-               @ONLY)
+kerbsentry_drive_script(${CMAKE_SOURCE_DIR}/scripts/navit-drive.sh
+                        ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive DESTINATION ${CMAKE_INSTALL_BINDIR})
 kerbsentry_man_page(kerbsentry-navit-drive ${CMAKE_BINARY_DIR}/kerbsentry-navit-drive "")
 kerbsentry_man_pages_target()

@@ -7,9 +7,7 @@ set -euo pipefail
 program=$(basename "$0")
 version=@KERBSENTRY_VERSION@
 here=$(cd "$(dirname "$0")" && pwd)
-case $version in
-  @*) version=$(sed -n 's/^project(Kerbsentry VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt" 2>/dev/null) ;;
-esac
+source "$here/lib/drive_options.sh"
 
 usage() {
   cat <<EOF
@@ -54,60 +52,23 @@ Exit status: 0 done, 1 failed, 2 wrong usage.
 EOF
 }
 
-die() { echo "$program: $*" >&2; exit 1; }
-usage_error() { echo "$program: $*; try --help" >&2; exit 2; }
-
 map="" gpsd="localhost:2947" overlays="" root="${KERBSENTRY_DEVICE_ROOT:-}" registry="" warn=0
 osm_files=() speed_limit=""
 navigate=0 trace="" sound_log="" setup_only=0 build=""
 while [ $# -gt 0 ]; do
-  arg=$1
+  ks_option_word "$1"
   shift
-  value=""
-  has_value=0
   case $arg in
-    --*=*) value=${arg#*=}; arg=${arg%%=*}; has_value=1 ;;
-  esac
-  take() {  # the option's value: after "=" or the next word
-    if [ $has_value = 0 ]; then
-      [ $# -gt 0 ] || usage_error "$arg needs a value"
-      value=$1
-      shifted=1
-    fi
-  }
-  shifted=0
-  case $arg in
-    --help|-h) usage; exit 0 ;;
-    --version) echo "$program $version"; exit 0 ;;
-    --map) take "$@"; map=$value ;;
-    --gpsd)
-      # HOST:PORT may be left out; a following option is never taken for it.
-      if [ $has_value = 1 ]; then gpsd=$value
-      elif [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then gpsd=$1; shifted=1; fi ;;
-    --overlays) take "$@"; overlays=$value ;;
-    --osm) take "$@"; osm_files+=("$value") ;;
-    --speed-limit) take "$@"; speed_limit=$value ;;
-    --device-root) take "$@"; root=$value ;;
-    --registry) take "$@"; registry=$value ;;
-    --warn) warn=1 ;;
-    --navigate) navigate=1 ;;
-    --trace) take "$@"; trace=$value ;;
-    --sound-log) take "$@"; sound_log=$value ;;
-    --setup-only) setup_only=1 ;;
-    --build) take "$@"; build=$value ;;
-    -*) usage_error "unknown option '$arg'" ;;
-    *) usage_error "unexpected argument '$arg'" ;;
+    --map) ks_take "$@"; map=$value ;;
+    --osm) ks_take "$@"; osm_files+=("$value") ;;
+    --speed-limit) ks_take "$@"; speed_limit=$value ;;
+    *) ks_drive_option "$@" ;;
   esac
   [ $shifted = 0 ] || shift
 done
 [ -n "$map" ] || usage_error "--map NAME is needed"
-case $map in
-  *[!A-Za-z0-9\ _-]*) usage_error "--map wants letters, digits, blanks, - and _: $map" ;;
-esac
-case $gpsd in
-  *:*) ;;
-  *) gpsd="$gpsd:2947" ;;
-esac
+ks_check_map_name "$map"
+ks_gpsd_port
 [ -z "$overlays" ] || [ -d "$overlays" ] || die "$overlays: not a folder"
 for f in ${osm_files[@]+"${osm_files[@]}"}; do
   [ -r "$f" ] || die "$f: cannot read"
@@ -124,18 +85,14 @@ root=${root:-${XDG_DATA_HOME:-$HOME/.local/share}/kerbsentry/device}
 # The programs: a build tree given, the installed ones beside this script, the source tree's
 # build, else $PATH.
 find_program() {  # name folder-in-build-tree
-  local name=$1 sub=$2
-  if [ -n "$build" ]; then
-    [ -x "$build/tools/$sub/$name" ] || die "$build/tools/$sub/$name: not built"
-    echo "$build/tools/$sub/$name"
-  elif [ -x "$here/$name" ]; then
-    echo "$here/$name"
-  elif [ -x "$here/../build/tools/$sub/$name" ]; then
-    echo "$here/../build/tools/$sub/$name"
-  elif command -v "$name" >/dev/null; then
-    command -v "$name"
+  local found
+  found=$(ks_find_program "$@")
+  if [ -n "$found" ]; then
+    echo "$found"
+  elif [ -n "$build" ]; then
+    die "$build/tools/$2/$1: not built"
   else
-    die "$name not found: build it, install it, or give --build DIR"
+    die "$1 not found: build it, install it, or give --build DIR"
   fi
 }
 navsim=$(find_program navsim navsim)
@@ -213,16 +170,4 @@ trap 'exit 130' INT TERM
 
 "$navsim" --device-root "$root" --gpsd "$gpsd" --map "$map" --map-folder "$folder_device" &
 pids+=($!)
-ks_args=(--device-root "$root")
-[ -z "$trace" ] || ks_args+=(--trace "$trace")
-[ -z "$sound_log" ] || ks_args+=(--sound-log "$sound_log")
-[ $navigate = 0 ] || ks_args+=(--accept-disclaimer --navigate)
-"$kerbsentry" "${ks_args[@]}" &
-ks_pid=$!
-pids+=("$ks_pid")
-echo "$program: navsim reads gpsd at $gpsd; kerbsentry runs (Exit in its menu ends both)"
-set +e
-wait "$ks_pid"
-status=$?
-set -e
-[ "$status" = 0 ] || die "kerbsentry ended with status $status"
+ks_run_kerbsentry "navsim reads gpsd at $gpsd; kerbsentry runs (Exit in its menu ends both)"

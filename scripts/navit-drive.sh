@@ -8,9 +8,7 @@ set -euo pipefail
 program=$(basename "$0")
 version=@KERBSENTRY_VERSION@
 here=$(cd "$(dirname "$0")" && pwd)
-case $version in
-  @*) version=$(sed -n 's/^project(Kerbsentry VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt" 2>/dev/null) ;;
-esac
+source "$here/lib/drive_options.sh"
 
 usage() {
   cat <<EOF
@@ -53,54 +51,23 @@ Exit status: 0 done, 1 failed, 2 wrong usage.
 EOF
 }
 
-die() { echo "$program: $*" >&2; exit 1; }
-usage_error() { echo "$program: $*; try --help" >&2; exit 2; }
-
 osm="" navit_map="" map="" source=gpsd gpsd="localhost:2947" track="" speedup=1 overlays=""
 root="${KERBSENTRY_DEVICE_ROOT:-}" work="" registry="" warn=0 navigate=0 trace="" sound_log="" setup_only=0
 build=""
 original_args=("$@")
 while [ $# -gt 0 ]; do
-  arg=$1
+  ks_option_word "$1"
   shift
-  value=""
-  has_value=0
   case $arg in
-    --*=*) value=${arg#*=}; arg=${arg%%=*}; has_value=1 ;;
-  esac
-  take() {
-    if [ $has_value = 0 ]; then
-      [ $# -gt 0 ] || usage_error "$arg needs a value"
-      value=$1
-      shifted=1
-    fi
-  }
-  shifted=0
-  case $arg in
-    --help|-h) usage; exit 0 ;;
-    --version) echo "$program $version"; exit 0 ;;
-    --osm) take "$@"; osm=$value ;;
-    --navit-map) take "$@"; navit_map=$value ;;
-    --map) take "$@"; map=$value ;;
-    --gpsd)
-      source=gpsd
-      if [ $has_value = 1 ]; then gpsd=$value
-      elif [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then gpsd=$1; shifted=1; fi ;;
-    --gpx) take "$@"; source=gpx; track=$value ;;
-    --nmea) take "$@"; source=nmea; track=$value ;;
-    --speedup) take "$@"; speedup=$value ;;
-    --overlays) take "$@"; overlays=$value ;;
-    --device-root) take "$@"; root=$value ;;
-    --work) take "$@"; work=$value ;;
-    --registry) take "$@"; registry=$value ;;
-    --warn) warn=1 ;;
-    --navigate) navigate=1 ;;
-    --trace) take "$@"; trace=$value ;;
-    --sound-log) take "$@"; sound_log=$value ;;
-    --setup-only) setup_only=1 ;;
-    --build) take "$@"; build=$value ;;
-    -*) usage_error "unknown option '$arg'" ;;
-    *) usage_error "unexpected argument '$arg'" ;;
+    --osm) ks_take "$@"; osm=$value ;;
+    --navit-map) ks_take "$@"; navit_map=$value ;;
+    --map) ks_take "$@"; map=$value ;;
+    --gpsd) source=gpsd; ks_drive_option "$@" ;;
+    --gpx) ks_take "$@"; source=gpx; track=$value ;;
+    --nmea) ks_take "$@"; source=nmea; track=$value ;;
+    --speedup) ks_take "$@"; speedup=$value ;;
+    --work) ks_take "$@"; work=$value ;;
+    *) ks_drive_option "$@" ;;
   esac
   [ $shifted = 0 ] || shift
 done
@@ -119,33 +86,18 @@ fi
 case $speedup in
   ''|*[!0-9.]*|*.*.*|.) usage_error "--speedup wants a factor, e.g. 2 or 0.5" ;;
 esac
-case $gpsd in
-  *:*) ;;
-  *) gpsd="$gpsd:2947" ;;
-esac
+ks_gpsd_port
 data=${XDG_DATA_HOME:-$HOME/.local/share}/kerbsentry
 root=${root:-$data/device}
 work=${work:-$data/navit}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-find_program() {  # name folder-in-build-tree; nothing when it is nowhere
-  local name=$1 sub=$2
-  if [ -n "$build" ]; then
-    [ ! -x "$build/tools/$sub/$name" ] || echo "$build/tools/$sub/$name"
-  elif [ -x "$here/$name" ]; then
-    echo "$here/$name"
-  elif [ -x "$here/../build/tools/$sub/$name" ]; then
-    echo "$here/../build/tools/$sub/$name"
-  elif command -v "$name" >/dev/null; then
-    command -v "$name"
-  fi
-}
 need() { [ -n "$1" ] || die "$2 not found: build it, install it, or give --build DIR"; }
-navsim=$(find_program navsim navsim); need "$navsim" navsim
-kerbsentry=$(find_program kerbsentry kerbsentry); need "$kerbsentry" kerbsentry
-reg=$(find_program kerbsentry-reg reg); need "$reg" kerbsentry-reg
-osm_tool=$(find_program kerbsentry-osm osm)
+navsim=$(ks_find_program navsim navsim); need "$navsim" navsim
+kerbsentry=$(ks_find_program kerbsentry kerbsentry); need "$kerbsentry" kerbsentry
+reg=$(ks_find_program kerbsentry-reg reg); need "$reg" kerbsentry-reg
+osm_tool=$(ks_find_program kerbsentry-osm osm)
 # Installed, kerbsentry-gps-drive is beside this script; in the source tree, drive.sh is.
 gps_drive=$here/kerbsentry-gps-drive
 [ -r "$gps_drive" ] || gps_drive=$here/drive.sh
@@ -172,9 +124,7 @@ fi
 [ -n "$navit_map" ] || usage_error "no map yet: give --osm FILE (an OpenStreetMap extract)"
 navit_map=$(cd "$(dirname "$navit_map")" && pwd)/$(basename "$navit_map")
 map=${map:-$(stem "$navit_map")}
-case $map in
-  *[!A-Za-z0-9\ _-]*) usage_error "--map wants letters, digits, blanks, - and _: $map" ;;
-esac
+ks_check_map_name "$map"
 echo "$navit_map" >"$work/last-map"
 
 # The cameras of the extract as overlays of the map, when the converter is there.
@@ -390,16 +340,4 @@ navit_on_bus || die "Navit did not come up (see $work/navit.log)"
 "$navsim" --device-root "$root" --navit --navit-map "$navit_map" --map "$map" \
   --map-folder "\\TomTom\\Maps\\$map\\" --navit-pois "$pois" 2>"$work/link.log" &
 pids+=($!)
-ks_args=(--device-root "$root")
-[ -z "$trace" ] || ks_args+=(--trace "$trace")
-[ -z "$sound_log" ] || ks_args+=(--sound-log "$sound_log")
-[ $navigate = 0 ] || ks_args+=(--accept-disclaimer --navigate)
-"$kerbsentry" "${ks_args[@]}" &
-ks_pid=$!
-pids+=("$ks_pid")
-echo "$program: Navit, the link and kerbsentry run (Exit in kerbsentry's menu ends them all)"
-set +e
-wait "$ks_pid"
-status=$?
-set -e
-[ "$status" = 0 ] || die "kerbsentry ended with status $status"
+ks_run_kerbsentry "Navit, the link and kerbsentry run (Exit in kerbsentry's menu ends them all)"

@@ -10,6 +10,7 @@
 
 #include "data/language_module.h"
 #include "platform/text.h"
+#include "platform/ui/screen_scale.h"
 #include "support/temp_device_root.h"
 #include "ui/app_state.h"
 #include "ui/pic_button.h"
@@ -47,6 +48,32 @@ class BuiltLanguagesTest : public ::testing::Test {
     }
     TempDeviceRoot root_;
 };
+
+// The build's module of the language, loaded afresh; 1 when it took.
+inline int LoadBuiltModule(std::int32_t language) {
+    ReleaseLanguageModule();
+    return LoadLanguageModule(language, OwnTextModule());
+}
+
+// Runs check(language, scale, at) in every language, put in place by load (1 when it took), on
+// every screen scale; at names the case ("German x2").
+template <typename Load, typename Check>
+void InEveryLanguageAndScale(Load load, Check check) {
+    for (const Language& language : kLanguages) {
+        ASSERT_EQ(load(language.id), 1) << language.name;
+        for (int scale : kScales) {
+            ScreenScaleScope fixed(scale);
+            check(language, scale, std::string(language.name) + " x" + std::to_string(scale));
+        }
+    }
+}
+
+// Each misfit a failure of its own, so that one run names them all.
+inline void ReportMisfits(const std::vector<std::string>& misfits) {
+    for (const std::string& m : misfits) {
+        ADD_FAILURE() << m;
+    }
+}
 
 // The failures of one button: its text outside the inner face, over its picture, or cut.
 inline std::vector<std::string> Misfits(QWidget* dialog, const std::string& where) {

@@ -33,8 +33,7 @@
 namespace ks {
 namespace {
 
-using test::kLanguages;
-using test::kScales;
+using test::InEveryLanguageAndScale;
 using test::Language;
 using test::Misfits;
 
@@ -42,12 +41,8 @@ using LabelsFit = test::BuiltLanguagesTest;
 
 TEST_F(LabelsFit, EveryMenuButtonInEveryLanguage) {
     std::vector<std::string> misfits;
-    for (const Language& language : kLanguages) {
-        ReleaseLanguageModule();
-        ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1) << language.name;
-        for (int scale : kScales) {
-            ScreenScaleScope fixed(scale);
-            const std::string at = std::string(language.name) + " x" + std::to_string(scale);
+    InEveryLanguageAndScale(
+        test::LoadBuiltModule, [&](const Language&, int, const std::string& at) {
             for (std::intptr_t parameter : {kMenuFromStartUp, kMenuFromSecondCopy}) {
                 MainMenu menu(parameter);
                 ASSERT_TRUE(menu.Built());
@@ -59,42 +54,34 @@ TEST_F(LabelsFit, EveryMenuButtonInEveryLanguage) {
                     misfits.push_back(m);
                 }
             }
-        }
-    }
-    for (const std::string& m : misfits) {
-        ADD_FAILURE() << m;
-    }
+        });
+    test::ReportMisfits(misfits);
 }
 
 TEST_F(LabelsFit, DisclaimerTextsStayOnTheScreen) {
-    for (const Language& language : kLanguages) {
-        ASSERT_EQ(ApplyLanguage(language.id), 1) << language.name;
-        for (int scale : kScales) {
-            ScreenScaleScope fixed(scale);
-            SCOPED_TRACE(std::string(language.name) + " x" + std::to_string(scale));
-            Disclaimer disclaimer;
-            QWidget* client = disclaimer.findChild<QWidget*>("client");
-            ASSERT_NE(client, nullptr);
-            // The client area of the device screen below the title strip.
-            const QRect screen(0, 0, kBaseScreenWidth * scale, kBaseScreenHeight * scale - Px(26));
-            for (QLabel* label : client->findChildren<QLabel*>()) {
-                const QRect place = label->geometry();
-                EXPECT_TRUE(screen.contains(place))
-                    << label->objectName().toStdString() << " at " << place.x() << "," << place.y()
-                    << " " << place.width() << " x " << place.height();
-                if (label->pixmap().isNull()) {
-                    EXPECT_LE(label->heightForWidth(place.width()), place.height())
-                        << label->objectName().toStdString() << " cut at the bottom";
-                }
+    InEveryLanguageAndScale(ApplyLanguage, [](const Language&, int scale, const std::string& at) {
+        SCOPED_TRACE(at);
+        Disclaimer disclaimer;
+        QWidget* client = disclaimer.findChild<QWidget*>("client");
+        ASSERT_NE(client, nullptr);
+        // The client area of the device screen below the title strip.
+        const QRect screen(0, 0, kBaseScreenWidth * scale, kBaseScreenHeight * scale - Px(26));
+        for (QLabel* label : client->findChildren<QLabel*>()) {
+            const QRect place = label->geometry();
+            EXPECT_TRUE(screen.contains(place))
+                << label->objectName().toStdString() << " at " << place.x() << "," << place.y()
+                << " " << place.width() << " x " << place.height();
+            if (label->pixmap().isNull()) {
+                EXPECT_LE(label->heightForWidth(place.width()), place.height())
+                    << label->objectName().toStdString() << " cut at the bottom";
             }
-            auto* box = client->findChild<QCheckBox*>(QString::number(kAcceptCheckBox));
-            ASSERT_NE(box, nullptr);
-            EXPECT_TRUE(screen.contains(box->geometry()))
-                << box->geometry().y() << "+" << box->geometry().height() << " in "
-                << screen.height();
-            EXPECT_LE(box->sizeHint().width(), box->width()) << "the box's text cut";
         }
-    }
+        auto* box = client->findChild<QCheckBox*>(QString::number(kAcceptCheckBox));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(screen.contains(box->geometry()))
+            << box->geometry().y() << "+" << box->geometry().height() << " in " << screen.height();
+        EXPECT_LE(box->sizeHint().width(), box->width()) << "the box's text cut";
+    });
 }
 
 }  // namespace
@@ -141,13 +128,10 @@ constexpr BoxText kBoxTexts[] = {
 
 TEST_F(LabelsFit, EveryMessageBoxInEveryLanguage) {
     std::vector<std::string> misfits;
-    for (const Language& language : kLanguages) {
-        ASSERT_EQ(ApplyLanguage(language.id), 1) << language.name;
-        for (int scale : kScales) {
-            ScreenScaleScope fixed(scale);
+    InEveryLanguageAndScale(
+        ApplyLanguage, [&](const Language& language, int scale, const std::string& where) {
             for (const BoxText& b : kBoxTexts) {
-                const std::string at = std::string(language.name) + " x" + std::to_string(scale) +
-                                       " string " + std::to_string(b.text) + ": ";
+                const std::string at = where + " string " + std::to_string(b.text) + ": ";
                 const std::u16string text(LoadText(b.text));
                 const std::u16string caption(LoadShortText(b.caption));
                 auto box = MakeMessageBox(nullptr, text, caption, b.flags);
@@ -186,18 +170,15 @@ TEST_F(LabelsFit, EveryMessageBoxInEveryLanguage) {
                     }
                 }
             }
-        }
-    }
-    for (const std::string& m : misfits) {
-        ADD_FAILURE() << m;
-    }
+        });
+    test::ReportMisfits(misfits);
 }
 
 // The marks of check boxes and radio buttons are a finger's size: a control sized by its template
 // for the device's small mark grows to show the whole mark.
 TEST_F(LabelsFit, CheckMarksShowWholeAndAreAFingersSize) {
     InstallTouchStyle();
-    for (int scale : kScales) {
+    for (int scale : test::kScales) {
         ScreenScaleScope fixed(scale);
         SCOPED_TRACE("x" + std::to_string(scale));
         GeneralSettingsDialog general(nullptr);

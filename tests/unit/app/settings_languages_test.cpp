@@ -10,9 +10,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "app/international_settings_dialog.h"
 #include "app/menus.h"
@@ -31,8 +29,11 @@
 #include "platform/ui/screen_scale.h"
 #include "support/app_fixture.h"
 #include "support/language_texts.h"
+#include "support/one_type_catalogue.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
+#include "support/settings_dialogs_setup.h"
+#include "support/test_files.h"
 #include "sync/ui/synchronize_dialog.h"
 #include "ui/app_state.h"
 #include "ui/language_dialog.h"
@@ -65,11 +66,7 @@ const int kDialogs[] = {kAboutDialog,
                         kDriverAidsDialog};
 
 std::string ModuleBytes(const char* file) {
-    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/../../resources/lang/" + file,
-                     std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test::SourceLanguageModule(file);
 }
 
 // What the module file itself says, read apart from the program's text lookup.
@@ -93,24 +90,8 @@ class SettingsLanguagesTest : public ::testing::Test {
                 files_.PutProgramFile(l.file, ModuleBytes(l.file));
             }
         }
-        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218, 223, 214, 172}) {
-            files_.PutIcon(id);
-        }
-        RegisterPicButtonClass();
-        LoadLanguageModule(kLanguageEnglish, OwnTextModule());
-        RegisterSettingsDialogs();
-        Settings& s = AppSettings();
-        s.TypeCategories = ItemListCreate<TypeCategory>(50, 10);
-        s.Types = ItemListCreate<OverlayType>(500, 100);
-        s.Countries = ItemListCreate<Country>(25, 5);
-        ItemListAppend(s.TypeCategories, TypeCategory{1, u"Sections", 0});
-        OverlayType type{};
-        ResetOverlayType(type, kResetAllSettings);
-        type.ID = 7;
-        type.CategoryID = 1;
-        type.SectionCamera = 1;
-        CopyCut(type.Name, u"Average speed");
-        ItemListAppend(s.Types, type);
+        test::SetUpSettingsDialogs(files_);
+        test::PutOneTypeCatalogue(AppSettings(), u"Sections", u"Average speed", true);
     }
     void TearDown() override {
         UnregisterSettingsDialogs();

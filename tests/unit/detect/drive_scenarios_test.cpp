@@ -23,10 +23,6 @@ using test::DriveWorld;
 using test::MakeType;
 using test::PoiOffset;
 
-constexpr double kLon = 8.5;
-constexpr double kLat = 47.4;
-
-const std::set<std::string> kWarnings = {"sound", "show", "hide"};
 const std::set<std::string> kSounds = {"sound"};
 const std::set<std::string> kSectionEvents = {"sound", "section"};
 
@@ -49,7 +45,7 @@ using During = std::function<void(DriveWorld&, DriveSession&)>;
 // An overlay of the type with one POI north metres ahead of the start and east metres aside.
 Arrange Ahead(const OverlayType& type, double north, double east = 0) {
     return [type, north, east](DriveWorld& w) {
-        w.AddOverlay(type, {PoiOffset(kLon, kLat, north, east)});
+        w.AddOverlay(type, {PoiOffset(test::kStartLon, test::kStartLat, north, east)});
     };
 }
 
@@ -90,7 +86,7 @@ During DialogOpenBetween(std::uint32_t openMs, std::uint32_t closeMs) {
 
 struct DriveCase {
     const char* legend;
-    // The drive runs straight north from (kLon, kLat) at this speed for this long.
+    // The drive runs straight north from the start at this speed for this long.
     double speedKmh;
     double seconds;
     Arrange arrange;              // overlays and settings before the start
@@ -112,7 +108,7 @@ TEST_P(DriveScenario, Timeline) {
     const DriveCase& c = GetParam();
     DriveWorld world;
     c.arrange(world);
-    StraightRoute route(kLon, kLat, 0, c.speedKmh, c.seconds);
+    StraightRoute route(test::kStartLon, test::kStartLat, 0, c.speedKmh, c.seconds);
     auto drive = world.Start(route, c.version);
     if (c.during) {
         c.during(world, *drive);
@@ -137,7 +133,7 @@ const DriveCase kCameraCases[] = {
      .speedKmh = 72,
      .seconds = 60,
      .arrange = Ahead(Camera(), 1010),
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
                   "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
                   "51 hide info"}},
@@ -182,7 +178,7 @@ const DriveCase kCameraCases[] = {
      .speedKmh = 72,
      .seconds = 60,
      .arrange = WithoutInfoWindows(Ahead(Camera(), 1010)),
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 sound Cam-first.wav", "31 sound Cam-speeding.wav", "41 sound Cam-last.wav"}},
     {.legend = "two cameras 400 m apart share the flags: the second gets only its last warning",
      .speedKmh = 72,
@@ -192,7 +188,7 @@ const DriveCase kCameraCases[] = {
              Ahead(Camera(), 1010)(w);
              Ahead(MakeType(u"Red", 50), 1410)(w);
          },
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
                   "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "61 sound Red-last.wav",
                   "71 hide progress", "71 hide info"}},
@@ -201,7 +197,7 @@ const DriveCase kCameraCases[] = {
      .seconds = 60,
      .arrange = Ahead(Camera(), 1010),
      .during = PositionFaultAt(23500, ScriptedFault::kNoAnswer),
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
                   "25 hide info", "26 show progress", "26 show info", "26 sound Cam-first.wav",
                   "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
@@ -211,7 +207,7 @@ const DriveCase kCameraCases[] = {
      .seconds = 60,
      .arrange = Ahead(Camera(), 1010),
      .during = PositionFaultAt(23500, ScriptedFault::kBareResult),
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "24 hide progress",
                   "24 hide info", "25 show progress", "25 show info", "25 sound Cam-first.wav",
                   "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
@@ -224,14 +220,14 @@ const DriveCase kCameraCases[] = {
          [](DriveWorld&, DriveSession& d) {
              d.At(23500, [&d] { d.Navigator().Model().positionStatus = -1; });
          },
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 sound Cam-first.wav", "31 sound Cam-speeding.wav", "41 sound Cam-last.wav"}},
     {.legend = "a dialog open stands the detection down until it closes",
      .speedKmh = 72,
      .seconds = 60,
      .arrange = Ahead(Camera(), 1010),
      .during = DialogOpenBetween(33500, 36500),
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
                   "31 sound Cam-speeding.wav", "34 hide progress", "34 hide info",
                   "37 show progress", "37 show info", "37 sound Cam-speeding.wav",
@@ -244,7 +240,7 @@ const DriveCase kCameraCases[] = {
          [](DriveWorld&, DriveSession& d) {
              d.At(30500, [&d] { d.Desktop().RemoveWindow(d.NavigatorWindowHandle()); });
          },
-     .kinds = kWarnings,
+     .kinds = test::kWarningEvents,
      .expected = {"21 show progress", "21 show info", "21 sound Cam-first.wav"},
      .after =
          [](DriveWorld&, DriveSession& d) {
@@ -390,7 +386,8 @@ const DriveCase kSectionCases[] = {
          [](DriveWorld& w) {
              Ahead(SectionCamera(120), 978, 30)(w);
              // Known to the catalogue, but only the other map has its overlay file.
-             w.AddOverlay(Camera(), {PoiOffset(kLon, kLat, 2520, 0)}, u"\\Maps\\Otherland\\");
+             w.AddOverlay(Camera(), {PoiOffset(test::kStartLon, test::kStartLat, 2520, 0)},
+                          u"\\Maps\\Otherland\\");
          },
      .during =
          [](DriveWorld&, DriveSession& d) {

@@ -61,6 +61,11 @@ class RecordingTrace final : public DetectionTrace {
     std::vector<Entry> entries_;
 };
 
+// Where the scenario drives start, and the events that show what the driver is warned of.
+inline constexpr double kStartLon = 8.5;
+inline constexpr double kStartLat = 47.4;
+inline const std::set<std::string> kWarningEvents = {"sound", "show", "hide"};
+
 inline constexpr char16_t kTestMapName[] = u"Testland";
 inline constexpr char16_t kTestMapFolder[] = u"\\Maps\\Testland\\";
 

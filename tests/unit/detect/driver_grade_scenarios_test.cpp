@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -21,13 +22,9 @@ using test::DriveWorld;
 using test::MakeType;
 using test::PoiOffset;
 
-constexpr double kLon = 8.5;
-constexpr double kLat = 47.4;
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
-const std::set<std::string> kWarnings = {"sound", "show", "hide"};
-
-// A drive north from (kLon, kLat) at a speed that changes by legs; edit may then change what the
+// A drive north from the start at a speed that changes by legs; edit may then change what the
 // navigator reports at a moment (a fault of the receiver), from the true sample.
 class LeggedRoute final : public DriveRoute {
   public:
@@ -65,7 +62,7 @@ class LeggedRoute final : public DriveRoute {
             }
         }
         DriveSample sample{};
-        MoveAlong(kLon, kLat, 0, metres, sample.longitude, sample.latitude);
+        MoveAlong(test::kStartLon, test::kStartLat, 0, metres, sample.longitude, sample.latitude);
         sample.speed = static_cast<int>(speed);
         sample.heading = 0;
         return sample;
@@ -102,7 +99,7 @@ void AddCameras(DriveWorld& world, const std::vector<Placed>& cameras) {
     ItemListAppend(world.settings.Types, Camera());
     std::string bytes;
     for (const Placed& camera : cameras) {
-        Poi poi = PoiOffset(kLon, kLat, camera.north, camera.east);
+        Poi poi = PoiOffset(test::kStartLon, test::kStartLat, camera.north, camera.east);
         bytes += camera.direction == kNoDirection
                      ? test::OverlayBytes({poi})
                      : test::ExtendedRecordBytes(poi.longitude, poi.latitude,
@@ -160,7 +157,7 @@ TEST_P(DriverGradeScenario, DeviceRulesShowTheProblemAndTheSettingMendsIt) {
         problem.during(*drive);
     }
     drive->Run();
-    EXPECT_EQ(world.trace.Events(kWarnings), on ? problem.mended : problem.device);
+    EXPECT_EQ(world.trace.Events(test::kWarningEvents), on ? problem.mended : problem.device);
     EXPECT_EQ(OpenDialogCount(), 0);
 }
 
@@ -169,15 +166,39 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<Problem, bool>>& 
            (std::get<1>(info.param) ? "_setting_on" : "_setting_0");
 }
 
+using Events = std::vector<std::string>;
+
+// The camera's screens coming on at second at, with the sound of warning ("first", ...).
+Events Shown(int at, const char* warning = "first") {
+    const std::string second = std::to_string(at);
+    return {second + " show progress", second + " show info",
+            second + " sound Cam-" + warning + ".wav"};
+}
+Events Hidden(int at) {
+    const std::string second = std::to_string(at);
+    return {second + " hide progress", second + " hide info"};
+}
+Events Sound(int at, const char* warning) {
+    return {std::to_string(at) + " sound Cam-" + warning + ".wav"};
+}
+Events Timeline(std::initializer_list<Events> parts) {
+    Events all;
+    for (const Events& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 // At 72 km/h (20 m/s) towards a camera 1010 m ahead: the first warning at 21 s (600 m),
 // the speeding sound at 31 s (400 m), the last at 41 s (200 m), passed at about 50.5 s.
-const std::vector<std::string> kOneApproach = {"21 show progress",
-                                               "21 show info",
-                                               "21 sound Cam-first.wav",
-                                               "31 sound Cam-speeding.wav",
-                                               "41 sound Cam-last.wav",
-                                               "51 hide progress",
-                                               "51 hide info"};
+const Events kOneApproach =
+    Timeline({Shown(21), Sound(31, "speeding"), Sound(41, "last"), Hidden(51)});
+
+// That approach with the screens gone at second gone and the first warning again at back.
+Events FirstWarningAgain(int gone, int back) {
+    return Timeline({Shown(21), Hidden(gone), Shown(back), Sound(31, "speeding"), Sound(41, "last"),
+                     Hidden(51)});
+}
 
 // Heading off the camera by more than the detection angle for one tick.
 void HeadingOff(DriveSample& sample) {
@@ -191,10 +212,7 @@ const Problem kProblems[] = {
      .cameras = {Placed{1010}},
      .setting = &Settings::WarningHold,
      .value = 5,
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
-                "25 hide info", "26 show progress", "26 show info", "26 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
-                "51 hide info"},
+     .device = FirstWarningAgain(25, 26),
      .mended = kOneApproach},
     {.legend = "a speed dip shrinks the first warning distance and the first warning comes again",
      .legs = {{60, 72}},
@@ -202,47 +220,33 @@ const Problem kProblems[] = {
      .cameras = {Placed{1010}},
      .setting = &Settings::WarningHold,
      .value = 5,
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "26 hide progress",
-                "26 hide info", "28 show progress", "28 show info", "28 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
-                "51 hide info"},
+     .device = FirstWarningAgain(26, 28),
      .mended = kOneApproach},
     {.legend = "a queue takes the camera off the screen and the first warning plays again",
      .legs = {{23, 72}, {60, 5}, {40, 72}},
      .cameras = {Placed{1010}},
      .setting = &Settings::WarningHold,
      .value = 5,
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "24 hide progress",
-                "24 hide info", "84 show progress", "84 show info", "84 sound Cam-first.wav",
-                "87 sound Cam-speeding.wav", "97 sound Cam-last.wav", "107 hide progress",
-                "107 hide info"},
-     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "87 sound Cam-speeding.wav", "97 sound Cam-last.wav", "107 hide progress",
-                "107 hide info"}},
+     .device = Timeline(
+         {Shown(21), Hidden(24), Shown(84), Sound(87, "speeding"), Sound(97, "last"), Hidden(107)}),
+     .mended = Timeline({Shown(21), Sound(87, "speeding"), Sound(97, "last"), Hidden(107)})},
     {.legend = "crawling past a camera keeps it held: the next camera still gets its first "
                "warning",
      .legs = {{45, 72}, {80, 10}},
      .cameras = {Placed{1010}, Placed{1160}},
      .setting = &Settings::WarningHold,
      .value = 5,
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "45 hide progress",
-                "45 hide info", "55 show progress", "55 show info", "55 sound Cam-first.wav",
-                "75 sound Cam-last.wav", "85 hide progress", "85 hide info", "109 show progress",
-                "109 show info", "109 sound Cam-first.wav"},
-     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "75 sound Cam-last.wav",
-                "109 sound Cam-first.wav"}},
+     .device = Timeline({Shown(21), Sound(31, "speeding"), Sound(41, "last"), Hidden(45), Shown(55),
+                         Sound(75, "last"), Hidden(85), Shown(109)}),
+     .mended = Timeline({Shown(21), Sound(31, "speeding"), Sound(41, "last"), Sound(75, "last"),
+                         Sound(109, "first")})},
     {.legend = "a lost fix for one tick: the first warning comes again",
      .legs = {{60, 72}},
      .edit = During(25000, 26000, [](DriveSample& sample) { sample.speed = 0; }),
      .cameras = {Placed{1010}},
      .setting = &Settings::WarningHold,
      .value = 5,
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
-                "25 hide info", "26 show progress", "26 show info", "26 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
-                "51 hide info"},
+     .device = FirstWarningAgain(25, 26),
      .mended = kOneApproach},
     {.legend = "a GPS jump 500 m ahead warns of a camera 800 m away",
      .legs = {{60, 72}},
@@ -254,24 +258,20 @@ const Problem kProblems[] = {
      .cameras = {Placed{1010}},
      .setting = &Settings::FixFilter,
      .value = 1,
-     .device = {"10 show progress", "10 show info", "10 sound Cam-speeding.wav", "11 hide progress",
-                "11 hide info", "21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 sound Cam-last.wav", "51 hide progress",
-                "51 hide info"},
+     .device = Timeline({Shown(10, "speeding"), Hidden(11), kOneApproach}),
      .mended = kOneApproach},
     {.legend = "a frozen fix keeps the screen of a camera long passed",
      .legs = {{70, 72}},
      .edit = During(22000, 65000,
                     [](DriveSample& sample) {
-                        MoveAlong(kLon, kLat, 0, 440, sample.longitude, sample.latitude);
+                        MoveAlong(test::kStartLon, test::kStartLat, 0, 440, sample.longitude,
+                                  sample.latitude);
                     }),
      .cameras = {Placed{1010}},
      .setting = &Settings::FixFilter,
      .value = 1,
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "65 hide progress",
-                "65 hide info"},
-     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav", "25 hide progress",
-                "25 hide info"}},
+     .device = Timeline({Shown(21), Hidden(65)}),
+     .mended = Timeline({Shown(21), Hidden(25)})},
     {.legend = "a camera watching the other carriageway is warned of",
      .legs = {{60, 72}},
      .cameras = {Placed{1010, 180}},
@@ -284,8 +284,7 @@ const Problem kProblems[] = {
      .cameras = {Placed{1010, 0, 60}},
      .setting = &Settings::DirectionalWarnings,
      .value = 1,
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
+     .device = Timeline({Shown(21), Sound(31, "speeding"), Hidden(41)}),
      .mended = {}},
     {.legend = "a camera watching the car's direction is warned of either way",
      .legs = {{60, 72}},
@@ -300,21 +299,16 @@ const Problem kProblems[] = {
      .setting = &Settings::WarnDuringDialogs,
      .value = 1,
      .during = DialogBetween(40500, 50500, true),
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
-     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info",
-                "41 sound Cam-last.wav"}},
+     .device = Timeline({Shown(21), Sound(31, "speeding"), Hidden(41)}),
+     .mended = Timeline({Shown(21), Sound(31, "speeding"), Hidden(41), Sound(41, "last")})},
     {.legend = "another dialog still stands detection down",
      .legs = {{60, 72}},
      .cameras = {Placed{1010}},
      .setting = &Settings::WarnDuringDialogs,
      .value = 1,
      .during = DialogBetween(40500, 50500, false),
-     .device = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"},
-     .mended = {"21 show progress", "21 show info", "21 sound Cam-first.wav",
-                "31 sound Cam-speeding.wav", "41 hide progress", "41 hide info"}},
+     .device = Timeline({Shown(21), Sound(31, "speeding"), Hidden(41)}),
+     .mended = Timeline({Shown(21), Sound(31, "speeding"), Hidden(41)})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Problems, DriverGradeScenario,
@@ -340,7 +334,7 @@ TEST(DriverGradeSection, GoesOnBehindARecordingDialogWithoutItsScreen) {
         OverlayType section = MakeType(u"Sec", 120);
         section.SpeedCamera = 0;
         section.SectionCamera = 1;
-        world.AddOverlay(section, {PoiOffset(kLon, kLat, 978, 30)});
+        world.AddOverlay(section, {PoiOffset(test::kStartLon, test::kStartLat, 978, 30)});
         world.settings.WarnDuringDialogs = problem.warnDuringDialogs;
         LeggedRoute route({{60, 100}}, nullptr);
         auto drive = world.Start(route);

@@ -3,22 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "geo.h"
 #include "nmea.h"
+#include "support/test_files.h"
 #include "track.h"
 
 namespace ks::navsim {
 namespace {
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/navsim/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << name;
-    return s.str();
+    return test::TestDataFile("navsim/" + name);
 }
 
 // Hand-made receiver logs, each showing one way a replay used to serve fixes the receiver never

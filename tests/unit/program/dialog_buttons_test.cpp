@@ -30,8 +30,10 @@
 #include "record/ui/poi_properties_dialog.h"
 #include "record/ui/recorded_pois_dialog.h"
 #include "support/app_fixture.h"
+#include "support/one_type_catalogue.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
+#include "support/settings_dialogs_setup.h"
 #include "ui/app_state.h"
 #include "ui/language_dialog.h"
 #include "ui/pic_button.h"
@@ -79,28 +81,14 @@ class DialogButtonsTest : public ::testing::Test {
     void SetUp() override {
         AppSettings() = Settings{};
         LoadSettings(AppSettings());
-        for (int id : {212, 213, 211, 216, 101, 219, 220, 221, 222, 218, 223, 214, 172}) {
-            files_.PutIcon(id);
-        }
-        RegisterPicButtonClass();
-        LoadLanguageModule(kLanguageEnglish, OwnTextModule());
-        RegisterSettingsDialogs();
+        test::SetUpSettingsDialogs(files_);
         RegisterRecordedPoisDialog();
         // Validate reaches no web service: the page's own checks come first.
         CurrentAccountService().openSession = [](const Settings&) { return 1; };
         CurrentAccountService().closeSession = [] {};
 
         Settings& s = AppSettings();
-        s.TypeCategories = ItemListCreate<TypeCategory>(50, 10);
-        s.Types = ItemListCreate<OverlayType>(500, 100);
-        s.Countries = ItemListCreate<Country>(25, 5);
-        ItemListAppend(s.TypeCategories, TypeCategory{1, u"Fixed cameras", 0});
-        OverlayType type{};
-        ResetOverlayType(type, kResetAllSettings);
-        type.ID = 7;
-        type.CategoryID = 1;
-        CopyCut(type.Name, u"Speed camera");
-        ItemListAppend(s.Types, type);
+        test::PutOneTypeCatalogue(s, u"Fixed cameras", u"Speed camera", false);
         CopyCut(s.MapFolder, u"\\Maps\\Here\\");
         files_.Root().Put(u"\\Maps\\Here\\Here.map", "map");
         ItemList<RecordedPoi>* log = ItemListCreate<RecordedPoi>(kRecordedPoiLogShape);

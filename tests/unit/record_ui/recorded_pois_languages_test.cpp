@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "data/catalogue.h"
@@ -22,8 +20,10 @@
 #include "record/ui/recorded_pois_dialog.h"
 #include "support/app_fixture.h"
 #include "support/language_texts.h"
+#include "support/one_type_catalogue.h"
 #include "support/pic_button_fit.h"
 #include "support/recording_message_boxes.h"
+#include "support/test_files.h"
 #include "ui/app_state.h"
 #include "ui/language_dialog.h"
 #include "ui/pic_button.h"
@@ -41,12 +41,7 @@ bool English(const Language& language) {
 
 // The module file as it is in the source tree, read apart from the program's text lookup.
 std::string ModuleBytes(const Language& language) {
-    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/../../resources/lang/" +
-                         Utf16ToUtf8(LanguageModuleFileName(language.id)),
-                     std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test::SourceLanguageModule(Utf16ToUtf8(LanguageModuleFileName(language.id)));
 }
 
 class RecordedPoisLanguagesTest : public ::testing::Test {
@@ -63,17 +58,7 @@ class RecordedPoisLanguagesTest : public ::testing::Test {
             }
         }
         RegisterPicButtonClass();
-        s.TypeCategories = ItemListCreate<TypeCategory>(50, 10);
-        s.Types = ItemListCreate<OverlayType>(500, 100);
-        s.Countries = ItemListCreate<Country>(25, 5);
-        ItemListAppend(s.TypeCategories, TypeCategory{1, u"Sections", 0});
-        OverlayType type{};
-        ResetOverlayType(type, kResetAllSettings);
-        type.ID = 7;
-        type.CategoryID = 1;
-        type.SectionCamera = 1;
-        CopyCut(type.Name, u"Average speed");
-        ItemListAppend(s.Types, type);
+        test::PutOneTypeCatalogue(s, u"Sections", u"Average speed", true);
     }
     void TearDown() override {
         UnregisterPicButtonClass();

@@ -24,8 +24,6 @@
 namespace ks {
 namespace {
 
-using test::kLanguages;
-using test::kScales;
 using test::Language;
 using test::Misfits;
 
@@ -63,14 +61,10 @@ TEST_F(RecordingLabelsFit, EveryRecordingButtonInEveryLanguage) {
          [&](QWidget*) { return std::make_unique<ConfirmDialog>(notice); }},
     };
     std::vector<std::string> misfits;
-    for (const Language& language : kLanguages) {
-        ReleaseLanguageModule();
-        ASSERT_EQ(LoadLanguageModule(language.id, OwnTextModule()), 1) << language.name;
-        for (int scale : kScales) {
-            ScreenScaleScope fixed(scale);
+    test::InEveryLanguageAndScale(
+        test::LoadBuiltModule, [&](const Language&, int, const std::string& where) {
             for (const Dialog& dialog : dialogs) {
-                const std::string at =
-                    std::string(language.name) + " x" + std::to_string(scale) + " " + dialog.name;
+                const std::string at = where + " " + dialog.name;
                 int buttons = 0;
                 ScriptedDialogRunner runner;
                 runner.Then([&](QDialog& d) {
@@ -83,11 +77,8 @@ TEST_F(RecordingLabelsFit, EveryRecordingButtonInEveryLanguage) {
                 EXPECT_EQ(runner.Pending(), 0) << at;
                 EXPECT_GT(buttons, 1) << at << ": no buttons to measure";
             }
-        }
-    }
-    for (const std::string& m : misfits) {
-        ADD_FAILURE() << m;
-    }
+        });
+    test::ReportMisfits(misfits);
 }
 
 }  // namespace

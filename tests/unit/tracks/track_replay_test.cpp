@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "geo.h"
 #include "gpx.h"
+#include "support/test_files.h"
 #include "track.h"
 
 namespace ks::track {
@@ -19,11 +18,7 @@ namespace {
 constexpr double kKmhPerMetrePerSecond = 3.6;
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/tracks/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << name;
-    return s.str();
+    return test::TestDataFile("tracks/" + name);
 }
 
 // km/h of a one-second leg east from lon to lon + 0.0002 at latitude 48, as the fixtures have.

@@ -4,24 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "geo.h"
 #include "gpx.h"
+#include "support/test_files.h"
 #include "track.h"
 
 namespace ks::track {
 namespace {
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(KERBSENTRY_TEST_DATA) + "/navsim/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_TRUE(in.good() || in.eof()) << name;
-    return s.str();
+    return test::TestDataFile("navsim/" + name);
 }
 
 constexpr double kDecember22At10 = 1797933600.0;  // 2026-12-22T10:00:00Z
