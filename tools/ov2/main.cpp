@@ -196,6 +196,16 @@ int WriteOverlay(const std::string& out) {
     return ks::Fail(kProgram, out, "cannot write: " + reason);
 }
 
+// "a, b or c (default a)" of the --format names.
+std::string FormatChoices(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "" : (i + 1 == names.size() ? " or " : ", ");
+        text += names[i];
+    }
+    return text + " (default " + names.front() + ")";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,11 +215,15 @@ int main(int argc, char** argv) {
     ks::AddDeviceRootOption(app, deviceRoot);
     app.require_subcommand(1);
     std::string file;
-    std::string formatName = "bare";
+    std::vector<std::string> formatNames;
+    for (const ks::ov2::FormatName& entry : ks::ov2::kFormatNames) {
+        formatNames.emplace_back(entry.name);
+    }
+    std::string formatName = formatNames.front();
     auto* dump = app.add_subcommand("dump", "the records, in file order");
-    dump->add_option("--format", formatName, "bare, text, csv, json or gpx (default bare)")
+    dump->add_option("--format", formatName, FormatChoices(formatNames))
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"bare", "text", "csv", "json", "gpx"}));
+        ->check(CLI::IsMember(formatNames));
     auto* count = app.add_subcommand("count", "the number of POIs");
     auto* bbox = app.add_subcommand("bbox", "MINLON MINLAT MAXLON MAXLAT in 1/100000 degree");
     for (CLI::App* command : {dump, count, bbox}) {

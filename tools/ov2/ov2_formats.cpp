@@ -775,14 +775,9 @@ bool OutBuffer::Flush() {
 }
 
 std::optional<Format> FormatNamed(std::string_view name) {
-    static const std::pair<std::string_view, Format> kFormats[] = {{"bare", Format::kBare},
-                                                                   {"text", Format::kText},
-                                                                   {"csv", Format::kCsv},
-                                                                   {"json", Format::kJson},
-                                                                   {"gpx", Format::kGpx}};
-    for (const auto& [n, f] : kFormats) {
-        if (n == name) {
-            return f;
+    for (const FormatName& entry : kFormatNames) {
+        if (entry.name == name) {
+            return entry.format;
         }
     }
     return std::nullopt;

@@ -19,6 +19,17 @@ namespace ks::ov2 {
 // in an extension element.
 enum class Format { kBare, kText, kCsv, kJson, kGpx };
 
+// Every form once, by the name --format takes; the first is the default.
+struct FormatName {
+    std::string_view name;
+    Format format;
+};
+inline constexpr FormatName kFormatNames[] = {{"bare", Format::kBare},
+                                              {"text", Format::kText},
+                                              {"csv", Format::kCsv},
+                                              {"json", Format::kJson},
+                                              {"gpx", Format::kGpx}};
+
 std::optional<Format> FormatNamed(std::string_view name);
 
 // The namespace of the GPX extension element that holds a waypoint's direction.
