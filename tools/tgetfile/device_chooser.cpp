@@ -82,21 +82,47 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
                           ? owner->screen()
                           : QGuiApplication::primaryScreen();
     const int scale = ScaleOf(screen);
+    SetUpLook(scale);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(MakeTitleStrip(title, scale));
+    auto* layout = new QVBoxLayout;
+    const int margin = kMarginPixels * scale;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(margin);
+    outer->addLayout(layout, 1);
+    path_ = new QLabel(this);
+    path_->setObjectName(QStringLiteral("folder"));
+    path_->setTextFormat(Qt::PlainText);
+    layout->addWidget(path_);
+    AddFileList(layout, scale);
+    AddFilterChoice(layout, filterIndex, scale);
+    AddButtons(layout, scale);
+    OpenAt(folder, current);
+
+    // The whole screen, as the handheld's dialogs are.
+    if (screen != nullptr) {
+        setGeometry(screen->availableGeometry());
+    }
+    setWindowFlag(Qt::FramelessWindowHint, true);
+}
+
+// The program's text size, white below a blue title strip, as every screen of the program.
+void DeviceChooser::SetUpLook(int scale) {
     QFont font = QGuiApplication::font();
     font.setPixelSize(kTextPixels * scale);
     setFont(font);
-
-    // White below a blue title strip, as every screen of the program.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::white);
     colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
     setAutoFillBackground(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+}
+
+QLabel* DeviceChooser::MakeTitleStrip(const QString& title, int scale) {
     auto* heading = new QLabel(title, this);
-    QFont bold = font;
+    QFont bold = font();
     bold.setBold(true);
     heading->setFont(bold);
     heading->setObjectName(QStringLiteral("title"));
@@ -108,17 +134,10 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
     heading->setPalette(strip);
     heading->setFixedHeight(kStripPixels * scale);
     heading->setContentsMargins(4 * scale, 0, 0, 0);
-    outer->addWidget(heading);
-    auto* layout = new QVBoxLayout;
-    const int margin = kMarginPixels * scale;
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(margin);
-    outer->addLayout(layout, 1);
-    path_ = new QLabel(this);
-    path_->setObjectName(QStringLiteral("folder"));
-    path_->setTextFormat(Qt::PlainText);
-    layout->addWidget(path_);
+    return heading;
+}
 
+void DeviceChooser::AddFileList(QVBoxLayout* layout, int scale) {
     rows_ = new QListWidget(this);
     rows_->setObjectName(QStringLiteral("files"));
     rows_->setIconSize(QSize(kRowPixels * scale * 2 / 3, kRowPixels * scale * 2 / 3));
@@ -126,30 +145,40 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
     rows_->setStyleSheet(
         QStringLiteral("QListWidget::item { min-height: %1px; }").arg(kRowPixels * scale));
     layout->addWidget(rows_, 1);
+    connect(rows_, &QListWidget::itemActivated, this, &DeviceChooser::OnActivated);
+    connect(rows_, &QListWidget::itemClicked, this, &DeviceChooser::OnActivated);
+    connect(rows_, &QListWidget::currentItemChanged, this, [this] { UpdateButtons(); });
+}
 
-    if (filters_.size() > 1) {
-        filterBox_ = new QComboBox(this);
-        filterBox_->setObjectName(QStringLiteral("filter"));
-        filterBox_->setMinimumHeight(kButtonPixels * scale);
-        for (const ChooserFilter& f : filters_) {
-            filterBox_->addItem(f.name);
-        }
-        layout->addWidget(filterBox_);
-    } else if (filters_.size() == 1) {
+// A choice of the filters when there are several, the name of the one otherwise;
+// filterIndex counts from 1.
+void DeviceChooser::AddFilterChoice(QVBoxLayout* layout, int filterIndex, int scale) {
+    filter_ =
+        filterIndex >= 1 && filterIndex <= static_cast<int>(filters_.size()) ? filterIndex - 1 : 0;
+    if (filters_.size() == 1) {
         auto* name = new QLabel(filters_.front().name, this);
         name->setObjectName(QStringLiteral("filter"));
         layout->addWidget(name);
+        return;
     }
-    filter_ =
-        filterIndex >= 1 && filterIndex <= static_cast<int>(filters_.size()) ? filterIndex - 1 : 0;
-    if (filterBox_ != nullptr) {
-        filterBox_->setCurrentIndex(filter_);
-        connect(filterBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
-            filter_ = index;
-            Fill();
-        });
+    if (filters_.empty()) {
+        return;
     }
+    filterBox_ = new QComboBox(this);
+    filterBox_->setObjectName(QStringLiteral("filter"));
+    filterBox_->setMinimumHeight(kButtonPixels * scale);
+    for (const ChooserFilter& f : filters_) {
+        filterBox_->addItem(f.name);
+    }
+    layout->addWidget(filterBox_);
+    filterBox_->setCurrentIndex(filter_);
+    connect(filterBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        filter_ = index;
+        Fill();
+    });
+}
 
+void DeviceChooser::AddButtons(QVBoxLayout* layout, int scale) {
     auto* buttons = new QHBoxLayout;
     up_ = MakeButton(this, "up", TextOf(kUpText), scale);
     ok_ = MakeButton(this, "ok", TextOf(kOkText), scale);
@@ -162,17 +191,17 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
     connect(up_, &QPushButton::clicked, this, &DeviceChooser::Up);
     connect(ok_, &QPushButton::clicked, this, &DeviceChooser::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(rows_, &QListWidget::itemActivated, this, &DeviceChooser::OnActivated);
-    connect(rows_, &QListWidget::itemClicked, this, &DeviceChooser::OnActivated);
-    connect(rows_, &QListWidget::currentItemChanged, this, [this] { UpdateButtons(); });
+}
 
+// Lists the folder (the device's root when it cannot be listed), the current file selected
+// when it lies there.
+void DeviceChooser::OpenAt(const QString& folder, const QString& current) {
     folder_ = NormalDeviceFolder(folder);
     std::vector<DeviceEntry> probe;
     if (!list_(folder_, probe)) {
         folder_ = kDeviceRoot;
     }
     Fill();
-    // The current file is selected when it lies in the folder the chooser opens in.
     const QString currentName = current.section(QLatin1Char('\\'), -1);
     if (!currentName.isEmpty()) {
         const auto found = rows_->findItems(currentName, Qt::MatchFixedString);
@@ -184,12 +213,6 @@ DeviceChooser::DeviceChooser(QWidget* owner, ListFolder list, const QString& tit
         }
     }
     UpdateButtons();
-
-    // The whole screen, as the handheld's dialogs are.
-    if (screen != nullptr) {
-        setGeometry(screen->availableGeometry());
-    }
-    setWindowFlag(Qt::FramelessWindowHint, true);
 }
 
 void DeviceChooser::Fill() {

@@ -15,6 +15,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tgetfile {
 
@@ -50,6 +51,12 @@ class DeviceChooser final : public QDialog {
     void Up();
 
   private:
+    void SetUpLook(int scale);
+    QLabel* MakeTitleStrip(const QString& title, int scale);
+    void AddFileList(QVBoxLayout* layout, int scale);
+    void AddFilterChoice(QVBoxLayout* layout, int filterIndex, int scale);
+    void AddButtons(QVBoxLayout* layout, int scale);
+    void OpenAt(const QString& folder, const QString& current);
     void Fill();
     void OnActivated(QListWidgetItem* item);
     void OnOk();
