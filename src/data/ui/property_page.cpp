@@ -1,8 +1,11 @@
 #include "data/ui/property_page.h"
 
 #include <QLineEdit>
+#include <string>
 
 #include "data/catalogue.h"
+#include "data/language_module.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "data/ui/overlay_settings_state.h"
 #include "platform/sound.h"
@@ -11,8 +14,13 @@
 namespace ks {
 namespace {
 
-// "WAV Files" for "*.wav", as the chooser's filter pairs are written.
-constexpr char16_t kSoundFilter[] = u"WAV Files\0*.wav\0";
+// The chooser's filter pairs: "WAV Files", then its pattern, each ending in a zero, and a zero
+// after the last pair.
+std::u16string SoundFilter() {
+    std::u16string filter(LoadText(kTextWavFiles));
+    filter.append(u"\0*.wav\0", 7);
+    return filter;  // c_str() puts the closing zero
+}
 
 }  // namespace
 
@@ -32,7 +40,8 @@ void PropertyPage::ChooseSound(QLineEdit* field) {
     }
     char16_t file[kSoundPathChars] = {};
     CopyCut(file, field->text().toStdU16String());
-    if (choose(window(), kSoundFilter, file) == 0) {
+    const std::u16string filter = SoundFilter();
+    if (choose(window(), filter.c_str(), file) == 0) {
         return;
     }
     const std::u16string chosen(FieldView(file));
