@@ -10,6 +10,7 @@
 #include "data/ui/overlay_settings_state.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 namespace {
@@ -30,7 +31,7 @@ PropertyPage::PropertyPage(QWidget* parent, int templateId)
 }
 
 void PropertyPage::TakeTexts() {
-    ApplyTemplateTexts(this, templateId_);
+    ApplyModuleControlTexts(*this, templateId_);
 }
 
 void PropertyPage::ChooseSound(QLineEdit* field) {
