@@ -58,7 +58,7 @@ constexpr int kIconBack = 172;
 constexpr int kIconDriverAids = 223;
 
 std::u16string CaptionOfProgram() {
-    return std::u16string(LoadShortText(1));
+    return std::u16string(LoadShortText(kTextProgramName));
 }
 
 std::u16string TextOfButton(QWidget* dialog, int id) {

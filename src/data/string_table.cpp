@@ -288,7 +288,6 @@ constexpr bool DialogsSorted() {
     return true;
 }
 
-static_assert(StringsSorted(), "the string table must stay sorted by id");
 constexpr bool ShortTextsSorted() {
     for (std::size_t i = 1; i < std::size(kShortTexts); ++i) {
         if (kShortTexts[i - 1] >= kShortTexts[i]) {
@@ -298,6 +297,7 @@ constexpr bool ShortTextsSorted() {
     return true;
 }
 
+static_assert(StringsSorted(), "the string table must stay sorted by id");
 static_assert(ShortTextsSorted(), "the short texts must stay sorted: they are binary-searched");
 static_assert(DialogsSorted(), "the dialog texts must stay sorted by template and control");
 
