@@ -5,6 +5,7 @@
 
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "detect/poi_set.h"
 #include "platform/text.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kWidthDlu = 170;
 constexpr int kHeightDlu = 120;
-constexpr int kTextProgramName = 1;
-constexpr int kTextMonitoring = 106;
 
 }  // namespace
 
@@ -49,7 +48,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     QLabel* count = MakeLabel(client, kAboutPoiCountText, 0, 0, 1, 1);
     count->setWordWrap(true);
     count->setText(QString::fromStdU16String(
-        FormatText(LoadText(kTextMonitoring), {static_cast<long>(PoiCount())})));
+        FormatText(LoadText(kTextMonitoringCount), {static_cast<long>(PoiCount())})));
     place(count, 2);
     QLabel* line = MakeLabel(client, dialog_item::kAboutLine, 0, 0, 1, 1);
     line->setWordWrap(true);

@@ -6,17 +6,13 @@
 
 #include "data/language_module.h"
 #include "data/settings.h"
+#include "data/text_ids.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/ui/qt_message_boxes.h"
 
 namespace ks {
 namespace {
-
-constexpr int kTextOk = 253;
-constexpr int kTextCancel = 129;
-constexpr int kTextYes = 156;
-constexpr int kTextNo = 157;
 
 struct LocaleLanguage {
     std::string_view code;

@@ -6,6 +6,7 @@
 
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "platform/message_box.h"
 #include "platform/ui/bold_font.h"
 #include "platform/ui/dialog_font.h"
@@ -151,8 +152,8 @@ void Disclaimer::OnCommand(int id, int /*code*/) {
         return;
     }
     const QString reminder = OwnText(kReminderItem);
-    ShowMessageBox(static_cast<WindowHandle>(winId()), reminder.toStdU16String(), LoadShortText(1),
-                   kMbOk | kMbIconWarning);
+    ShowMessageBox(static_cast<WindowHandle>(winId()), reminder.toStdU16String(),
+                   LoadShortText(kTextProgramName), kMbOk | kMbIconWarning);
 }
 
 int RunDisclaimer() {

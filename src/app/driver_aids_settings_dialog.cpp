@@ -9,6 +9,7 @@
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "ui/app_state.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 116;
-constexpr int kTextOff = 251;
 
 void FillHold(QComboBox* combo, std::int32_t stored) {
     for (std::int32_t seconds : kWarningHoldChoices) {

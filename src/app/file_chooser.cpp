@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/language_module.h"
+#include "data/text_ids.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "ui/app_state.h"
@@ -17,11 +18,6 @@ namespace {
 
 void* g_library = nullptr;
 char16_t g_folder[kChooserFolderChars] = u"\\";
-
-constexpr int kTextSelectFile = 255;
-constexpr int kTextUp = 254;
-constexpr int kTextOk = 253;
-constexpr int kTextCancel = 129;
 
 // The names under which the library looks for its button texts on the application.
 constexpr char kUpTextProperty[] = "chooserUpText";

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "ui/app_state.h"
 
@@ -29,8 +30,11 @@ constexpr Choice kIntervals[] = {
 
 // The device's four application buttons, by their virtual key codes.
 constexpr Choice kRecordingButtons[] = {
-    {nullptr, 107, 0},   {nullptr, 125, 193}, {nullptr, 126, 194},
-    {nullptr, 127, 195}, {nullptr, 128, 196},
+    {nullptr, kTextNone, 0},
+    {nullptr, kTextStartMenuButton, 193},
+    {nullptr, kTextContactsButton, 194},
+    {nullptr, kTextCalendarButton, 195},
+    {nullptr, kTextNotesButton, 196},
 };
 
 template <std::size_t N>

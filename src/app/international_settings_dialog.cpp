@@ -6,6 +6,7 @@
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "ui/app_state.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 100;
-constexpr int kTextKilometers = 121;
-constexpr int kTextMiles = 122;
 
 struct LanguageChoice {
     const char16_t* name;  // each in its own language, whatever the module in use

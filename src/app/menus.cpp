@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data/language_module.h"
+#include "data/text_ids.h"
 #include "detect/drive_events.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -47,22 +48,6 @@ constexpr int kVersionTextPixels = 11;
 constexpr int kMenuFlagsReopened = kShidifDoneButton | kShidifSipDown | kShidifFullScreenNoMenuBar;
 constexpr int kMenuFlags = kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;
 
-constexpr int kTextNavigate = 194;
-constexpr int kTextRecordedPois = 195;
-constexpr int kTextSynchronize = 196;
-constexpr int kTextSettings = 197;
-constexpr int kTextAbout = 198;
-constexpr int kTextExit = 154;
-constexpr int kTextBack = 136;
-constexpr int kTextGeneral = 199;
-constexpr int kTextInternational = 200;
-constexpr int kTextOverlay = 201;
-constexpr int kTextInternet = 202;
-constexpr int kTextSynchronization = 203;
-constexpr int kTextMapUnknown = 204;
-constexpr int kTextDriverAids = 250;
-constexpr int kCaptionError = 115;
-
 constexpr int kIconNavigate = 212;
 constexpr int kIconRecordedPois = 213;
 constexpr int kIconSynchronize = 211;
@@ -73,7 +58,7 @@ constexpr int kIconBack = 172;
 constexpr int kIconDriverAids = 223;
 
 std::u16string CaptionOfProgram() {
-    return std::u16string(LoadShortText(1));
+    return std::u16string(LoadShortText(kTextProgramName));
 }
 
 std::u16string TextOfButton(QWidget* dialog, int id) {
@@ -211,8 +196,8 @@ void MainMenu::OnCommand(int id, int code) {
         case kSynchronizeButton:
             if (AppSettings().MapFolder[0] == 0) {
                 const std::u16string text(LoadText(kTextMapUnknown));
-                ShowMessageBox(static_cast<WindowHandle>(winId()), text,
-                               LoadShortText(kCaptionError), kMbOk | kMbIconWarning);
+                ShowMessageBox(static_cast<WindowHandle>(winId()), text, LoadShortText(kTextError),
+                               kMbOk | kMbIconWarning);
             } else {
                 RunSynchronizeDialog(this, AppSettings(), g_reopened, SharedVersionText());
             }
@@ -240,11 +225,11 @@ SettingsMenu::SettingsMenu(QWidget* parent)
     ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
     // Back keeps its place of the device's menu; the driver aids come in the row below.
     const ButtonSpec buttons[] = {
-        {kGeneralSettingsButton, 219, kTextGeneral},
-        {kInternationalSettingsButton, 220, kTextInternational},
-        {kOverlaySettingsButton, 221, kTextOverlay},
-        {kInternetSettingsButton, 222, kTextInternet},
-        {kSynchronizationSettingsButton, 218, kTextSynchronization},
+        {kGeneralSettingsButton, 219, kTextGeneralSettings},
+        {kInternationalSettingsButton, 220, kTextInternationalSettings},
+        {kOverlaySettingsButton, 221, kTextOverlaySettings},
+        {kInternetSettingsButton, 222, kTextInternetSettings},
+        {kSynchronizationSettingsButton, 218, kTextSynchronizationSettings},
         {kSettingsBackButton, kIconBack, kTextBack},
         {kDriverAidsButton, kIconDriverAids, kTextDriverAids},
     };
@@ -253,11 +238,11 @@ SettingsMenu::SettingsMenu(QWidget* parent)
 }
 
 void SettingsMenu::Reload() {
-    SetText(kGeneralSettingsButton, kTextGeneral);
-    SetText(kInternationalSettingsButton, kTextInternational);
-    SetText(kOverlaySettingsButton, kTextOverlay);
-    SetText(kInternetSettingsButton, kTextInternet);
-    SetText(kSynchronizationSettingsButton, kTextSynchronization);
+    SetText(kGeneralSettingsButton, kTextGeneralSettings);
+    SetText(kInternationalSettingsButton, kTextInternationalSettings);
+    SetText(kOverlaySettingsButton, kTextOverlaySettings);
+    SetText(kInternetSettingsButton, kTextInternetSettings);
+    SetText(kSynchronizationSettingsButton, kTextSynchronizationSettings);
     SetText(kSettingsBackButton, kTextBack);
     SetText(kDriverAidsButton, kTextDriverAids);
     SetEnabled(this, kSynchronizationSettingsButton, EMailAddressEmpty());

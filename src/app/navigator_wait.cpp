@@ -10,6 +10,7 @@
 
 #include "data/language_module.h"
 #include "data/settings.h"
+#include "data/text_ids.h"
 #include "navlink/nav_presence.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_font.h"
@@ -22,11 +23,8 @@ namespace {
 
 constexpr int kCheckPeriodMs = 500;
 constexpr int kMarginPixels = 8;
-constexpr int kTextProgramName = 1;
 constexpr int kBorderPixels = 1;
 const QColor kBorderColour(28, 58, 110);
-
-constexpr int kTextWaiting = 252;
 
 }  // namespace
 
@@ -34,7 +32,7 @@ constexpr int kTextWaiting = 252;
 QString NavigatorWaitText() {
     const std::u16string_view title = FieldView(AppSettings().NavigatorWindowTitle);
     const std::u16string_view name = title.empty() ? kNavigatorWindowTitle : title;
-    const std::u16string format(LoadText(kTextWaiting));
+    const std::u16string format(LoadText(kTextWaitingForNavigator));
     return QString::fromStdU16String(FormatText(format, {name, name}));
 }
 

@@ -18,6 +18,7 @@
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "detect/poi_set.h"
 #include "navlink/nav_presence.h"
 #include "navlink/nav_requests.h"
@@ -302,7 +303,7 @@ int StartUpAlone(const StartOptions& options) {
 int StartUp(const StartOptions& options) {
     InstallTouchStyle();
     // The program's own string 1 names the main window's class and its title alike.
-    const char16_t* own = EnglishText(1);
+    const char16_t* own = EnglishText(kTextProgramName);
     CopyCut(g_title, own != nullptr ? own : u"Kerbsentry");
     TraceStep("begin");
 

@@ -6,6 +6,7 @@
 #include "data/language_module.h"
 #include "data/store_failures.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -20,10 +21,6 @@ constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 120;
 constexpr unsigned kShellFlags =
     kShidifDoneButton | kShidifSizeDialogFullScreen;  // input panel may stay up
-constexpr int kTextValidated = 170;
-constexpr int kTextNoConnection = 172;
-constexpr int kCaptionSynchronization = 183;
-constexpr int kTextEnterAccount = 184;
 constexpr int kServiceInformation = 1;
 
 // The service reads at most this much of an address typed into the field.
@@ -32,7 +29,7 @@ constexpr int kEMailAddressRead = 255;
 void Box(QWidget* owner, int text, unsigned flags) {
     const std::u16string body(LoadText(text));
     ShowMessageBox(static_cast<WindowHandle>(owner->winId()), body,
-                   LoadShortText(kCaptionSynchronization), flags);
+                   LoadShortText(kTextSynchronization), flags);
 }
 
 }  // namespace
@@ -73,7 +70,7 @@ void SyncSettingsDialog::Validate() {
     AccountService& service = CurrentAccountService();
     Settings& settings = AppSettings();
     if (!service.openSession || service.openSession(settings) == 0) {
-        Box(this, kTextNoConnection, kMbOk | kMbIconError);
+        Box(this, kTextCannotConnect, kMbOk | kMbIconError);
         return;
     }
     auto close = [&service] {
@@ -85,7 +82,7 @@ void SyncSettingsDialog::Validate() {
     const std::u16string securityCode =
         code_->text().left(kSecurityCodeMaxEntered).toStdU16String();
     if (eMail.empty() || securityCode.empty()) {
-        Box(this, kTextEnterAccount, kMbOk | kMbIconWarning);
+        Box(this, kTextEnterCredentials, kMbOk | kMbIconWarning);
         close();
         return;
     }
@@ -97,7 +94,7 @@ void SyncSettingsDialog::Validate() {
     if (result != 0 && result != kServiceInformation) {
         windows.SetCursor(before);
         if (service.showMessage) {
-            service.showMessage(this, result, LoadShortText(kCaptionSynchronization));
+            service.showMessage(this, result, LoadShortText(kTextSynchronization));
         }
         close();
         return;
@@ -107,7 +104,7 @@ void SyncSettingsDialog::Validate() {
     }
     windows.SetCursor(before);
     if (result == kServiceInformation && service.showMessage) {
-        service.showMessage(this, result, LoadShortText(kCaptionSynchronization));
+        service.showMessage(this, result, LoadShortText(kTextSynchronization));
     }
     // Accepted but not kept (a full device) is not validated: the stored account stays.
     if (SaveCredentials(eMail.c_str(), securityCode.c_str()) != kRegOk) {

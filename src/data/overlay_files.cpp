@@ -251,7 +251,7 @@ int ReadOverlayPois(std::u16string_view folder, std::u16string_view name, std::i
     BeginBufferedRead(nullptr, 0);
     if (damaged) {
         std::u16string text = FormatText(LoadText(kTextOverlayDamaged), {name});
-        ShowMessageBox(0, text, LoadShortText(kShortTextError), kMbOk | kMbIconWarning);
+        ShowMessageBox(0, text, LoadShortText(kTextError), kMbOk | kMbIconWarning);
     }
     return ItemListCount(list);
 }

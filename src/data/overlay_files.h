@@ -12,6 +12,7 @@
 
 #include "data/poi.h"
 #include "data/poi_direction.h"
+#include "data/text_ids.h"
 #include "platform/item_list.h"
 
 namespace ks {
@@ -31,10 +32,6 @@ inline constexpr std::u16string_view kOverlayExtension = u".ov2";
 inline constexpr std::u16string_view kOverlayImageExtension = u".bmp";
 inline constexpr std::u16string_view kOwnFilesFolderName = u"Kerbsentry Files";
 inline constexpr std::u16string_view kRewriteSuffix = u".new";
-
-// Message string numbers.
-inline constexpr int kTextOverlayDamaged = 182;  // "Overlay '%s' contains data ..."
-inline constexpr int kShortTextError = 115;
 
 // folder + "\" (unless empty or already ending with one) + name.
 [[nodiscard]] std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/text_ids.h"
 #include "platform/item_list.h"
 
 namespace ks {
@@ -44,8 +45,6 @@ inline constexpr int kFirstOverlayImage = 2;
 inline constexpr int kNoCheckBox = 0;
 inline constexpr int kUnchecked = 1;
 inline constexpr int kChecked = 2;
-
-inline constexpr int kTextNotSynchronized = 167;
 
 struct OverlayTreeItem {
     std::uint32_t param = 0;

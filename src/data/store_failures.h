@@ -5,10 +5,9 @@
 
 #include <string_view>
 
-namespace ks {
+#include "data/text_ids.h"
 
-// The message when what the user asked for could not be stored (a full device, most often).
-inline constexpr int kTextNotStored = 240;
+namespace ks {
 
 // what names the write ("catalogue", "last used map"); result is the registry's.
 using StoreFailureSink = void (*)(std::string_view what, long result);

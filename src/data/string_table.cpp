@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/text_ids.h"
+
 namespace ks {
 namespace {
 
@@ -118,6 +120,7 @@ constexpr StringTableEntry kEnglish[] = {
     {253, u"OK"},
     {254, u"Up"},
     {255, u"Select file"},
+    {256, u"WAV Files"},
 };
 
 // Sorted by template, then control.
@@ -255,8 +258,12 @@ constexpr DialogTextEntry kEnglishDialogs[] = {
 };
 
 // Captions of message boxes and dialogs, and the titles of the property pages.
-constexpr int kShortTexts[] = {1,   108, 109, 110, 111, 115, 123, 124,
-                               137, 138, 146, 153, 183, 187, 188, 191};
+constexpr int kShortTexts[] = {
+    kTextProgramName,     kTextDetection,     kTextFirstWarning, kTextSpeedWarning,
+    kTextLastWarning,     kTextError,         kTextKmh,          kTextMph,
+    kTextPoiType,         kTextPoiSpeedLimit, kTextPoiDelete,    kTextChangeProperties,
+    kTextSynchronization, kTextSynchronizing, kTextRefreshing,   kTextSectionWarnings,
+};
 
 constexpr bool StringsSorted() {
     for (std::size_t i = 1; i < std::size(kEnglish); ++i) {
@@ -281,7 +288,17 @@ constexpr bool DialogsSorted() {
     return true;
 }
 
+constexpr bool ShortTextsSorted() {
+    for (std::size_t i = 1; i < std::size(kShortTexts); ++i) {
+        if (kShortTexts[i - 1] >= kShortTexts[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static_assert(StringsSorted(), "the string table must stay sorted by id");
+static_assert(ShortTextsSorted(), "the short texts must stay sorted: they are binary-searched");
 static_assert(DialogsSorted(), "the dialog texts must stay sorted by template and control");
 
 }  // namespace

@@ -5,14 +5,11 @@
 #include <cstdint>
 
 #include "data/settings.h"
+#include "data/text_ids.h"
 #include "record/record_poi.h"
 #include "record/recording_dialogs.h"
 
 namespace ks {
-
-inline constexpr int kTextNoPoiNear = 145;
-inline constexpr int kTextPoiDelete = 146;
-inline constexpr int kTextDeleteFromOverlay = 155;
 
 // longitude and latitude in 1/100000 degree.
 RecordingResult RemoveFalsePoi(RecordingDialogs& dialogs, Settings& settings,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/text_ids.h"
 #include "platform/message_box.h"
 #include "sync/internet_session.h"
 
@@ -29,8 +30,6 @@ inline constexpr char16_t kServiceAddressValue[] = u"ServiceAddress";
 // besides (InternetLimits).
 inline constexpr char16_t kSyncTimeLimitValue[] = u"SyncTimeLimit";
 inline constexpr std::uint32_t kDefaultSyncTimeLimitSeconds = 15 * 60;
-// The reason given when the job's time ran out: "%d" its seconds.
-inline constexpr int kTextSyncTookTooLong = 241;
 
 // Results of FetchServicePath (the same numbers as the service requests').
 inline constexpr int kFetchNoConnection = -3;

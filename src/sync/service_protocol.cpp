@@ -16,12 +16,15 @@
 namespace ks {
 
 const ServiceErrorName kServiceErrorNames[] = {
-    {"OffLine", -5, 190},         {"WrongVersion", -6, 192},      {"NoLogin", -7, 193},
-    {"WrongLogin", -8, 171},      {"NoDatabase", -9, 181},        {"NoEMailAddress", -10, 174},
-    {"NoSecurityCode", -11, 186}, {"WrongCredentials", -12, 175}, {"NoAccount", -13, 176},
-    {"WrongAccount", -14, 177},   {"NoCountry", -15, 178},        {"WrongCountry", -16, 179},
-    {"NoType", -17, 178},         {"WrongType", -18, 179},        {"NoLongitude", -19, 178},
-    {"NoLatitude", -20, 178},     {"NoFile", -21, 180},           {"NoLocations", -21, 180},
+    {"OffLine", -5, kTextServiceOffline},         {"WrongVersion", -6, kTextVersionTooOld},
+    {"NoLogin", -7, kTextCookiesRefused},         {"WrongLogin", -8, kTextTooManyLogins},
+    {"NoDatabase", -9, kTextUnknownError},        {"NoEMailAddress", -10, kTextNoEMailAddress},
+    {"NoSecurityCode", -11, kTextNoSecurityCode}, {"WrongCredentials", -12, kTextWrongCredentials},
+    {"NoAccount", -13, kTextAccountUnconfirmed},  {"WrongAccount", -14, kTextAccountDisabled},
+    {"NoCountry", -15, kTextTooFewParameters},    {"WrongCountry", -16, kTextWrongParameters},
+    {"NoType", -17, kTextTooFewParameters},       {"WrongType", -18, kTextWrongParameters},
+    {"NoLongitude", -19, kTextTooFewParameters},  {"NoLatitude", -20, kTextTooFewParameters},
+    {"NoFile", -21, kTextNoPoisAvailable},        {"NoLocations", -21, kTextNoPoisAvailable},
 };
 const std::size_t kServiceErrorNameCount = std::size(kServiceErrorNames);
 
@@ -38,8 +41,8 @@ constexpr OtherCode kOtherCodes[] = {
     {kServiceOk, kTextUnknownError},
     {kServiceUnexpectedReply, kTextUnknownError},
     {kServiceNoConnection, kTextCannotConnect},
-    {kServiceEmptyReply, 173},
-    {kServiceProxyAuthFailed, 189},
+    {kServiceEmptyReply, kTextNoResponse},
+    {kServiceProxyAuthFailed, kTextProxyRefused},
 };
 
 bool EqualsNoCaseAscii(const char* a, const char* b) {

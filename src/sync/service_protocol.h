@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/text_ids.h"
 #include "platform/message_box.h"
 
 namespace ks {
@@ -22,15 +23,6 @@ inline constexpr int kServiceNoPois = -21;  // "NoFile", "NoLocations"
 inline constexpr int kServiceProxyAuthFailed = -22;
 
 inline constexpr int kInfoTextChars = 1024;
-
-// Message strings and captions.
-inline constexpr int kTextValidated = 170;
-inline constexpr int kTextCannotConnect = 172;
-inline constexpr int kTextUnknownError = 181;
-inline constexpr int kTextSynchronization = 183;
-inline constexpr int kTextEnterCredentials = 184;
-inline constexpr int kTextSelectCountry = 185;
-inline constexpr int kTextError = 115;
 
 struct ServiceErrorName {
     const char* name;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "data/overlay_tree.h"
+#include "data/text_ids.h"
 #include "platform/message_box.h"
 #include "sync/service_requests.h"
 
@@ -19,17 +20,6 @@ class SyncProgress : public ProgressBar {
   public:
     virtual void SetStatusText(std::u16string_view text) = 0;
 };
-
-// Status strings.
-inline constexpr int kTextUploading = 158;
-inline constexpr int kTextDownloadingOverlay = 159;  // "%s": the overlay's name
-inline constexpr int kTextReceivingCountries = 160;
-inline constexpr int kTextReceivingCategories = 161;
-inline constexpr int kTextReceivingTypes = 162;
-inline constexpr int kTextMerging = 163;
-inline constexpr int kTextReceivingImages = 164;
-inline constexpr int kTextConnecting = 165;
-inline constexpr int kTextLoggingOn = 166;
 
 // Log on, the three lists, missing images, the merge; on 0 the new lists replace those of
 // settings. The result code of the last request (-2 when no session opened); messages shown.

@@ -29,6 +29,20 @@ void SetWidgetText(QWidget* widget, const char16_t* text) {
     }
 }
 
+// Every control named by a control id, the caption's id aside.
+void ApplyControlTexts(QWidget& widget, const DialogTexts& texts) {
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        bool numeric = false;
+        const int id = child->objectName().toInt(&numeric);
+        if (!numeric || id == kDialogCaption) {
+            continue;
+        }
+        if (const char16_t* text = DialogText(texts, id)) {
+            SetWidgetText(child, text);
+        }
+    }
+}
+
 }  // namespace
 
 void RegisterDialogFactory(int templateId, DialogFactory factory) {
@@ -48,15 +62,20 @@ void ApplyDialogTexts(QDialog& dialog, const DialogTexts& texts) {
     if (const char16_t* caption = DialogText(texts, kDialogCaption)) {
         dialog.setWindowTitle(QString::fromUtf16(caption));
     }
-    for (QWidget* child : dialog.findChildren<QWidget*>()) {
-        bool numeric = false;
-        const int id = child->objectName().toInt(&numeric);
-        if (!numeric || id == kDialogCaption) {
-            continue;
-        }
-        if (const char16_t* text = DialogText(texts, id)) {
-            SetWidgetText(child, text);
-        }
+    ApplyControlTexts(dialog, texts);
+}
+
+void ApplyModuleTexts(QDialog& dialog, int templateId) {
+    DialogTexts texts;
+    if (FindLanguageDialog(templateId, texts)) {
+        ApplyDialogTexts(dialog, texts);
+    }
+}
+
+void ApplyModuleControlTexts(QWidget& part, int templateId) {
+    DialogTexts texts;
+    if (FindLanguageDialog(templateId, texts)) {
+        ApplyControlTexts(part, texts);
     }
 }
 

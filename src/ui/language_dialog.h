@@ -20,6 +20,12 @@ const DialogFactory* FindDialogFactory(int templateId);
 
 // Puts the texts of dialog (caption and every control named by a control id) on it.
 void ApplyDialogTexts(QDialog& dialog, const DialogTexts& texts);
+// The same with the texts of template templateId from LanguageModule(); a template the module
+// lacks leaves the dialog as it was.
+void ApplyModuleTexts(QDialog& dialog, int templateId);
+// The controls' texts alone, for a part of a dialog (a property page) whose caption the
+// dialog around it shows.
+void ApplyModuleControlTexts(QWidget& part, int templateId);
 
 // Runs dialog templateId from LanguageModule() with parent: its end code, or -1 when the
 // module lacks the template or no factory makes it.

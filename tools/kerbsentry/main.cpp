@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "command_line.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data_folder.h"
 #include "detect/drive_events.h"
 #include "detect/section_monitor.h"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
     }
 
     // The main window's class on X11 is the application's name.
-    const char16_t* name = ks::EnglishText(1);
+    const char16_t* name = ks::EnglishText(ks::kTextProgramName);
     QApplication::setApplicationName(QString::fromUtf16(name != nullptr ? name : u"Kerbsentry"));
     QApplication::setApplicationVersion(KERBSENTRY_VERSION_TEXT);
     std::vector<char*> qtArgv = QtArguments(line);

@@ -13,6 +13,7 @@
 #include "data/overlay_tree.h"
 #include "data/settings.h"
 #include "data/store_failures.h"
+#include "data/text_ids.h"
 #include "data_folder.h"
 #include "platform/device_fs.h"
 #include "platform/registry.h"
@@ -30,7 +31,6 @@ namespace {
 using ks::kExitDone;
 using ks::kExitFailed;
 using ks::kExitUsage;
-constexpr int kTextMapNotKnown = 204;
 constexpr int kNoCountryResult = -15;
 constexpr int kNoAccountResult = -10;
 
@@ -203,7 +203,7 @@ bool StoreChoices(const ks::Settings& settings) {
 int Synchronize(ks::Settings& settings, ks::TerminalProgress& progress, int country,
                 const std::vector<int>& checks, const std::u16string& version) {
     if (settings.MapFolder[0] == 0) {
-        ks::ShowMessageBox(0, ks::LoadText(kTextMapNotKnown), ks::LoadShortText(ks::kTextError),
+        ks::ShowMessageBox(0, ks::LoadText(ks::kTextMapUnknown), ks::LoadShortText(ks::kTextError),
                            ks::kMbOk | ks::kMbIconWarning);
         return Finish(ks::kServiceUnexpectedReply);
     }

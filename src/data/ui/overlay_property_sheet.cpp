@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "data/language_module.h"
+#include "data/text_ids.h"
 #include "data/ui/detection_page.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "data/ui/overlay_settings_state.h"
@@ -21,20 +22,13 @@ namespace {
 
 constexpr int kSheetWidthDlu = 180;
 constexpr int kSheetHeightDlu = 180;
-constexpr int kCaptionText = 112;
-constexpr int kTitleDetection = 108;
-constexpr int kTitleFirst = 109;
-constexpr int kTitleSpeed = 110;
-constexpr int kTitleLast = 111;
-constexpr int kTitleSection = 191;
-constexpr int kCancelText = 129;
 constexpr int kPageColumns = 2;
 constexpr int kPageButtonHeight = 20;  // base pixels: a finger on the 480 x 640 screen
 constexpr int kGap = 4;                // base pixels
 constexpr unsigned kSheetFlags = kShidifDoneButton | kShidifSizeDialogFullScreen | kShidifSipDown;
 
 std::u16string Caption(std::u16string_view name) {
-    return FormatText(LoadText(kCaptionText), {name});
+    return FormatText(LoadText(kTextPropertiesOf), {name});
 }
 
 }  // namespace
@@ -48,14 +42,16 @@ OverlayPropertyDialog::OverlayPropertyDialog(QWidget* parent, std::u16string_vie
     tabs_->tabBar()->hide();
     pageButtons_ = new QButtonGroup(this);
     pageButtons_->setExclusive(true);
-    AddPage(new DetectionPage(tabs_), kTitleDetection);
-    AddPage(new WarningPage(tabs_, kFirstWarningPageTemplate, kFirstWarningSlot), kTitleFirst);
-    AddPage(new WarningPage(tabs_, kSpeedWarningPageTemplate, kSpeedingWarningSlot), kTitleSpeed);
-    AddPage(new WarningPage(tabs_, kLastWarningPageTemplate, kLastWarningSlot), kTitleLast);
+    AddPage(new DetectionPage(tabs_), kTextDetection);
+    AddPage(new WarningPage(tabs_, kFirstWarningPageTemplate, kFirstWarningSlot),
+            kTextFirstWarning);
+    AddPage(new WarningPage(tabs_, kSpeedWarningPageTemplate, kSpeedingWarningSlot),
+            kTextSpeedWarning);
+    AddPage(new WarningPage(tabs_, kLastWarningPageTemplate, kLastWarningSlot), kTextLastWarning);
     if (EditedType().SectionCamera != 0) {
-        AddPage(new SectionPage(tabs_), kTitleSection);
+        AddPage(new SectionPage(tabs_), kTextSectionWarnings);
     }
-    auto* cancel = new QPushButton(QString::fromUtf16(LoadText(kCancelText)), Client());
+    auto* cancel = new QPushButton(QString::fromUtf16(LoadText(kTextCancel)), Client());
     cancel->setObjectName(QString::number(kCancelCommand));
     cancel->setAutoDefault(false);
     LayOut();

@@ -1,9 +1,7 @@
 #include "data/ui/overlay_settings_controls.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,16 +20,6 @@ Control* Place(Control* control, int id, int x, int y, int width, int height) {
     control->setObjectName(QString::number(id));
     control->setGeometry(DialogUnitsToPixels(x, y, width, height));
     return control;
-}
-
-void SetControlText(QWidget* control, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(control)) {
-        label->setText(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(text);
-    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
-        group->setTitle(text);
-    }
 }
 
 }  // namespace
@@ -89,23 +77,6 @@ QString TemplateText(int templateId, int controlId) {
 std::u16string TemplateCaption(int templateId, std::u16string_view fallback) {
     const QString caption = TemplateText(templateId, kDialogCaption);
     return caption.isEmpty() ? std::u16string(fallback) : caption.toStdU16String();
-}
-
-void ApplyTemplateTexts(QWidget* page, int templateId) {
-    DialogTexts texts;
-    if (page == nullptr || !FindLanguageDialog(templateId, texts)) {
-        return;
-    }
-    for (QWidget* child : page->findChildren<QWidget*>()) {
-        bool numeric = false;
-        const int id = child->objectName().toInt(&numeric);
-        if (!numeric || id == kDialogCaption) {
-            continue;
-        }
-        if (const char16_t* text = DialogText(texts, id)) {
-            SetControlText(child, QString::fromUtf16(text));
-        }
-    }
 }
 
 QLabel* MakeLabel(QWidget* parent, int id, int x, int y, int width, int height) {

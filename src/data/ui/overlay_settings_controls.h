@@ -28,9 +28,6 @@ std::int32_t ComboSelectedValue(const QComboBox* combo);
 // Enables or disables every control of page except the (up to) two given ones.
 void EnablePageControls(QWidget* page, const QWidget* except1, const QWidget* except2, bool enable);
 
-// Puts the texts of template templateId from the language module on the controls of page that
-// are named by their control id (the caption, id 0, is left to the caller).
-void ApplyTemplateTexts(QWidget* page, int templateId);
 // The text of one item of a template in the language module, empty when it has none.
 QString TemplateText(int templateId, int controlId);
 // The caption of a template in the language module, or fallback when it has none. Taken when

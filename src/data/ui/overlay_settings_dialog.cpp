@@ -7,6 +7,7 @@
 #include "data/settings.h"
 #include "data/store_failures.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_property_sheet.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "data/ui/overlay_settings_state.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 180;
 constexpr int kItemTextChars = 50;
-constexpr int kTextSelectFirst = 114;
-constexpr int kCaptionError = 115;
-constexpr int kTextChangeAll = 152;
-constexpr int kCaptionChangeAll = 153;
 
 unsigned PageShellFlags() {
     const auto& reopened = OverlaySettingsEnv().reopenedMenu;
@@ -98,7 +95,7 @@ void OverlaySettingsDialog::OnCommand(int id, int code) {
             // The changes stay in use for this run; the driver must know they will not last.
             Settings* settings = OverlaySettingsEnv().settings;
             if (settings != nullptr && SaveCatalogue(*settings) != kRegOk) {
-                static_cast<void>(Ask(this, kTextNotStored, kCaptionError, kMbOk | kMbIconError));
+                static_cast<void>(Ask(this, kTextNotStored, kTextError, kMbOk | kMbIconError));
             }
             if (OverlaySettingsEnv().rebuildPoiSet) {
                 OverlaySettingsEnv().rebuildPoiSet();
@@ -113,7 +110,7 @@ void OverlaySettingsDialog::Properties() {
     const OverlayTree& model = tree_->Model();
     const int item = model.selected;
     if (item == kNoTreeItem || item >= static_cast<int>(model.items.size())) {
-        Ask(this, kTextSelectFirst, kCaptionError, kMbOk | kMbIconWarning);
+        Ask(this, kTextSelectOverlayFirst, kTextError, kMbOk | kMbIconWarning);
         return;
     }
     const std::u16string text = model.items[item].text.substr(0, kItemTextChars);
@@ -166,7 +163,8 @@ void OverlaySettingsDialog::EditCategory(int item, std::uint32_t index,
     if (OverlayPropertySheet(this, text) != 1) {
         return;
     }
-    if (Ask(this, kTextChangeAll, kCaptionChangeAll, kMbYesNo | kMbIconQuestion) == kIdYes) {
+    if (Ask(this, kTextChangeWholeCategory, kTextChangeProperties, kMbYesNo | kMbIconQuestion) ==
+        kIdYes) {
         CopyToOverlaysBelow(item);
     }
     CatalogueChanged() = true;

@@ -1,18 +1,27 @@
 #include "data/ui/property_page.h"
 
 #include <QLineEdit>
+#include <string>
 
 #include "data/catalogue.h"
+#include "data/language_module.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "data/ui/overlay_settings_state.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 namespace {
 
-// "WAV Files" for "*.wav", as the chooser's filter pairs are written.
-constexpr char16_t kSoundFilter[] = u"WAV Files\0*.wav\0";
+// The chooser's filter pairs: "WAV Files", then its pattern, each ending in a zero, and a zero
+// after the last pair.
+std::u16string SoundFilter() {
+    std::u16string filter(LoadText(kTextWavFiles));
+    filter.append(u"\0*.wav\0", 7);
+    return filter;  // c_str() puts the closing zero
+}
 
 }  // namespace
 
@@ -22,7 +31,7 @@ PropertyPage::PropertyPage(QWidget* parent, int templateId)
 }
 
 void PropertyPage::TakeTexts() {
-    ApplyTemplateTexts(this, templateId_);
+    ApplyModuleControlTexts(*this, templateId_);
 }
 
 void PropertyPage::ChooseSound(QLineEdit* field) {
@@ -32,7 +41,8 @@ void PropertyPage::ChooseSound(QLineEdit* field) {
     }
     char16_t file[kSoundPathChars] = {};
     CopyCut(file, field->text().toStdU16String());
-    if (choose(window(), kSoundFilter, file) == 0) {
+    const std::u16string filter = SoundFilter();
+    if (choose(window(), filter.c_str(), file) == 0) {
         return;
     }
     const std::u16string chosen(FieldView(file));

@@ -9,6 +9,7 @@
 #include "data/language_module.h"
 #include "data/settings.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "data/ui/overlay_settings_controls.h"
 #include "data/ui/overlay_settings_state.h"
 #include "platform/text.h"
@@ -22,9 +23,6 @@ constexpr int kLeadStep = 5;
 constexpr int kLimitFirst = 10;
 constexpr int kLimitLast = 140;
 constexpr int kLimitStep = 10;
-constexpr int kTextNone = 107;
-constexpr int kTextKmh = 123;
-constexpr int kTextMph = 124;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "data/language_module.h"
+#include "data/text_ids.h"
 #include "detect/section_monitor.h"  // kKmhToMph
 #include "platform/text.h"
 #include "platform/ui/screen_scale.h"
@@ -20,8 +21,6 @@ namespace ks {
 namespace {
 
 constexpr int kFontPixels = 14;
-constexpr int kUnitKmhText = 123;
-constexpr int kUnitMphText = 124;
 constexpr int kNotchInset = 5;  // the arrow's notch lies this much nearer the centre
 constexpr double kBarbAngle = 150.0;
 constexpr double kDegreesToRadians = 3.141592653589793 * (1.0 / 180.0);
@@ -95,7 +94,7 @@ std::u16string InfoDistanceText(double metres) {
 std::u16string SectionSpeedText(double averageKmh, int speedUnit) {
     const bool mph = speedUnit == 1;
     const int speed = TruncateToInt(mph ? averageKmh * kKmhToMph : averageKmh);
-    const std::u16string unit = LoadText(mph ? kUnitMphText : kUnitKmhText);
+    const std::u16string unit = LoadText(mph ? kTextMph : kTextKmh);
     return FormatText(u"%d\r\n%s", {speed, std::u16string_view(unit)});
 }
 

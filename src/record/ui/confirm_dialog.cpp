@@ -30,7 +30,7 @@ ConfirmLayout LayOutConfirm(const QSize& client, const QSize& picture) {
 }
 
 ConfirmDialog::ConfirmDialog(const ConfirmParams& params)
-    : RecordingDialog(kConfirmTemplate, kTextPoiDeleteCaption),
+    : RecordingDialog(kConfirmTemplate, kTextPoiDelete),
       flags_(params.flags),
       caption_(QString::fromStdU16String(params.caption)) {
     setWindowTitle(caption_);

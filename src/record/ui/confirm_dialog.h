@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "data/text_ids.h"
 #include "record/recording_dialogs.h"
 #include "record/ui/recording_dialog.h"
 
@@ -20,9 +21,6 @@ inline constexpr int kConfirmNoButton = 1041;
 inline constexpr int kWarningBitmap = 195;
 inline constexpr int kIconYes = 186;
 inline constexpr int kIconNo = 196;
-inline constexpr int kTextYes = 156;
-inline constexpr int kTextNo = 157;
-inline constexpr int kTextPoiDeleteCaption = 146;
 
 // The picture and text places for a client area and a picture of the given size (base pixels
 // are scaled here).

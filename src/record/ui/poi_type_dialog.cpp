@@ -13,10 +13,10 @@ struct Choice {
     int result;
 };
 constexpr Choice kChoices[] = {
-    {kSpeedCameraButton, 153, 139, kChoiceSpeedCamera},
-    {kBothCamerasButton, 155, 141, kChoiceSpeedCamera | kChoiceRedLight},
-    {kRedLightButton, 154, 140, kChoiceRedLight},
-    {kRemovePoiButton, 173, 143, kChoiceRemove},
+    {kSpeedCameraButton, 153, kTextSpeedCamera, kChoiceSpeedCamera},
+    {kBothCamerasButton, 155, kTextBothCameras, kChoiceSpeedCamera | kChoiceRedLight},
+    {kRedLightButton, 154, kTextRedLightCamera, kChoiceRedLight},
+    {kRemovePoiButton, 173, kTextRemoveFalsePoi, kChoiceRemove},
 };
 constexpr int kGridColumns = 2;
 constexpr int kGridRows = 2;

@@ -2,6 +2,7 @@
 // The first question of a recording: what is there. Its end code is a PoiTypeChoice bit set.
 
 #include "data/catalogue.h"
+#include "data/text_ids.h"
 #include "record/ui/recording_dialog.h"
 
 namespace ks {
@@ -13,7 +14,6 @@ inline constexpr int kRedLightButton = 1042;
 inline constexpr int kRemovePoiButton = 1043;
 inline constexpr int kExitButton = 1046;
 inline constexpr int kMoreButton = 1047;
-inline constexpr int kTextPoiType = 137;
 
 class PoiTypeDialog final : public RecordingDialog {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "data/recorded_poi_log.h"
+#include "data/text_ids.h"
 #include "platform/ui/device_dialog.h"
 
 namespace ks {
@@ -19,15 +20,6 @@ inline constexpr int kRecordedPoisTemplate = 119;
 inline constexpr int kRecordedPoiList = 1023;
 inline constexpr int kRecordedPoiRemoveButton = 1019;
 inline constexpr int kRecordedPoiPropertiesButton = 1020;
-
-// Texts of the list.
-inline constexpr int kTextDateTime = 148;
-inline constexpr int kTextAction = 149;
-inline constexpr int kTextAdded = 150;
-inline constexpr int kTextRemoved = 151;
-inline constexpr int kTextOverlayFile = 113;
-inline constexpr int kTextLongitude = 116;
-inline constexpr int kTextLatitude = 117;
 
 class RecordedPoisDialog : public DeviceDialog {
     Q_OBJECT

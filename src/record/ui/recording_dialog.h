@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include "data/text_ids.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/system_colours.h"
 
@@ -24,9 +25,6 @@ inline constexpr int kNoButton = 0;      // LayOutBottomRow's right button when 
 inline constexpr int kIconExit = 196;
 inline constexpr int kIconBack = 172;
 inline constexpr int kIconMore = 183;
-inline constexpr int kTextExit = 154;
-inline constexpr int kTextBack = 136;
-inline constexpr int kTextMore = 144;
 
 // The lowest row of the client area, and its halves: the left one a pixel wider so that the
 // two share their border.

@@ -1,13 +1,13 @@
 #pragma once
 // The speed limit of a recorded speed camera: nine signs; the end code is the limit, 0 for none.
 
+#include "data/text_ids.h"
 #include "record/ui/recording_dialog.h"
 
 namespace ks {
 
 inline constexpr int kSpeedLimitTemplate = 170;
 inline constexpr int kSpeedLimitExitButton = 1046;
-inline constexpr int kTextPoiSpeedLimit = 138;
 
 struct SpeedLimitSign {
     int id;

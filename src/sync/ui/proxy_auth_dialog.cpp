@@ -13,6 +13,7 @@
 
 #include "data/language_module.h"
 #include "data/string_table.h"
+#include "data/text_ids.h"
 #include "platform/ui/dialog_font.h"
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
@@ -27,7 +28,6 @@ constexpr int kInternetSettingsTemplate = 197;
 constexpr int kProxyServerLabel = 1080;
 constexpr int kUserNameLabel = 1082;
 constexpr int kPasswordLabel = 1083;
-constexpr int kTextCancel = 129;
 
 // Pixels of the base screen.
 constexpr int kScreenMargin = 6;

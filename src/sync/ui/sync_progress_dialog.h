@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "data/text_ids.h"
 #include "platform/ui/device_dialog.h"
 #include "sync/sync_work.h"
 
@@ -16,8 +17,6 @@ namespace ks {
 inline constexpr int kProgressTemplate = 190;
 inline constexpr int kProgressStatusControl = 1019;
 inline constexpr int kProgressBarControl = 1070;
-inline constexpr int kTextRefreshing = 188;
-inline constexpr int kTextSynchronizing = 187;
 inline constexpr std::uint32_t kStartWorkMessage = 2026;
 
 class SyncProgressDialog final : public DeviceDialog, public SyncProgress {

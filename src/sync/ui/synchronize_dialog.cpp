@@ -1,6 +1,5 @@
 #include "sync/ui/synchronize_dialog.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "sync/sync_work.h"
 #include "sync/ui/proxy_auth_dialog.h"
 #include "sync/ui/sync_progress_dialog.h"
+#include "ui/language_dialog.h"
 
 namespace ks {
 namespace {
@@ -41,26 +41,6 @@ QLabel* Label(QWidget* parent, int id, const QRect& place) {
     label->setObjectName(QString::number(id));
     label->setGeometry(place);
     return label;
-}
-
-// The texts of the language in use on the dialog's controls, by their ids.
-void ApplyModuleTexts(QDialog& dialog, int templateId) {
-    DialogTexts texts;
-    if (!FindLanguageDialog(templateId, texts))
-        return;
-    if (const char16_t* caption = DialogText(texts, kDialogCaption))
-        dialog.setWindowTitle(QString::fromUtf16(caption));
-    for (QWidget* child : dialog.findChildren<QWidget*>()) {
-        bool numeric = false;
-        const int id = child->objectName().toInt(&numeric);
-        const char16_t* text = numeric ? DialogText(texts, id) : nullptr;
-        if (text == nullptr)
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(child))
-            label->setText(QString::fromUtf16(text));
-        if (auto* button = qobject_cast<QAbstractButton*>(child))
-            button->setText(QString::fromUtf16(text));
-    }
 }
 
 class WaitCursor {

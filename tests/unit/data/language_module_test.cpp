@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "data/text_ids.h"
 #include "platform/text.h"
 #include "support/temp_device_root.h"
 
@@ -175,7 +176,6 @@ TEST(ParseTextModule, DialogSectionsKeepCaptionAndControlsApart) {
 // What stands where a module belongs can be anything; start-up never waits on it nor loses
 // its English.
 TEST_F(LanguageModuleTest, WhatIsNoModuleLeavesTheProgramInEnglish) {
-    constexpr int kErrorText = 115;
     const std::u16string path = ModulePath(u"Kerbsentry_D.lng");
     const std::string host = device_.Host(path);
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
@@ -203,7 +203,7 @@ TEST_F(LanguageModuleTest, WhatIsNoModuleLeavesTheProgramInEnglish) {
         std::filesystem::remove_all(host);
         c.make();
         EXPECT_EQ(LoadLanguageModule(7, OwnTextModule()), c.loaded);
-        EXPECT_EQ(std::u16string(LoadText(kErrorText)), u"Error");
+        EXPECT_EQ(std::u16string(LoadText(kTextError)), u"Error");
         LoadLanguageModule(9, OwnTextModule());
     }
     std::filesystem::remove_all(host);

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "data/language_module.h"
 #include "data/settings.h"
@@ -18,6 +21,7 @@
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "platform/ui/dialog_runner.h"
+#include "support/app_fixture.h"
 
 namespace ks {
 namespace {
@@ -32,6 +36,15 @@ OverlayType Overlay() {
     t.SpeedLimit = 50;
     CopyCut(t.SoundWarning[kSpeedingWarningSlot], u"\\Sounds\\speed.wav");
     return t;
+}
+
+// The chooser's filter as it was handed over: the pairs up to the zero after the last one.
+std::u16string FilterPairs(const char16_t* filter) {
+    std::u16string pairs;
+    for (const char16_t* at = filter; *at != 0; at += std::char_traits<char16_t>::length(at) + 1) {
+        pairs.append(at).push_back(0);
+    }
+    return pairs;
 }
 
 QWidget* Page(OverlayPropertyDialog& sheet, int index) {
@@ -264,7 +277,7 @@ TEST_F(PropertySheetTest, SoundButtonChoosesAFileAndPlaysIt) {
     int answer = 1;
     OverlaySettingsEnv().chooseFile = [&](QWidget*, const char16_t* filter, char16_t* file) {
         startSeen = file;
-        filterSeen.assign(filter, 16);
+        filterSeen = FilterPairs(filter);
         if (answer != 0) {
             CopyCut(file, kSoundPathChars, u"\\My Documents\\beep.wav");
         }
@@ -289,6 +302,42 @@ TEST_F(PropertySheetTest, SoundButtonChoosesAFileAndPlaysIt) {
         ASSERT_EQ(sounds_.Entries().size(), 1u);
         EXPECT_EQ(sounds_.Entries()[0].name, u"\\My Documents\\beep.wav");
         EXPECT_EQ(filterSeen, std::u16string(u"WAV Files\0*.wav\0", 16));
+    }
+}
+
+// The filter's name is the language module's; its pattern is the same in every language.
+TEST_F(PropertySheetTest, SoundFilterSpeaksTheLanguageInUse) {
+    struct Case {
+        const char* legend;
+        std::int32_t language;
+        const char* moduleFile;  // nullptr: the built-in English
+        std::u16string filter;
+    };
+    const Case cases[] = {
+        {"English", kLanguageEnglish, nullptr, std::u16string(u"WAV Files\0*.wav\0", 16)},
+        {"German", kLanguageGerman, "Kerbsentry_D.lng",
+         std::u16string(u"WAV-Dateien\0*.wav\0", 18)},
+    };
+    test::AppFixture app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        if (c.moduleFile != nullptr) {
+            std::ifstream in(std::string(KERBSENTRY_SOURCE_DIR) + "/resources/lang/" + c.moduleFile,
+                             std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            ASSERT_FALSE(bytes.str().empty());
+            app.PutProgramFile(c.moduleFile, bytes.str());
+        }
+        ASSERT_EQ(LoadLanguageModule(c.language, OwnTextModule()), 1);
+        std::u16string filterSeen;
+        OverlaySettingsEnv().chooseFile = [&](QWidget*, const char16_t* filter, char16_t*) {
+            filterSeen = FilterPairs(filter);
+            return 0;
+        };
+        OverlayPropertyDialog sheet(nullptr, u"Speedcams");
+        Control<QPushButton>(ShowPage(sheet, 2), kSoundButton)->click();
+        EXPECT_EQ(filterSeen, c.filter);
     }
 }
 

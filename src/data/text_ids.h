@@ -1,0 +1,105 @@
+#pragma once
+// The numbers of the program's strings, one name each. The language modules and stored data
+// know the strings by these numbers, so a number never changes; a new string takes the next
+// free one and a row in string_table.cpp and in every resources/lang/*.lng.
+
+namespace ks {
+
+inline constexpr int kTextProgramName = 1;
+inline constexpr int kTextMonitoringCount = 106;  // "%ld": the number of POIs
+inline constexpr int kTextNone = 107;
+inline constexpr int kTextDetection = 108;
+inline constexpr int kTextFirstWarning = 109;
+inline constexpr int kTextSpeedWarning = 110;
+inline constexpr int kTextLastWarning = 111;
+inline constexpr int kTextPropertiesOf = 112;  // "%s": the overlay's name
+inline constexpr int kTextOverlayFile = 113;
+inline constexpr int kTextSelectOverlayFirst = 114;
+inline constexpr int kTextError = 115;
+inline constexpr int kTextLongitude = 116;
+inline constexpr int kTextLatitude = 117;
+inline constexpr int kTextKilometers = 121;
+inline constexpr int kTextMiles = 122;
+inline constexpr int kTextKmh = 123;
+inline constexpr int kTextMph = 124;
+inline constexpr int kTextStartMenuButton = 125;
+inline constexpr int kTextContactsButton = 126;
+inline constexpr int kTextCalendarButton = 127;
+inline constexpr int kTextNotesButton = 128;
+inline constexpr int kTextCancel = 129;
+inline constexpr int kTextBack = 136;
+inline constexpr int kTextPoiType = 137;
+inline constexpr int kTextPoiSpeedLimit = 138;
+inline constexpr int kTextSpeedCamera = 139;
+inline constexpr int kTextRedLightCamera = 140;
+inline constexpr int kTextBothCameras = 141;
+inline constexpr int kTextRemoveFalsePoi = 143;
+inline constexpr int kTextMore = 144;
+inline constexpr int kTextNoPoiNear = 145;
+inline constexpr int kTextPoiDelete = 146;
+inline constexpr int kTextDateTime = 148;
+inline constexpr int kTextAction = 149;
+inline constexpr int kTextAdded = 150;
+inline constexpr int kTextRemoved = 151;
+inline constexpr int kTextChangeWholeCategory = 152;  // the question before a category's change
+inline constexpr int kTextChangeProperties = 153;
+inline constexpr int kTextExit = 154;
+inline constexpr int kTextDeleteFromOverlay = 155;  // "%s": the overlay's name
+inline constexpr int kTextYes = 156;
+inline constexpr int kTextNo = 157;
+inline constexpr int kTextUploading = 158;
+inline constexpr int kTextDownloadingOverlay = 159;  // "%s": the overlay's name
+inline constexpr int kTextReceivingCountries = 160;
+inline constexpr int kTextReceivingCategories = 161;
+inline constexpr int kTextReceivingTypes = 162;
+inline constexpr int kTextMerging = 163;
+inline constexpr int kTextReceivingImages = 164;
+inline constexpr int kTextConnecting = 165;
+inline constexpr int kTextLoggingOn = 166;
+inline constexpr int kTextNotSynchronized = 167;
+inline constexpr int kTextValidated = 170;
+inline constexpr int kTextTooManyLogins = 171;
+inline constexpr int kTextCannotConnect = 172;
+inline constexpr int kTextNoResponse = 173;
+inline constexpr int kTextNoEMailAddress = 174;
+inline constexpr int kTextWrongCredentials = 175;
+inline constexpr int kTextAccountUnconfirmed = 176;
+inline constexpr int kTextAccountDisabled = 177;
+inline constexpr int kTextTooFewParameters = 178;
+inline constexpr int kTextWrongParameters = 179;
+inline constexpr int kTextNoPoisAvailable = 180;
+inline constexpr int kTextUnknownError = 181;
+inline constexpr int kTextOverlayDamaged = 182;  // "%s": the overlay's name
+inline constexpr int kTextSynchronization = 183;
+inline constexpr int kTextEnterCredentials = 184;
+inline constexpr int kTextSelectCountry = 185;
+inline constexpr int kTextNoSecurityCode = 186;
+inline constexpr int kTextSynchronizing = 187;
+inline constexpr int kTextRefreshing = 188;
+inline constexpr int kTextProxyRefused = 189;
+inline constexpr int kTextServiceOffline = 190;
+inline constexpr int kTextSectionWarnings = 191;
+inline constexpr int kTextVersionTooOld = 192;
+inline constexpr int kTextCookiesRefused = 193;
+inline constexpr int kTextNavigate = 194;
+inline constexpr int kTextRecordedPois = 195;
+inline constexpr int kTextSynchronize = 196;
+inline constexpr int kTextSettings = 197;
+inline constexpr int kTextAbout = 198;
+inline constexpr int kTextGeneralSettings = 199;
+inline constexpr int kTextInternationalSettings = 200;
+inline constexpr int kTextOverlaySettings = 201;
+inline constexpr int kTextInternetSettings = 202;
+inline constexpr int kTextSynchronizationSettings = 203;
+inline constexpr int kTextMapUnknown = 204;
+inline constexpr int kTextNotStored = 240;
+inline constexpr int kTextSyncTookTooLong = 241;  // "%d": the seconds waited
+inline constexpr int kTextDriverAids = 250;
+inline constexpr int kTextOff = 251;
+inline constexpr int kTextWaitingForNavigator = 252;  // "%s" twice: the navigator's name
+inline constexpr int kTextOk = 253;
+inline constexpr int kTextUp = 254;
+inline constexpr int kTextSelectFile = 255;
+inline constexpr int kTextWavFiles = 256;  // the sound chooser's filter
+
+}  // namespace ks
