@@ -36,10 +36,7 @@ QPushButton* MakeCommandButton(DeviceDialog* dialog, int id, const QRect& place)
 }
 
 int RunWithModuleTexts(DeviceDialog& dialog, int templateId) {
-    DialogTexts texts;
-    if (FindLanguageDialog(templateId, texts)) {
-        ApplyDialogTexts(dialog, texts);
-    }
+    ApplyModuleTexts(dialog, templateId);
     return RunModalDialog(dialog);
 }
 
