@@ -7,12 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +20,7 @@
 #include "platform/fake_window_system.h"
 #include "platform/registry.h"
 #include "programs.h"
+#include "support/overlay_listing.h"
 
 namespace ks {
 namespace {
@@ -176,28 +174,15 @@ TEST_F(FaultTest, KilledDuringARegistrySaveLeavesTheOldOrTheNewRegistry) {
 class DriveFault : public FaultTest {
   protected:
     static void WriteOverlays(const fs::path& folder) {
-        std::map<std::string, std::string> overlays;
-        std::ifstream in(kDrives / "overlays.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            std::istringstream fields(line);
-            std::string name, lon, lat;
-            std::getline(fields, name, '\t');
-            std::getline(fields, lon, '\t');
-            std::getline(fields, lat, '\t');
-            std::int32_t position[2] = {
-                static_cast<std::int32_t>(std::lround(std::stod(lon) * 100000.0)),
-                static_cast<std::int32_t>(std::lround(std::stod(lat) * 100000.0))};
-            std::string& bytes = overlays[name];
-            bytes += std::string("\x02\x0f\x00\x00\x00", 5);
-            bytes.append(reinterpret_cast<const char*>(position), sizeof position);
-            bytes += std::string(" \0", 2);
-        }
         fs::create_directories(folder);
-        for (const auto& [name, bytes] : overlays) {
+        for (const auto& [name, points] : test::ReadOverlayListing(kDrives / "overlays.txt")) {
+            std::string bytes;
+            for (const test::ListedPoint& point : points) {
+                const std::int32_t position[2] = {point.longitude, point.latitude};
+                bytes += std::string("\x02\x0f\x00\x00\x00", 5);
+                bytes.append(reinterpret_cast<const char*>(position), sizeof position);
+                bytes += std::string(" \0", 2);
+            }
             faults::WriteHostFile((folder / (name + ".ov2")).string(), bytes);
         }
     }

@@ -9,17 +9,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "detect_test_support.h"
+#include "support/overlay_listing.h"
 
 namespace ks {
 namespace {
@@ -37,23 +36,11 @@ std::string ReadText(const fs::path& path) {
 
 // Writes the overlays listed in the text fixture ("name<TAB>lon<TAB>lat") into folder.
 void WriteOverlays(const fs::path& listing, const fs::path& folder) {
-    std::map<std::string, std::vector<Poi>> overlays;
-    std::ifstream in(listing);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
+    for (const auto& [name, points] : test::ReadOverlayListing(listing)) {
+        std::vector<Poi> pois;
+        for (const test::ListedPoint& point : points) {
+            pois.push_back(Poi{point.longitude, point.latitude, 0, 0});
         }
-        std::istringstream fields(line);
-        std::string name, lon, lat;
-        std::getline(fields, name, '\t');
-        std::getline(fields, lon, '\t');
-        std::getline(fields, lat, '\t');
-        overlays[name].push_back(
-            Poi{static_cast<std::int32_t>(std::lround(std::stod(lon) * 100000.0)),
-                static_cast<std::int32_t>(std::lround(std::stod(lat) * 100000.0)), 0, 0});
-    }
-    for (const auto& [name, pois] : overlays) {
         std::ofstream out(folder / (name + ".ov2"), std::ios::binary);
         out << test::OverlayBytes(pois);
     }
