@@ -125,33 +125,19 @@ bool ParseNumber(const std::string& s, int* value) {
     return true;
 }
 
+// \n, \t, \s and \\ stand for one character; any other backslash is kept as written.
 std::string Unescape(const std::string& s) {
+    static const std::map<char, char> kEscapes = {
+        {'n', '\n'}, {'t', '\t'}, {'s', ' '}, {'\\', '\\'}};
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
+        auto escape = s[i] == '\\' && i + 1 < s.size() ? kEscapes.find(s[i + 1]) : kEscapes.end();
+        if (escape == kEscapes.end()) {
             out += s[i];
-            continue;
+        } else {
+            out += escape->second;
+            ++i;
         }
-        char next = s[i + 1];
-        switch (next) {
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 's':
-                out += ' ';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            default:
-                out += '\\';
-                out += next;
-                break;
-        }
-        ++i;
     }
     return out;
 }
