@@ -12,14 +12,8 @@ probe="$build/tools/navsim/navsim-probe"
 [ -x "$navsim" ] && [ -x "$probe" ] || { echo "build navsim and navsim-probe first" >&2; exit 1; }
 
 source "$(dirname "$0")/../scripts/lib/device.sh"
-root=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$root"
-}
-trap cleanup EXIT
+ks_scratch
+root=$work
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

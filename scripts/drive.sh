@@ -4,8 +4,6 @@
 # Installed as kerbsentry-gps-drive. See --help.
 set -euo pipefail
 
-program=$(basename "$0")
-version=@KERBSENTRY_VERSION@
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/drive_options.sh"
 

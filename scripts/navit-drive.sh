@@ -5,8 +5,6 @@
 # Installed as kerbsentry-navit-drive. See --help.
 set -euo pipefail
 
-program=$(basename "$0")
-version=@KERBSENTRY_VERSION@
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/drive_options.sh"
 

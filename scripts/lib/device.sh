@@ -1,6 +1,31 @@
-# Sourced by the demo, the screenshots, the benchmarks and the gpsd drive test: the demo device
+# Sourced by the demo, the screenshots, the benchmarks and the drive tests: the demo device
 # and a private screen.
 # Callers keep their pids in the array "pids", which their cleanup kills.
+
+# ks_need_tools NAME HINT TOOL...: ends the script as skipped (status 77) when a TOOL is neither
+# on the PATH nor in /usr/sbin; HINT says where it comes from.
+ks_need_tools() {
+  local name=$1 hint=$2 tool
+  shift 2
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
+      { echo "$name: $tool missing ($hint); skipped"; exit 77; }
+  done
+}
+
+# ks_scratch: a fresh folder in $work and an empty "pids"; when the script exits, every process
+# of pids is ended and the folder removed.
+ks_scratch() {
+  work=$(mktemp -d)
+  pids=()
+  trap ks_scratch_cleanup EXIT
+}
+ks_scratch_cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
 
 # ks_demo_device ROOT DEMO [beside]: the demo map folder \TomTom\Maps\Demo\ with its overlays,
 # their images in the program's own folder and, with "beside", next to the overlays too (what

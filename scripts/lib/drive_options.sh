@@ -1,8 +1,10 @@
 # Sourced by the two drive scripts (drive.sh, navit-drive.sh); their installed copies carry it in
-# themselves. The caller defines usage and sets program, version and here, and the variables of
-# the options below before it reads its words.
+# themselves. The caller defines usage and sets here, and the variables of the options below
+# before it reads its words.
 
+program=$(basename "$0")
 # In the source tree the version is the project's; a configured copy has its own.
+version=@KERBSENTRY_VERSION@
 case $version in
   @*) version=$(sed -n 's/^project(Kerbsentry VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt" 2>/dev/null) ;;
 esac

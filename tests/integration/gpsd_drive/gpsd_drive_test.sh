@@ -7,18 +7,9 @@ set -euo pipefail
 build=$1
 source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in gpsfake gpsd Xvfb; do
-  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-    { echo "gpsd_drive_test: $tool missing (gpsd, gpsd-clients, xvfb); skipped"; exit 77; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$source_dir/scripts/lib/device.sh"
+ks_need_tools gpsd_drive_test "gpsd, gpsd-clients, xvfb" gpsfake gpsd Xvfb
+ks_scratch
 fail() {
   echo "gpsd_drive_test: $*" >&2
   for log in drive gpsfake; do echo "--- $log:"; cat "$work/$log.log" 2>/dev/null; done >&2
@@ -27,7 +18,6 @@ fail() {
 }
 unset KERBSENTRY_DATA_DIR KERBSENTRY_DEVICE_ROOT QT_QPA_PLATFORM
 
-source "$source_dir/scripts/lib/device.sh"
 ks_start_xvfb $((300 + $$ % 400)) "$work/xvfb.log" || fail "Xvfb did not start"
 # As a user runs it: the platform is Qt's own choice.
 unset QT_QPA_PLATFORM

@@ -9,19 +9,11 @@ build=$(cd "$1" && pwd)
 source_dir=$2
 shared=$3
 extract=$shared/osm/liechtenstein-2013-08-03.osm.pbf
-for tool in navit maptool gpsfake gpsd Xvfb openbox dbus-run-session dbus-send xdotool convert xwininfo; do
-  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-    { echo "navit_drive_test: $tool missing (scripts/install-deps.sh installs it); skipped"; exit 77; }
-done
+source "$source_dir/scripts/lib/device.sh"
+ks_need_tools navit_drive_test "scripts/install-deps.sh installs it" navit maptool gpsfake gpsd \
+  Xvfb openbox dbus-run-session dbus-send xdotool convert xwininfo
 [ -r "$extract" ] || { echo "navit_drive_test: $extract missing (the shared data); skipped"; exit 77; }
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+ks_scratch
 fail() {
   echo "navit_drive_test: $*" >&2
   for log in drive.log navit/navit.log navit/link.log navit/gpsfake.log sounds; do
@@ -33,7 +25,6 @@ fail() {
 }
 unset KERBSENTRY_DATA_DIR KERBSENTRY_DEVICE_ROOT DBUS_SESSION_BUS_ADDRESS
 
-source "$source_dir/scripts/lib/device.sh"
 ks_start_xvfb $((300 + $$ % 400)) "$work/xvfb.log" || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM
 # As on a desktop: a window manager keeps Kerbsentry's windows above Navit's, which Navit
