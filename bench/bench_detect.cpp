@@ -31,6 +31,18 @@ constexpr int kOverlayCount = 10;
 constexpr double kWest = 6.0, kEast = 15.0, kSouth = 47.0, kNorth = 55.0;
 constexpr char16_t kFolder[] = u"\\Maps\\Country\\";
 
+// Overlay t of a made-up country ("<stem><t>"), in use and detected; its warnings are the
+// caller's.
+ks::OverlayType DetectedType(const std::u16string& stem, int t) {
+    ks::OverlayType type;
+    std::memset(&type, 0, sizeof type);
+    ks::CopyCut(type.Name, stem + ks::Utf8ToUtf16(std::to_string(t)));
+    type.ID = -1 - t;
+    type.InUse = 1;
+    type.Detect = 1;
+    return type;
+}
+
 struct Country {
     std::filesystem::path root;
     std::unique_ptr<ks::HostFileSystem> fs;
@@ -49,13 +61,7 @@ struct Country {
         std::uniform_real_distribution<double> lon(kWest, kEast);
         std::uniform_real_distribution<double> lat(kSouth, kNorth);
         for (int t = 0; t < kOverlayCount; ++t) {
-            ks::OverlayType type;
-            std::memset(&type, 0, sizeof type);
-            std::u16string name = u"Overlay" + ks::Utf8ToUtf16(std::to_string(t));
-            ks::CopyCut(type.Name, name);
-            type.ID = -1 - t;
-            type.InUse = 1;
-            type.Detect = 1;
+            ks::OverlayType type = DetectedType(u"Overlay", t);
             type.DetectionAngle = 25;
             type.TimeWarning[0] = 30;
             ks::ItemListAppend(types, type);
@@ -186,13 +192,7 @@ struct LargeCountry {
         std::uniform_int_distribution<std::int32_t> lon(500000, 1500000);
         std::uniform_int_distribution<std::int32_t> lat(4500000, 5500000);
         for (int t = 0; t < kLargeOverlayCount; ++t) {
-            ks::OverlayType type;
-            std::memset(&type, 0, sizeof type);
-            std::u16string name = u"Cameras" + ks::Utf8ToUtf16(std::to_string(t));
-            ks::CopyCut(type.Name, name);
-            type.ID = -1 - t;
-            type.InUse = 1;
-            type.Detect = 1;
+            ks::OverlayType type = DetectedType(u"Cameras", t);
             ks::ItemListAppend(types, type);
             std::string file(kBenchRecordBytes * (kLargePoiCount / kLargeOverlayCount), '\0');
             for (std::size_t at = 0; at < file.size(); at += kBenchRecordBytes) {

@@ -65,6 +65,18 @@ class RecordingDialogsTest : public ::testing::Test {
             << "a coarse timer may fire 5 % early";
     }
 
+    // Answers the dialog as a row of cases says: 0 lets its ten seconds run out, kIdOkCommand
+    // is the dialog's own OK, anything else a tap on that button.
+    static void Answer(RecordingDialog& dialog, int tap) {
+        if (tap == 0) {
+            dialog.TimeOut();
+        } else if (tap == kIdOkCommand) {
+            dialog.SendCommand(kIdOkCommand);
+        } else {
+            Tap(&dialog, tap);
+        }
+    }
+
     test::TempDeviceRoot root_;
     std::string programDir_;
 };
@@ -91,13 +103,7 @@ TEST_F(RecordingDialogsTest, PoiTypeButtonsAnswerWhatIsThere) {
         PoiTypeDialog dialog(c.Get().TypeCategories);
         Open(dialog);
         EXPECT_EQ(OpenDialogCount(), 1);
-        if (row.tap == 0) {
-            dialog.TimeOut();
-        } else if (row.tap == kIdOkCommand) {
-            dialog.SendCommand(kIdOkCommand);
-        } else {
-            Tap(&dialog, row.tap);
-        }
+        Answer(dialog, row.tap);
         EXPECT_EQ(dialog.result(), row.expected) << row.legend;
         EXPECT_FALSE(dialog.TimeoutTimer().isActive()) << row.legend;
     }
@@ -244,13 +250,7 @@ TEST_F(RecordingDialogsTest, ConfirmationAsksWithYesOnTheRight) {
         EXPECT_EQ(picture->geometry(), QRect(4, 4, 30, 20));
         EXPECT_EQ(text->geometry(), QRect(42, 4, client.width() - 4 - 42, client.height() - 69));
         EXPECT_EQ(text->text(), "Are you sure?");
-        if (row.tap == 0) {
-            dialog.TimeOut();
-        } else if (row.tap == kIdOkCommand) {
-            dialog.SendCommand(kIdOkCommand);
-        } else {
-            Tap(&dialog, row.tap);
-        }
+        Answer(dialog, row.tap);
         EXPECT_EQ(dialog.result(), row.expected) << row.legend;
     }
 }

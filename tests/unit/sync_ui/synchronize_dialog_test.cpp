@@ -101,6 +101,12 @@ class SynchronizeDialogTest : public ::testing::Test {
             Settle();
         });
     }
+    // What a tap on Synchronize shows when it is to show one message box.
+    auto SynchronizeExpectingOneBox(SynchronizeDialog& dialog) {
+        boxes.Expect(1);
+        Find<QPushButton>(&dialog, kSyncSynchronizeButton)->click();
+        return boxes.Take();
+    }
     int TreeItem(const OverlayTreeView* tree, const char16_t* text) {
         for (std::size_t i = 0; i < tree->Model().items.size(); ++i)
             if (tree->Model().items[i].text == text)
@@ -134,9 +140,7 @@ TEST_F(SynchronizeDialogTest, FillShowsTheCountriesAndTheCheckedOverlays) {
 
 TEST_F(SynchronizeDialogTest, SynchronizeWithoutACountryWarnsAndOpensNoProgressDialog) {
     auto dialog = Open();
-    boxes.Expect(1);
-    Find<QPushButton>(dialog.get(), kSyncSynchronizeButton)->click();
-    auto shown = boxes.Take();
+    auto shown = SynchronizeExpectingOneBox(*dialog);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
               u"First select the country of the map that TomTom Navigator currently uses");
@@ -149,9 +153,7 @@ TEST_F(SynchronizeDialogTest, SynchronizeWithoutACountryWarnsAndOpensNoProgressD
 TEST_F(SynchronizeDialogTest, ACountryTheServiceNoLongerListsIsAskedForAgain) {
     settings.MapCountryID = 49;  // chosen before a refresh dropped it
     auto dialog = Open();
-    boxes.Expect(1);
-    Find<QPushButton>(dialog.get(), kSyncSynchronizeButton)->click();
-    auto shown = boxes.Take();
+    auto shown = SynchronizeExpectingOneBox(*dialog);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
               u"First select the country of the map that TomTom Navigator currently uses");
