@@ -31,12 +31,11 @@ constexpr int kOverlayCount = 10;
 constexpr double kWest = 6.0, kEast = 15.0, kSouth = 47.0, kNorth = 55.0;
 constexpr char16_t kFolder[] = u"\\Maps\\Country\\";
 
-// Overlay t of a made-up country ("<stem><t>"), in use and detected; its warnings are the
-// caller's.
-ks::OverlayType DetectedType(const std::u16string& stem, int t) {
+// Overlay t of a made-up country, in use and detected; its warnings are the caller's.
+ks::OverlayType DetectedType(std::u16string_view name, int t) {
     ks::OverlayType type;
     std::memset(&type, 0, sizeof type);
-    ks::CopyCut(type.Name, stem + ks::Utf8ToUtf16(std::to_string(t)));
+    ks::CopyCut(type.Name, name);
     type.ID = -1 - t;
     type.InUse = 1;
     type.Detect = 1;
@@ -61,7 +60,8 @@ struct Country {
         std::uniform_real_distribution<double> lon(kWest, kEast);
         std::uniform_real_distribution<double> lat(kSouth, kNorth);
         for (int t = 0; t < kOverlayCount; ++t) {
-            ks::OverlayType type = DetectedType(u"Overlay", t);
+            const std::u16string name = u"Overlay" + ks::Utf8ToUtf16(std::to_string(t));
+            ks::OverlayType type = DetectedType(name, t);
             type.DetectionAngle = 25;
             type.TimeWarning[0] = 30;
             ks::ItemListAppend(types, type);
@@ -192,7 +192,8 @@ struct LargeCountry {
         std::uniform_int_distribution<std::int32_t> lon(500000, 1500000);
         std::uniform_int_distribution<std::int32_t> lat(4500000, 5500000);
         for (int t = 0; t < kLargeOverlayCount; ++t) {
-            ks::OverlayType type = DetectedType(u"Cameras", t);
+            const std::u16string name = u"Cameras" + ks::Utf8ToUtf16(std::to_string(t));
+            ks::OverlayType type = DetectedType(name, t);
             ks::ItemListAppend(types, type);
             std::string file(kBenchRecordBytes * (kLargePoiCount / kLargeOverlayCount), '\0');
             for (std::size_t at = 0; at < file.size(); at += kBenchRecordBytes) {
