@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <string>
+
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "support/temp_device_root.h"
@@ -10,14 +12,8 @@
 namespace ks {
 namespace {
 
-constexpr std::string_view kSeed =
-    "Windows Registry Editor Version 5.00\n"
-    "\n"
-    "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\n"
-    "\"DetectionInterval\"=dword:0000001e\n"
-    "\"ProxyServer\"=\"C:\\\\dir \\\"quoted\\\" \xc3\xa4\"\n"
-    "\"Blob\"=hex:0a,1b,ff\n"
-    "\n"
+// The seed's last keys: an export writes them back as they were imported.
+const std::string kSeedTail =
     "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry\\Types\\Type0]\n"
     "@=\"default\"\n"
     "\"Empty\"=hex:\n"
@@ -25,6 +21,15 @@ constexpr std::string_view kSeed =
     "\n"
     "[HKEY_LOCAL_MACHINE\\Comm]\n"
     "\n";
+const std::string kSeed =
+    "Windows Registry Editor Version 5.00\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry]\n"
+    "\"DetectionInterval\"=dword:0000001e\n"
+    "\"ProxyServer\"=\"C:\\\\dir \\\"quoted\\\" \xc3\xa4\"\n"
+    "\"Blob\"=hex:0a,1b,ff\n"
+    "\n" +
+    kSeedTail;
 
 TEST(RegistryText, ImportThenExportGivesTheSameText) {
     test::TempDeviceRoot root;
@@ -64,14 +69,8 @@ TEST(RegistryText, ImportThenExportGivesTheSameText) {
         "\"ProxyServer\"=\"C:\\\\dir \\\"quoted\\\" \xc3\xa4\"\n"
         "\n"
         "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry\\Types]\n"
-        "\n"
-        "[HKEY_CURRENT_USER\\Software\\Kerbsentry Software\\Kerbsentry\\Types\\Type0]\n"
-        "@=\"default\"\n"
-        "\"Empty\"=hex:\n"
-        "\"Raw\"=hex(1):41,00\n"
-        "\n"
-        "[HKEY_LOCAL_MACHINE\\Comm]\n"
-        "\n";
+        "\n" +
+        kSeedTail;
     EXPECT_EQ(exported, expected);
 
     // The export read back into an empty registry exports the same again.
