@@ -149,38 +149,48 @@ for binary in "$build"/bench/bench_*; do
   bench_json "$binary"
 done
 
-# The scripts: the ones known here are read into rows; any other is run and its last lines kept.
-for script in bench/*.sh; do
-  name=$(basename "$script" .sh)
-  case $name in
-    report | drive_cpu) ;;
-    ov2_vs_gpsbabel)
-      run_script "$name" || continue
-      out=$work/$name.out
-      pois=$(awk '/^file /{ for (i = 1; i <= NF; i++) if ($i == "POIs,") print $(i - 1) }' "$out")
-      # "LABEL  ours M [A-B] s  peer M [A-B] s  ratio M [A-B] (N pairs)"
-      while IFS=$'\t' read -r label goal; do
-        line=$(grep -F "$label " "$out" | head -1 || true)
-        [ -n "$line" ] || continue
-        o=$(echo "$line" | sed -E 's/.* ours ([^ ]+ \[[^]]*\]) s .*/\1/')
-        p=$(echo "$line" | sed -E 's/.* peer ([^ ]+ \[[^]]*\]) s .*/\1/')
-        r=$(echo "$line" | sed -E 's/.* ratio ([^ ]+ \[[^]]*\]).*/\1/')
-        row "kerbsentry-ov2, $pois POIs" "${label% / *}" "$o s" "${label#* / }" "$p s" "$r" "$goal"
-      done <<'ROWS'
+# The rows of one ov2_vs_gpsbabel.sh output.
+ov2_rows() {  # OUTPUT
+  local out=$1 pois line o p r label goal mem ours_kb peer_kb
+  pois=$(awk '/^file /{ for (i = 1; i <= NF; i++) if ($i == "POIs,") print $(i - 1) }' "$out")
+  # "LABEL  ours M [A-B] s  peer M [A-B] s  ratio M [A-B] (N pairs)"
+  while IFS=$'\t' read -r label goal; do
+    line=$(grep -F "$label " "$out" | head -1 || true)
+    [ -n "$line" ] || continue
+    o=$(echo "$line" | sed -E 's/.* ours ([^ ]+ \[[^]]*\]) s .*/\1/')
+    p=$(echo "$line" | sed -E 's/.* peer ([^ ]+ \[[^]]*\]) s .*/\1/')
+    r=$(echo "$line" | sed -E 's/.* ratio ([^ ]+ \[[^]]*\]).*/\1/')
+    row "kerbsentry-ov2, $pois POIs" "${label% / *}" "$o s" "${label#* / }" "$p s" "$r" "$goal"
+  done <<'ROWS'
 count / cat	<= 1.5
+bbox / cat	<= 1.5
 dump bare / cat	<= 5
 dump csv / cat	<= 5
 dump json / cat	<= 8
 dump csv / gpsbabel unicsv	-
 dump gpx / gpsbabel gpx	<= 0.33
 ROWS
-      mem=$(grep '^peak memory of the gpx export' "$out" || true)
-      if [ -n "$mem" ]; then
-        ours_kb=$(echo "$mem" | sed -E 's/.*ours ([0-9]+) KB.*/\1/')
-        peer_kb=$(echo "$mem" | sed -E 's/.*gpsbabel ([0-9]+) KB.*/\1/')
-        row "kerbsentry-ov2, $pois POIs" "dump gpx, peak memory" "$ours_kb KB" "gpsbabel gpx" \
-          "$peer_kb KB" "$(ratio "$ours_kb" "$peer_kb")" "< 50 MB"
-      fi
+  mem=$(grep '^peak memory of the gpx export' "$out" || true)
+  if [ -n "$mem" ]; then
+    ours_kb=$(echo "$mem" | sed -E 's/.*ours ([0-9]+) KB.*/\1/')
+    peer_kb=$(echo "$mem" | sed -E 's/.*gpsbabel ([0-9]+) KB.*/\1/')
+    row "kerbsentry-ov2, $pois POIs" "dump gpx, peak memory" "$ours_kb KB" "gpsbabel gpx" \
+      "$peer_kb KB" "$(ratio "$ours_kb" "$peer_kb")" "< 50 MB"
+  fi
+}
+
+# The scripts: the ones known here are read into rows; any other is run and its last lines kept.
+for script in bench/*.sh; do
+  name=$(basename "$script" .sh)
+  case $name in
+    report | drive_cpu) ;;
+    ov2_vs_gpsbabel)
+      # At a million POIs and at ten million, where a reader's own cost shows against cat's.
+      for size in 1000000 10000000; do
+        [ "$quick" = 1 ] && [ "$size" != 1000000 ] && continue
+        POIS=$size run_script "$name" || continue
+        ov2_rows "$work/$name.out"
+      done
       ;;
     osm_vs_osmium)
       RUNS=$reps run_script "$name" "$build" || continue
@@ -221,15 +231,25 @@ ROWS
         "$f ms" "$(ratio "$p" "$f")" "-"
       ;;
     startup_bench)
-      run_script "$name" "$build" "$((reps + 2))" || continue
-      out=$work/$name.out
-      s=$(awk '/^median:/{ print $2 }' "$out")
-      poiset=$(grep -o 'poi set=[0-9]*' "$out" | tail -1 | cut -d= -f2)
-      catalogue=$(grep -o 'catalogue=[0-9]*' "$out" | tail -1 | cut -d= -f2)
-      row "start-up to the main menu, 1,000,000 POIs" "median" "$s ms" "-" "-" "-" "-"
-      row "start-up to the main menu, 1,000,000 POIs" "loading the POI set (last run)" \
-        "$((poiset - catalogue)) ms" "whole start-up" "$s ms" \
-        "$(ratio "$((poiset - catalogue))" "$s")" "-"
+      for size in 1000000 10000000; do
+        [ "$quick" = 1 ] && [ "$size" != 1000000 ] && continue
+        run_script "$name" "$build" "$((reps + 2))" "$size" || continue
+        out=$work/$name.out
+        label="start-up to the main menu, $(echo "$size" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') POIs"
+        s=$(awk '/^median:/{ print $2 }' "$out")
+        rss=$(awk '/^RSS at the main menu, median:/{ print $(NF - 1) }' "$out")
+        poiset=$(grep -o 'poi set=[0-9]*' "$out" | tail -1 | cut -d= -f2)
+        catalogue=$(grep -o 'catalogue=[0-9]*' "$out" | tail -1 | cut -d= -f2)
+        goal="-"
+        [ "$size" = 10000000 ] && goal="< 1000 ms"
+        row "$label" "median" "$s ms" "goal" "1000 ms" "$(ratio "$s" 1000)" "$goal"
+        row "$label" "loading the POI set (last run)" "$((poiset - catalogue)) ms" \
+          "whole start-up" "$s ms" "$(ratio "$((poiset - catalogue))" "$s")" "-"
+        rss_goal="-"
+        [ "$size" = 10000000 ] && rss_goal="< 200 MiB"
+        row "$label" "RSS at the main menu" "$rss MiB" "goal" "200 MiB" "$(ratio "$rss" 200)" \
+          "$rss_goal"
+      done
       ;;
     screens_sound_latency)
       [ "$quick" = 1 ] && continue
@@ -304,6 +324,23 @@ if run_script drive_cpu "$build" "$drive_seconds"; then
   if [ -n "${link_cpu:-}" ]; then
     row "CPU per hour of driving (${drive_seconds} s measured)" "the Navit link" "$link_cpu s" \
       "navsim" "$n s" "$(ratio "$link_cpu" "$n")" "<= 1"
+  fi
+fi
+
+# navsim with a million POIs around the demo route beside kerbsentry: the map draws only the
+# POIs in view, from its index.
+if [ "$quick" != 1 ]; then
+  perl -e '
+    binmode STDOUT;
+    for my $i (0 .. 999999) {
+      print pack("CVl<l<", 2, 15, 800000 + ($i * 37) % 100000, 4686000 + ($i * 53) % 100000), " \0";
+    }' >"$work/million.ov2"
+  if OVERLAY=$work/million.ov2 run_script drive_cpu "$build" "$drive_seconds"; then
+    line=$(grep '^cpu_per_hour' "$work/drive_cpu.out")
+    k=$(echo "$line" | sed -E 's/.*kerbsentry=([0-9.]+).*/\1/')
+    n=$(echo "$line" | sed -E 's/.*navsim=([0-9.]+).*/\1/')
+    row "CPU per hour of driving, a 1,000,000-POI overlay in view (${drive_seconds} s)" "navsim" \
+      "$n s" "kerbsentry" "$k s" "$(ratio "$n" "$k")" "<= 2"
   fi
 fi
 
