@@ -97,14 +97,11 @@ TEST_F(LogFault, KilledDuringALogWriteLeavesTheOldOrTheNewLog) {
     int count = kEntries + 1;
     int killedBefore = 0;
     int killedAfter = 0;
-    for (int percent : {0,  1,  2,  5,  10,  20,  30,  40,  50,  60,  70, 80,
-                        85, 90, 95, 98, 100, 105, 110, 120, 150, 200, 300}) {
-        const long delayUs = addUs * percent / 100;
-        SCOPED_TRACE(std::to_string(percent) + "% of an add");
+    const auto killAddAfter = [&](long delayUs, int lon) {
         {
             faults::Started add;
             std::vector<std::string> args{"--device-root", root, "--folder", kFolder};
-            for (const std::string& a : Add(900000 + percent)) {
+            for (const std::string& a : Add(lon)) {
                 args.push_back(a);
             }
             ASSERT_TRUE(add.Start(LOG_PATH, args));
@@ -124,6 +121,18 @@ TEST_F(LogFault, KilledDuringALogWriteLeavesTheOldOrTheNewLog) {
         for (const std::string& name : FolderEntries(root)) {
             EXPECT_EQ(name.find(".damaged"), std::string::npos) << "a sound log was set aside";
         }
+    };
+    for (int percent : {0,  1,  2,  5,  10,  20,  30,  40,  50,  60,  70, 80,
+                        85, 90, 95, 98, 100, 105, 110, 120, 150, 200, 300}) {
+        SCOPED_TRACE(std::to_string(percent) + "% of an add");
+        killAddAfter(addUs * percent / 100, 900000 + percent);
+    }
+    // On a loaded machine an add may take far longer than the undisturbed one did: wait longer
+    // until a kill comes late, so that the late side is always seen.
+    for (long delayUs = std::max<long>(addUs * 6, 1000); killedAfter == 0 && delayUs < 30'000'000;
+         delayUs *= 2) {
+        SCOPED_TRACE(std::to_string(delayUs) + " us, a late kill");
+        killAddAfter(delayUs, 800000);
     }
     EXPECT_GT(killedBefore, 0) << "some kills came before the rename";
     EXPECT_GT(killedAfter, 0) << "and the late ones after it";
