@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """A stand-in for Navit's D-Bus service: the few calls navsim --navit makes, on the session bus.
 
-usage: fake_navit.py VEHICLE DRAWS
+usage: fake_navit.py VEHICLE DRAWS READY
 
 VEHICLE is a JSON file the test rewrites at will, read at every call:
   {"fix_type": "2", "lon": 9.5, "lat": 47.2, "speed": 36, "moving": true, "time": "live"}
 With "moving" the vehicle goes north at its speed from lat; with "time": "live" its fix time is
 the current second, otherwise the text given. Every draw() call appends a line to DRAWS.
+READY is created once the service's name is owned, as Navit is up before navsim follows it.
 """
 import json
 import sys
@@ -65,6 +66,7 @@ def main():
     bus = dbus.SessionBus()
     name = dbus.service.BusName(SERVICE, bus)
     navit = FakeNavit(bus, sys.argv[1], sys.argv[2])
+    open(sys.argv[3], "w").close()
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
     loop.run()

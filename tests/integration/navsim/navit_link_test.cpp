@@ -54,7 +54,11 @@ class NavitLink : public ::testing::Test {
         ASSERT_TRUE(WaitFor([&] { return Exists(bus_); }, kWaitMs)) << "no private bus";
         env_ = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_};
         SetVehicle(R"({"fix_type": "0"})");
-        ASSERT_TRUE(navit.Start("/usr/bin/python3", {kFakeNavit, vehicle_, draws_}, env_));
+        ASSERT_TRUE(navit.Start("/usr/bin/python3", {kFakeNavit, vehicle_, draws_, ready_}, env_));
+        // Navit is up before navsim follows it; a slow start would otherwise lose the first
+        // redraws.
+        ASSERT_TRUE(WaitFor([&] { return Exists(ready_); }, kWaitMs))
+            << "the fake Navit never came up";
     }
     void TearDown() override {
         DisconnectNavigator();
@@ -107,6 +111,7 @@ class NavitLink : public ::testing::Test {
     std::string vehicle_ = root.HostRoot() + "/vehicle.json";
     std::string draws_ = root.HostRoot() + "/draws";
     std::string pois_ = root.HostRoot() + "/pois.txt";
+    std::string ready_ = root.HostRoot() + "/navit-ready";
 };
 
 TEST_F(NavitLink, ServesNavitsFixOnlyWhileItIsFreshAndMoves) {
@@ -125,9 +130,12 @@ TEST_F(NavitLink, ServesNavitsFixOnlyWhileItIsFreshAndMoves) {
     EXPECT_EQ(position.speed, 0);
 
     SetVehicle(R"({"fix_type": "2", "lon": 9.5, "lat": 47.2, "speed": 54, "moving": true})");
-    ASSERT_TRUE(StatusBecomes(0, &position)) << "a driving vehicle, once its motion is seen";
+    // Where it has got to: the fake moves it by whole seconds, so the first fix may still be at
+    // its starting point.
+    ASSERT_TRUE(
+        WaitFor([&] { return StatusBecomes(0, &position) && position.y > 47200000; }, kWaitMs))
+        << "a driving vehicle, once its motion is seen";
     EXPECT_EQ(position.speed, 54);
-    EXPECT_GT(position.y, 47200000);
 
     SetVehicle(R"({"fix_type": "2", "lon": 9.5, "lat": 47.2, "speed": 60})");
     ASSERT_TRUE(StatusBecomes(-1)) << "parked, yet reporting 60 km/h";
