@@ -303,14 +303,21 @@ if [ -n "$kerbsentry" ]; then
     waiting_for_navigator=1
     deadline=$(($(date +%s) + 600))
   fi
+  # A timeout can fall in the middle of a line (bash reads a pipe byte by byte): what was read
+  # of it is kept and the rest read next time round.
+  partial=""
   while [ "$(date +%s)" -lt "$deadline" ]; do
     if IFS= read -r -t 1 line <&3; then
+      line="$partial$line"
+      partial=""
       case "$line" in
         '{"t":'*) echo "$line" >>"$out/trace.jsonl"; describe "$line" ;;
         *) echo "$line" >>"$out/kerbsentry.log" ;;
       esac
     elif [ $? -le 128 ]; then
       break  # kerbsentry has ended
+    else
+      partial="$partial$line"
     fi
     if [ "$headless" = 1 ] && [ "$pressed" = 0 ] && [ "$(date +%s)" -ge $((drive_start + press_at)) ]; then
       pressed=1
