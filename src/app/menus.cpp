@@ -22,7 +22,6 @@
 namespace ks {
 namespace {
 
-bool g_reopened = false;
 TrayAvailableQuery g_trayAvailable = nullptr;
 
 bool TrayAvailable() {
@@ -140,10 +139,9 @@ void ButtonMenu::PaintClient(QPainter& painter) {
 
 MainMenu::MainMenu(std::intptr_t parameter)
     : ButtonMenu(nullptr, kMainMenuTemplate, kMainMenuHeightDlu) {
-    g_reopened = parameter == kMenuFromSecondCopy;
-    SetReopenedMenuFlag(g_reopened);
-    exitOffered_ = !g_reopened || !TrayAvailable();
-    ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
+    SetReopenedMenuFlag(parameter == kMenuFromSecondCopy);
+    exitOffered_ = !ReopenedMenuFlag() || !TrayAvailable();
+    ShInitDialog(ReopenedMenuFlag() ? kMenuFlagsReopened : kMenuFlags);
     // Leaving the main menu is Navigate's, Exit's or Back's: a Done beside them would only
     // guess which.
     HideDoneButton();
@@ -173,7 +171,7 @@ void MainMenu::Reload() {
     SetText(kSettingsButton, kTextSettings);
     SetText(kAboutButton, kTextAbout);
     SetText(kExitButton, exitOffered_ ? kTextExit : kTextBack);
-    SetEnabled(this, kSynchronizeButton, !EMailAddressEmpty() && !g_reopened);
+    SetEnabled(this, kSynchronizeButton, !EMailAddressEmpty() && !ReopenedMenuFlag());
 }
 
 void MainMenu::OnMessage(const PrivateMessageEvent& message) {
@@ -199,7 +197,7 @@ void MainMenu::OnCommand(int id, int code) {
                 ShowMessageBox(static_cast<WindowHandle>(winId()), text, LoadShortText(kTextError),
                                kMbOk | kMbIconWarning);
             } else {
-                RunSynchronizeDialog(this, AppSettings(), g_reopened, SharedVersionText());
+                RunSynchronizeDialog(this, AppSettings(), ReopenedMenuFlag(), SharedVersionText());
             }
             break;
         case kSettingsButton: {
@@ -222,7 +220,7 @@ void MainMenu::OnCommand(int id, int code) {
 
 SettingsMenu::SettingsMenu(QWidget* parent)
     : ButtonMenu(parent, kSettingsMenuTemplate, kSettingsMenuHeightDlu) {
-    ShInitDialog(g_reopened ? kMenuFlagsReopened : kMenuFlags);
+    ShInitDialog(ReopenedMenuFlag() ? kMenuFlagsReopened : kMenuFlags);
     // Back keeps its place of the device's menu; the driver aids come in the row below.
     const ButtonSpec buttons[] = {
         {kGeneralSettingsButton, 219, kTextGeneralSettings},
