@@ -13,26 +13,25 @@ int& OpenRecordingDialogCount();
 // Dialogs are open and every one of them belongs to recording a POI.
 [[nodiscard]] bool OnlyRecordingDialogsOpen();
 
+// Adds 1 to Count() for its lifetime.
+template <int& (*Count)()>
+class CountScope {
+  public:
+    CountScope() { ++Count(); }
+    ~CountScope() { --Count(); }
+    CountScope(const CountScope&) = delete;
+    CountScope& operator=(const CountScope&) = delete;
+};
+
 // Counts one open dialog for its lifetime: what a DeviceDialog holds, and what stands in for a
 // dialog where none is made (tests, the headless drive).
-class OpenDialogScope {
-  public:
-    OpenDialogScope() { ++OpenDialogCount(); }
-    ~OpenDialogScope() { --OpenDialogCount(); }
-    OpenDialogScope(const OpenDialogScope&) = delete;
-    OpenDialogScope& operator=(const OpenDialogScope&) = delete;
-};
+using OpenDialogScope = CountScope<OpenDialogCount>;
 
 // Counts one open dialog of recording a POI for its lifetime, where no dialog is made.
 class RecordingDialogScope {
-  public:
-    RecordingDialogScope() { ++OpenRecordingDialogCount(); }
-    ~RecordingDialogScope() { --OpenRecordingDialogCount(); }
-    RecordingDialogScope(const RecordingDialogScope&) = delete;
-    RecordingDialogScope& operator=(const RecordingDialogScope&) = delete;
-
   private:
     OpenDialogScope counted_;
+    CountScope<OpenRecordingDialogCount> recording_;
 };
 
 }  // namespace ks

@@ -98,16 +98,11 @@ DeviceDialog::DeviceDialog(QWidget* parent, int templateId, std::u16string_view 
     LayOut();
 }
 
-DeviceDialog::~DeviceDialog() {
-    if (recording_) {
-        --OpenRecordingDialogCount();
-    }
-}
+DeviceDialog::~DeviceDialog() = default;
 
 void DeviceDialog::CountAsRecordingDialog() {
     if (!recording_) {
-        recording_ = true;
-        ++OpenRecordingDialogCount();
+        recording_.emplace();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/dialog_count.h"
@@ -93,7 +94,7 @@ class DeviceDialog : public QDialog {
     void FitFingerControls();
 
     OpenDialogScope counted_;  // every dialog, for its lifetime
-    bool recording_ = false;
+    std::optional<CountScope<OpenRecordingDialogCount>> recording_;
     int templateId_;
     QSize clientSize_;
     QWidget* strip_ = nullptr;
