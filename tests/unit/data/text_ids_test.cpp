@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "data/string_table.h"
+#include "support/test_files.h"
 
 namespace ks {
 namespace {
@@ -20,13 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceDir(KERBSENTRY_SOURCE_DIR);
 const fs::path kTextIdsHeader = kSourceDir / "src" / "data" / "text_ids.h";
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Each constant "k<name> = <number>;" of a file whose name matches, with its number.
 std::multimap<int, std::string> Constants(const std::string& text, const std::regex& line) {
@@ -44,7 +36,8 @@ const std::regex kTextLikeLine(
     R"(constexpr int (k(?:Text|Caption|ShortText|Title)\w*|k\w*(?:Text|Caption|Title)) = (\d+);)");
 
 TEST(TextIds, EachStringNumberHasOneNameAndARow) {
-    const std::multimap<int, std::string> names = Constants(FileText(kTextIdsHeader), kHeaderLine);
+    const std::multimap<int, std::string> names =
+        Constants(test::FileBytes(kTextIdsHeader), kHeaderLine);
     ASSERT_FALSE(names.empty()) << kTextIdsHeader;
     std::set<std::string> seenNames;
     for (const auto& [id, name] : names) {
@@ -68,7 +61,7 @@ TEST(TextIds, NoOtherFileNamesAStringNumber) {
                 continue;
             }
             ++files;
-            for (const auto& [id, name] : Constants(FileText(path), kTextLikeLine)) {
+            for (const auto& [id, name] : Constants(test::FileBytes(path), kTextLikeLine)) {
                 EXPECT_EQ(EnglishText(id), nullptr)
                     << path.lexically_relative(kSourceDir).string() << ": " << name << " = " << id
                     << " is a string number: use its name from data/text_ids.h";
