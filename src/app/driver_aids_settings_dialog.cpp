@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <algorithm>
-#include <iterator>
 
 #include "app/settings_dialogs.h"
 #include "data/language_module.h"
@@ -19,18 +17,16 @@ namespace {
 constexpr int kWidthDlu = 180;
 constexpr int kHeightDlu = 116;
 
+// Off and the hold times offered, in seconds, as the warning pages fill theirs.
 void FillHold(QComboBox* combo, std::int32_t stored) {
-    for (std::int32_t seconds : kWarningHoldChoices) {
-        ComboAddItem(
-            combo, seconds == 0 ? QString::fromUtf16(LoadText(kTextOff)) : QString::number(seconds),
-            seconds);
-    }
-    // A hold set from the command line that the list lacks is shown as it is, not as Off.
-    if (stored > 0 && std::find(std::begin(kWarningHoldChoices), std::end(kWarningHoldChoices),
-                                stored) == std::end(kWarningHoldChoices)) {
-        ComboAddItem(combo, QString::number(stored), stored);
-    }
+    ComboAddItem(combo, QString::fromUtf16(LoadText(kTextOff)), 0);
+    ComboAddNumbers(combo, {5, 10, 20, 30});
     ComboSelectValue(combo, stored);
+    // A hold set from the command line that the list lacks is shown as it is, not as Off.
+    if (stored > 0 && combo->currentIndex() < 0) {
+        ComboAddNumbers(combo, {stored});
+        ComboSelectValue(combo, stored);
+    }
 }
 
 }  // namespace

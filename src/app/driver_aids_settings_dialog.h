@@ -3,8 +3,6 @@
 // through a short gap, ignoring impossible fixes, warning by a camera's direction, warning
 // while a recording dialog is open). Each at 0, as stored by default, keeps the rules exactly.
 
-#include <cstdint>
-
 #include "platform/ui/device_dialog.h"
 
 class QCheckBox;
@@ -17,9 +15,6 @@ inline constexpr int kWarningHoldCombo = 1099;
 inline constexpr int kFixFilterCheckBox = 1100;
 inline constexpr int kDirectionalWarningsCheckBox = 1101;
 inline constexpr int kWarnDuringDialogsCheckBox = 1102;
-
-// The hold times offered, in seconds; 0 is "Off".
-inline constexpr std::int32_t kWarningHoldChoices[] = {0, 5, 10, 20, 30};
 
 class DriverAidsSettingsDialog final : public DeviceDialog {
     Q_OBJECT
