@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "data/language_module.h"
@@ -16,9 +15,9 @@
 #include "platform/ui/dialog_runner.h"
 #include "platform/ui/screen_scale.h"
 #include "support/app_fixture.h"
+#include "support/pic_button_fit.h"
 #include "support/pic_button_tap.h"
 #include "support/recording_message_boxes.h"
-#include "support/temp_device_root.h"
 #include "ui/app_state.h"
 #include "ui/language_dialog.h"
 #include "ui/pic_button.h"
@@ -310,31 +309,18 @@ TEST_F(MenusTest, TheSettingsMenuHasRoomForEveryButtonAndBackKeepsItsPlace) {
 }
 
 // The pictures the program ships, not a test's: every button of both menus finds its own.
-TEST(MenuPictures, EveryButtonOfBothMenusHasItsShippedPicture) {
-    const std::string data = KERBSENTRY_BUILD_DATA_DIR;
-    if (!std::filesystem::exists(data + "/icons")) {
-        GTEST_SKIP() << "no data folder built in " << data;
-    }
-    test::TempDeviceRoot root;
-    root.Fs().AddMount(kProgramFolder, data, true);
-    AppSettings() = Settings{};
-    RegisterPicButtonClass();
-    LoadLanguageModule(kLanguageEnglish, OwnTextModule());
-    {
-        MainMenu menu(kMenuFromStartUp);
-        SettingsMenu settings(&menu);
-        for (QWidget* dialog : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&settings)}) {
-            for (PicButton* b : dialog->findChildren<PicButton*>()) {
-                ASSERT_NE(b->Data(), nullptr);
-                EXPECT_FALSE(b->Data()->icon.isNull())
-                    << b->objectName().toStdString() << " \"" << Utf16ToUtf8(b->Text())
-                    << "\" has no picture";
-            }
+using MenuPictures = test::BuiltLanguagesTest;
+
+TEST_F(MenuPictures, EveryButtonOfBothMenusHasItsShippedPicture) {
+    MainMenu menu(kMenuFromStartUp);
+    SettingsMenu settings(&menu);
+    for (QWidget* dialog : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&settings)}) {
+        for (PicButton* b : dialog->findChildren<PicButton*>()) {
+            ASSERT_NE(b->Data(), nullptr);
+            EXPECT_FALSE(b->Data()->icon.isNull()) << b->objectName().toStdString() << " \""
+                                                   << Utf16ToUtf8(b->Text()) << "\" has no picture";
         }
     }
-    ReleaseLanguageModule();
-    UnregisterPicButtonClass();
-    AppSettings() = Settings{};
 }
 
 TEST_F(MenusTest, TheMainMenusStripShowsNoDoneThatWouldDoNothing) {
