@@ -65,15 +65,12 @@ const int kDialogs[] = {kAboutDialog,
                         kOverlaySettingsDialog,
                         kDriverAidsDialog};
 
-std::string ModuleBytes(const char* file) {
-    return test::SourceLanguageModule(file);
-}
-
 // What the module file itself says, read apart from the program's text lookup.
 struct Expected : test::ExpectedTexts {
     explicit Expected(const Language& language)
-        : ExpectedTexts(language.file != nullptr ? ExpectedTexts(ModuleBytes(language.file))
-                                                 : ExpectedTexts()) {}
+        : ExpectedTexts(language.file != nullptr
+                            ? ExpectedTexts(test::SourceLanguageModule(language.file))
+                            : ExpectedTexts()) {}
 };
 
 using test::ShownText;
@@ -87,7 +84,7 @@ class SettingsLanguagesTest : public ::testing::Test {
         LoadSettings(AppSettings());
         for (const Language& l : kLanguages) {
             if (l.file != nullptr) {
-                files_.PutProgramFile(l.file, ModuleBytes(l.file));
+                files_.PutProgramFile(l.file, test::SourceLanguageModule(l.file));
             }
         }
         test::SetUpSettingsDialogs(files_);
@@ -126,10 +123,6 @@ class SettingsLanguagesTest : public ::testing::Test {
         EXPECT_EQ(runner.Pending(), 0);
     }
 
-    static void CheckTexts(QWidget* root, int templateId, const Expected& expected) {
-        test::CheckDialogTexts(root, templateId, expected);
-    }
-
     void CheckDialogs(const Expected& expected) {
         for (int templateId : kDialogs) {
             SCOPED_TRACE(templateId);
@@ -143,7 +136,7 @@ class SettingsLanguagesTest : public ::testing::Test {
                     EXPECT_EQ(title->text(), expected.DialogItem(templateId, kDialogCaption))
                         << "the title strip too";
                 }
-                CheckTexts(&d, templateId, expected);
+                test::CheckDialogTexts(&d, templateId, expected);
                 if (templateId == kOverlaySettingsDialog) {
                     auto& overlays = static_cast<OverlaySettingsDialog&>(d);
                     SelectTreeItemByParam(overlays.Tree(), OverlayTreeParam(kTreeOverlayKind, 0),
@@ -163,7 +156,7 @@ class SettingsLanguagesTest : public ::testing::Test {
                         sheet.Tabs()->setCurrentIndex(i);
                         QWidget* page = sheet.Tabs()->widget(i);
                         EXPECT_EQ(sheet.Tabs()->tabText(i), expected.Text(titles[i]));
-                        CheckTexts(page, page->objectName().toInt(), expected);
+                        test::CheckDialogTexts(page, page->objectName().toInt(), expected);
                         // Above the page buttons, nothing of the page is cut off.
                         for (QWidget* control : page->findChildren<QWidget*>()) {
                             if (control->parentWidget() == page) {
@@ -229,7 +222,7 @@ TEST_F(SettingsLanguagesTest, SynchronizeDialogInEveryLanguageUncut) {
             EXPECT_EQ(strip->findChild<QLabel*>()->text(), d.windowTitle()) << "the strip too";
             auto& sync = static_cast<SynchronizeDialog&>(d);
             EXPECT_EQ(sync.Countries()->currentText(), "Deutschland") << "filled";
-            CheckTexts(&d, kSynchronizeTemplate, expected);
+            test::CheckDialogTexts(&d, kSynchronizeTemplate, expected);
             sync.SendCommand(kIdOkCommand, 0);
         });
         RunSynchronizeDialog(nullptr, s, false, u"0.1.0");
