@@ -24,7 +24,7 @@ class CountScope {
 };
 
 // Counts one open dialog for its lifetime: what a DeviceDialog holds, and what stands in for a
-// dialog where none is made (tests, the headless drive).
+// dialog where none is made (tests).
 using OpenDialogScope = CountScope<OpenDialogCount>;
 
 // Counts one open dialog of recording a POI for its lifetime, where no dialog is made.
