@@ -1,23 +1,6 @@
 #include "detect/warning_hold.h"
 
-#include <cmath>
-
 namespace ks {
-
-namespace {
-
-// Relative bearing in (-180, 180].
-double OffHeading(double bearing, int heading) {
-    double off = std::fmod(bearing - static_cast<double>(heading), 360.0);
-    if (off > 180.0) {
-        off -= 360.0;
-    } else if (off <= -180.0) {
-        off += 360.0;
-    }
-    return off;
-}
-
-}  // namespace
 
 void WarningHold::Seen(const Poi& poi, double distance, int aheadDegrees, std::uint32_t now) {
     if (holdMs_ == 0) {
@@ -61,7 +44,7 @@ bool WarningHold::Holds(const GeoPoint& here, int speed, int heading, std::uint3
     const GeoPoint there{OverlayUnitsToDegrees(poi_.longitude),
                          OverlayUnitsToDegrees(poi_.latitude)};
     const double distance = Distance(here, there);
-    const double off = std::fabs(OffHeading(Bearing(here, there), heading));
+    const double off = AngleBetween(Bearing(here, there), static_cast<double>(heading));
     const bool crawling = speed < kCrawlKmh;
     // At a crawl the heading is noise: only the distance tells whether the car left the POI.
     const bool behind = !crawling && off > kBehindDegrees;
