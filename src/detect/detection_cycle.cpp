@@ -10,6 +10,7 @@
 #include "detect/drive_events.h"
 #include "detect/fix_filter.h"
 #include "detect/geodesy.h"
+#include "detect/poi_set.h"
 #include "detect/section_monitor.h"
 #include "detect/warning_hold.h"
 #include "detect/warnings.h"
@@ -49,10 +50,6 @@ struct CycleInternals {
 CycleInternals& Internals() {
     static CycleInternals internals;
     return internals;
-}
-
-bool SamePoi(const Poi& a, const Poi& b) {
-    return a.longitude == b.longitude && a.latitude == b.latitude && a.typeIndex == b.typeIndex;
 }
 
 // Seconds of lead time at speed km/h, in metres.

@@ -1,14 +1,14 @@
 #include "detect/warning_hold.h"
 
+#include "detect/poi_set.h"
+
 namespace ks {
 
 void WarningHold::Seen(const Poi& poi, double distance, int aheadDegrees, std::uint32_t now) {
     if (holdMs_ == 0) {
         return;
     }
-    const bool samePoi = holding_ && poi.longitude == poi_.longitude &&
-                         poi.latitude == poi_.latitude && poi.typeIndex == poi_.typeIndex;
-    if (!samePoi || distance < nearestDistance_) {
+    if (!(holding_ && SamePoi(poi, poi_)) || distance < nearestDistance_) {
         nearestDistance_ = distance;
     }
     holding_ = true;
@@ -20,9 +20,7 @@ void WarningHold::Seen(const Poi& poi, double distance, int aheadDegrees, std::u
 }
 
 bool WarningHold::HoldsAnotherThan(const Poi& poi) const {
-    return holding_ && missing_ &&
-           !(poi.longitude == poi_.longitude && poi.latitude == poi_.latitude &&
-             poi.typeIndex == poi_.typeIndex);
+    return holding_ && missing_ && !SamePoi(poi, poi_);
 }
 
 bool WarningHold::StillWithinHold(std::uint32_t now, bool approaching) {
