@@ -260,12 +260,7 @@ void StandDown() {
         ClearFlags();
     }
     Internals().hold.Release();
-    if (WarningWindowVisible(WarningWindow::kSection) || SectionScreenHeldBack()) {
-        HideWarningWindow(WarningWindow::kSection);
-        ResetSection();
-        LastSectionSpeedingTick() = 0;
-        SectionScreenHeldBack() = false;
-    }
+    StandDownSection();
     Internals().tracedNearest.reset();
 }
 
