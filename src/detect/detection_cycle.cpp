@@ -10,6 +10,7 @@
 #include "detect/drive_events.h"
 #include "detect/fix_filter.h"
 #include "detect/geodesy.h"
+#include "detect/poi_set.h"
 #include "detect/section_monitor.h"
 #include "detect/warning_hold.h"
 #include "detect/warnings.h"
@@ -51,10 +52,6 @@ CycleInternals& Internals() {
     return internals;
 }
 
-bool SamePoi(const Poi& a, const Poi& b) {
-    return a.longitude == b.longitude && a.latitude == b.latitude && a.typeIndex == b.typeIndex;
-}
-
 // Seconds of lead time at speed km/h, in metres.
 double LeadDistance(std::int32_t seconds, int speed) {
     return static_cast<double>(seconds) * static_cast<double>(speed) * 1000.0 / 3600;
@@ -82,10 +79,6 @@ bool DialogsStopDetection() {
     return !(OnlyRecordingDialogsOpen() && SettingOn(&Settings::WarnDuringDialogs));
 }
 
-bool WarningsBehindDialog() {
-    return OpenDialogCount() != 0 && !DialogsStopDetection();
-}
-
 // The hold of the setting now in force; a changed setting starts a new one.
 WarningHold& CurrentHold() {
     CycleInternals& in = Internals();
@@ -98,12 +91,12 @@ WarningHold& CurrentHold() {
     return in.hold;
 }
 
-// The answered position passes the fix filter when that is on.
-bool PlausibleFix(const NavPosition& position) {
+// The position answered at now passes the fix filter when that is on.
+bool PlausibleFix(const NavPosition& position, std::uint32_t now) {
     if (!SettingOn(&Settings::FixFilter)) {
         return true;
     }
-    FixSample fix{position.x, position.y, position.speed, GetTickCount()};
+    FixSample fix{position.x, position.y, position.speed, now};
     return Internals().fixFilter.Judge(fix) == FixVerdict::kPlausible;
 }
 
@@ -267,12 +260,7 @@ void StandDown() {
         ClearFlags();
     }
     Internals().hold.Release();
-    if (WarningWindowVisible(WarningWindow::kSection) || SectionScreenHeldBack()) {
-        HideWarningWindow(WarningWindow::kSection);
-        ResetSection();
-        LastSectionSpeedingTick() = 0;
-        SectionScreenHeldBack() = false;
-    }
+    StandDownSection();
     Internals().tracedNearest.reset();
 }
 
@@ -381,22 +369,24 @@ void DetectionTick() {
         return;
     }
     NavPosition position;
-    if (!QueryPosition(position) || !PlausibleFix(position)) {
+    const bool answered = QueryPosition(position);
+    const std::uint32_t now = GetTickCount();
+    if (!answered || !PlausibleFix(position, now)) {
         // A fix missing for a moment changes nothing while the hold keeps the approach.
-        if (!CurrentHold().HoldsWithoutPosition(GetTickCount())) {
+        if (!CurrentHold().HoldsWithoutPosition(now)) {
             StandDown();
         }
         return;
     }
-    std::uint32_t now = GetTickCount();
     GeoPoint here{MicroDegreesToDegrees(position.x), MicroDegreesToDegrees(position.y)};
     if (!CandidatesValid()) {
         RefreshCandidates();
     }
     Settings* settings = DetectionSettings();
     const ItemList<OverlayType>* types = settings != nullptr ? settings->Types : nullptr;
-    // Behind a recording dialog the warnings sound but no window covers it.
-    const bool behindDialog = WarningsBehindDialog();
+    // Past the check above, an open dialog is a recording one: the warnings sound but no window
+    // covers it.
+    const bool behindDialog = OpenDialogCount() != 0;
     if (behindDialog && WarningWindowVisible(WarningWindow::kProgress)) {
         HideProgressAndInfo();
     }

@@ -22,11 +22,6 @@ int DirectionDifference(int first, int second) {
 
 namespace {
 
-double AngleOff(double bearing, int direction) {
-    double off = std::fmod(std::fabs(bearing - static_cast<double>(direction)), 360.0);
-    return off > 180.0 ? 360.0 - off : off;
-}
-
 // The car drives parallel to the camera's direction but well to the side of the line through
 // it: on a road beside the camera's. On a bend, or where the road swerves, the heading strays
 // from the camera's direction; only where it does not is the distance from the line telling.
@@ -45,7 +40,7 @@ bool Along(const SearchResult& result, const GeoPoint& here, int heading,
     const double way = TrueBearing(here.x, here.y, OverlayUnitsToDegrees(result.poi.longitude),
                                    OverlayUnitsToDegrees(result.poi.latitude));
     const int headingOff = DirectionDifference(heading, direction);
-    const double wayOff = AngleOff(way, direction);
+    const double wayOff = AngleBetween(way, static_cast<double>(direction));
     const int tolerance = type->DetectionAngle + kBendAllowanceDegrees;
     if (headingOff > tolerance && wayOff > tolerance) {
         return false;

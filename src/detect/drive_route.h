@@ -3,7 +3,6 @@
 // every moment of the drive. Recorded tracks are played by the tools' shared track model.
 
 #include <cstdint>
-#include <vector>
 
 namespace ks {
 

@@ -40,6 +40,11 @@ double Bearing(const GeoPoint& a, const GeoPoint& b) {
     return b.x > a.x ? std::fabs(h - 90.0) : std::fabs(h - 90.0) + 180.0;
 }
 
+double AngleBetween(double first, double second) {
+    const double off = std::fmod(std::fabs(first - second), 360.0);
+    return off > 180.0 ? 360.0 - off : off;
+}
+
 double MetresToLatitudeDegrees(double metres) {
     double degrees = metres * 360.0 / (EarthRadius * kTwoPi);
     return degrees >= 0 ? degrees : -degrees;

@@ -22,6 +22,8 @@ inline constexpr double EarthRadius = 6378137.0;
 [[nodiscard]] double Distance(const GeoPoint& a, const GeoPoint& b);
 // Plane bearing from a to b on raw degree differences, 0 north, clockwise, in [0, 360).
 [[nodiscard]] double Bearing(const GeoPoint& a, const GeoPoint& b);
+// Degrees between two compass directions, 0..180, whatever turns either includes.
+[[nodiscard]] double AngleBetween(double first, double second);
 [[nodiscard]] double MetresToLatitudeDegrees(double metres);
 [[nodiscard]] double MetresToLongitudeDegrees(double metres, double latitude);
 

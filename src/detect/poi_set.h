@@ -23,6 +23,11 @@ struct SearchResult {
     double distance;         // metres
 };
 
+// The same POI: the same place and type, whatever else its record carried.
+[[nodiscard]] inline bool SamePoi(const Poi& a, const Poi& b) {
+    return a.longitude == b.longitude && a.latitude == b.latitude && a.typeIndex == b.typeIndex;
+}
+
 inline constexpr double CandidateRadius = 2500.0;  // half-size of the candidate box, metres
 inline constexpr double RemovalRadius = 100.0;     // radius of the nearest search's callers
 inline constexpr double KmhToMetresPerSecond = 1000.0 * (1.0 / 3600.0);

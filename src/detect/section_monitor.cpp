@@ -211,8 +211,14 @@ void SectionTrack(const ItemList<SearchResult>* results, const GeoPoint& positio
     }
 }
 
-bool& SectionScreenHeldBack() {
-    return Monitor().screenHeldBack;
+void StandDownSection() {
+    SectionMonitor& m = Monitor();
+    if (WarningWindowVisible(WarningWindow::kSection) || m.screenHeldBack) {
+        HideWarningWindow(WarningWindow::kSection);
+        ResetSection();
+        m.lastSpeedingTick = 0;
+        m.screenHeldBack = false;
+    }
 }
 
 void SectionShow(std::uint32_t now, bool screenAllowed) {

@@ -59,8 +59,9 @@ void SectionTrack(const ItemList<SearchResult>* results, const GeoPoint& positio
 // At the end of the tick: shows, updates or hides the section screen and plays its sounds.
 // Without screenAllowed the section goes on, its sounds too, with its screen kept hidden.
 void SectionShow(std::uint32_t now, bool screenAllowed = true);
-// A section runs whose screen SectionShow keeps hidden.
-bool& SectionScreenHeldBack();
+// Detection stands down: a section on the screen, or one running with its screen kept hidden, is
+// given up without its end sound.
+void StandDownSection();
 bool InSection();
 // Both states back to idle; nothing else changes.
 void ResetSection();

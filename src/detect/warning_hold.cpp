@@ -1,31 +1,14 @@
 #include "detect/warning_hold.h"
 
-#include <cmath>
+#include "detect/poi_set.h"
 
 namespace ks {
-
-namespace {
-
-// Relative bearing in (-180, 180].
-double OffHeading(double bearing, int heading) {
-    double off = std::fmod(bearing - static_cast<double>(heading), 360.0);
-    if (off > 180.0) {
-        off -= 360.0;
-    } else if (off <= -180.0) {
-        off += 360.0;
-    }
-    return off;
-}
-
-}  // namespace
 
 void WarningHold::Seen(const Poi& poi, double distance, int aheadDegrees, std::uint32_t now) {
     if (holdMs_ == 0) {
         return;
     }
-    const bool samePoi = holding_ && poi.longitude == poi_.longitude &&
-                         poi.latitude == poi_.latitude && poi.typeIndex == poi_.typeIndex;
-    if (!samePoi || distance < nearestDistance_) {
+    if (!(holding_ && SamePoi(poi, poi_)) || distance < nearestDistance_) {
         nearestDistance_ = distance;
     }
     holding_ = true;
@@ -37,9 +20,7 @@ void WarningHold::Seen(const Poi& poi, double distance, int aheadDegrees, std::u
 }
 
 bool WarningHold::HoldsAnotherThan(const Poi& poi) const {
-    return holding_ && missing_ &&
-           !(poi.longitude == poi_.longitude && poi.latitude == poi_.latitude &&
-             poi.typeIndex == poi_.typeIndex);
+    return holding_ && missing_ && !SamePoi(poi, poi_);
 }
 
 bool WarningHold::StillWithinHold(std::uint32_t now, bool approaching) {
@@ -61,7 +42,7 @@ bool WarningHold::Holds(const GeoPoint& here, int speed, int heading, std::uint3
     const GeoPoint there{OverlayUnitsToDegrees(poi_.longitude),
                          OverlayUnitsToDegrees(poi_.latitude)};
     const double distance = Distance(here, there);
-    const double off = std::fabs(OffHeading(Bearing(here, there), heading));
+    const double off = AngleBetween(Bearing(here, there), static_cast<double>(heading));
     const bool crawling = speed < kCrawlKmh;
     // At a crawl the heading is noise: only the distance tells whether the car left the POI.
     const bool behind = !crawling && off > kBehindDegrees;

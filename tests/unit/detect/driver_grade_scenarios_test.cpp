@@ -321,6 +321,7 @@ TEST(DriverGradeSection, GoesOnBehindARecordingDialogWithoutItsScreen) {
         const char* legend;
         std::int32_t warnDuringDialogs;
         std::vector<std::string> expected;
+        bool otherDialog = false;  // another dialog over the recording one from 45.5 s to 46.5 s
     };
     // A start camera 978 m ahead and 30 m aside at 100 km/h: the section begins at 36 s.
     const Case cases[] = {
@@ -328,6 +329,10 @@ TEST(DriverGradeSection, GoesOnBehindARecordingDialogWithoutItsScreen) {
         {"with warnings during dialogs the section is followed, its screen hidden meanwhile",
          1,
          {"41 hide section", "51 show section"}},
+        {"another dialog over the recording one abandons the section kept off the screen",
+         1,
+         {"41 hide section", "46 section 0"},
+         true},
     };
     for (const Case& problem : cases) {
         DriveWorld world;
@@ -339,6 +344,9 @@ TEST(DriverGradeSection, GoesOnBehindARecordingDialogWithoutItsScreen) {
         LeggedRoute route({{60, 100}}, nullptr);
         auto drive = world.Start(route);
         DialogBetween(40500, 50500, true)(*drive);
+        if (problem.otherDialog) {
+            DialogBetween(45500, 46500, false)(*drive);
+        }
         drive->Run();
         std::vector<std::string> after;
         for (const std::string& event : world.trace.Events({"section", "show", "hide", "sound"})) {
