@@ -5,18 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/overlay_files.h"

@@ -98,6 +98,13 @@ char* PutSigned32(char* p, std::int32_t v) {
     return PutDecimal32(p, static_cast<std::uint32_t>(v));
 }
 
+// The digits of a magnitude below 10^8 before its last five, and the point after them.
+inline char* PutWholeAndPoint(char* p, std::uint64_t characters, int count) {
+    p = PutLast(p, characters << (8 * kDecimals), std::max(count - kDecimals, 1));
+    *p = '.';
+    return p + 1;
+}
+
 // The magnitude's integer part and five decimals from one word of digits; a thousand degrees and
 // more (no position, but a file may hold any number) by division.
 char* PutDegreesOf(char* p, std::int32_t overlayUnits) {
@@ -113,10 +120,7 @@ char* PutDegreesOf(char* p, std::int32_t overlayUnits) {
         return PutLast(p, EightDigits(magnitude % kUnits), kDecimals);
     }
     const std::uint64_t digits = EightDigits(magnitude);
-    const int whole = std::max(DecimalDigits(magnitude) - kDecimals, 1);
-    p = PutLast(p, digits << (8 * kDecimals), whole);  // the digits before the last five
-    *p = '.';
-    return PutLast(p + 1, digits, kDecimals);
+    return PutLast(PutWholeAndPoint(p, digits, DecimalDigits(magnitude)), digits, kDecimals);
 }
 
 // A position's number taken apart once, for the forms that write it both in file units and in
@@ -155,10 +159,7 @@ inline char* PutDegreesOf(char* p, const Coordinate& c) {
     }
     *p = '-';
     p += c.negative ? 1 : 0;
-    const int whole = std::max(c.count - kDecimals, 1);
-    p = PutLast(p, c.characters << (8 * kDecimals), whole);  // the digits before the last five
-    *p = '.';
-    return PutLast(p + 1, c.characters, kDecimals);
+    return PutLast(PutWholeAndPoint(p, c.characters, c.count), c.characters, kDecimals);
 }
 
 // Each Windows-1252 byte as UTF-8, taken once from the program's own conversion.
@@ -400,9 +401,7 @@ char* PutJsonDegreesOf(char* p, const Coordinate& c) {
     }
     *p = '-';
     p += c.negative ? 1 : 0;
-    const int whole = std::max(c.count - kDecimals, 1);
-    p = PutLast(p, c.characters << (8 * kDecimals), whole);
-    *p++ = '.';
+    p = PutWholeAndPoint(p, c.characters, c.count);
     const std::uint64_t fraction = c.characters >> (8 * (8 - kDecimals));
     const std::uint64_t values = fraction ^ 0x3030303030;  // the digits' values: 0 for a zero
     const int kept = values == 0 ? 1 : 8 - std::countl_zero(values) / 8;

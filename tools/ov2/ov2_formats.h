@@ -75,8 +75,6 @@ class OutBuffer {
     bool failed_ = false;
 };
 
-// Writes the records of bytes in the form, until the end or damage, which it returns. passed
-// hears now and then how far the input has been read (a mapped file can let go of that part).
 // How a large dump shares its work: the records in runs of about chunkBytes of the file, each
 // written on one of threads threads into a buffer of its own, the buffers written out in file
 // order. The forms but GPX (whose start waits for its first waypoint) share; a file smaller than
@@ -89,6 +87,8 @@ struct Sharing {
 // The threads this machine can give a dump: up to four.
 Sharing DefaultSharing();
 
+// Writes the records of bytes in the form, until the end or damage, which it returns. passed
+// hears now and then how far the input has been read (a mapped file can let go of that part).
 std::optional<Damage> Dump(Format format, std::span<const std::uint8_t> bytes, OutBuffer& out,
                            const std::function<void(std::size_t)>& passed,
                            const Sharing& sharing = {});
