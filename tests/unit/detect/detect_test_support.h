@@ -15,6 +15,7 @@
 #include "detect/geodesy.h"
 #include "platform/item_list.h"
 #include "platform/text.h"
+#include "support/legend_name.h"
 
 namespace ks::test {
 
@@ -123,25 +124,6 @@ inline std::string OverlayBytes(const std::vector<Poi>& pois) {
         bytes.append(name, sizeof name);
     }
     return bytes;
-}
-
-// The legend of a parameterised case as a test name: its letters and digits, every other run of
-// characters one underscore ("mph, limit 50: 80 km/h" -> "mph_limit_50_80_km_h").
-inline std::string LegendAsTestName(std::string_view legend) {
-    std::string name;
-    for (char c : legend) {
-        const bool keep =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (keep) {
-            name += c;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') {
-        name.pop_back();
-    }
-    return name;
 }
 
 }  // namespace ks::test

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "detect/ui/qt_warning_windows.h"
 #include "platform/fake_window_system.h"
 #include "qt_app.h"
+#include "support/legend_name.h"
 #include "support/temp_device_root.h"
 
 namespace ks {
@@ -101,13 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Bearings, ArrowTest,
                                            ArrowCase{"slightly left", -25.0},
                                            ArrowCase{"behind, down", 180.0}),
                          [](const ::testing::TestParamInfo<ArrowCase>& param) {
-                             std::string name;
-                             for (const char* p = param.param.legend; *p != '\0'; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p)) != 0) {
-                                     name += *p;
-                                 }
-                             }
-                             return name;
+                             return test::LegendAsTestName(param.param.legend);
                          });
 
 TEST_F(WarningScreensTest, ArrowHasRedFillInsideABlackOutline) {

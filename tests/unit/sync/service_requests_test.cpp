@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "support/legend_name.h"
 #include "sync/http_client.h"
 #include "sync/service_protocol.h"
 #include "sync/validate_account.h"
@@ -89,7 +90,7 @@ TEST_F(ServiceRequestsTest, ListsAreReadIntoRecords) {
 
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& c) {
-    return test::LegendName(c.param.legend);
+    return test::LegendAsTestName(c.param.legend);
 }
 
 // A count counts records: they come only from the fields that arrived, and a list that ends

@@ -59,19 +59,6 @@ void PutLe(std::string& out, std::uint32_t value, int bytes) {
 }
 }  // namespace
 
-std::string LegendName(std::string_view legend) {
-    std::string name;
-    for (char c : legend) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            name += c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_')
-        name.pop_back();
-    return name;
-}
-
 std::string OverlayBytes(std::int32_t longitude, int records) {
     std::string out;
     for (int i = 0; i < records; ++i) {

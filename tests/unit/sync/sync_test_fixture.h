@@ -41,7 +41,6 @@ class SyncTest : public ::testing::Test {
 FakeReply Ok(std::string body);
 
 // A case's legend as a test name: letters and digits, each other run one underscore.
-std::string LegendName(std::string_view legend);
 
 // A whole overlay file of records simple POIs from this longitude on, as the reader takes it.
 std::string OverlayBytes(std::int32_t longitude, int records = 1);

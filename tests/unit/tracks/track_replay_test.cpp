@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
 #include "geo.h"
 #include "gpx.h"
+#include "support/legend_name.h"
 #include "support/test_files.h"
 #include "track.h"
 
@@ -120,17 +120,8 @@ const ReplayCase kReplayCases[] = {
      .lon = 11.0022},
 };
 
-// Its letters and digits, every other run of characters one underscore.
 std::string LegendName(const ::testing::TestParamInfo<ReplayCase>& info) {
-    std::string name;
-    for (const char* p = info.param.legend; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)) != 0) {
-            name += *p;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    return name;
+    return test::LegendAsTestName(info.param.legend);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, GpxReplay, ::testing::ValuesIn(kReplayCases), LegendName);
