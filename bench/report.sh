@@ -34,9 +34,12 @@ rows=$work/rows.tsv
 : >"$rows"
 reps=5
 drive_seconds=120
+# The POI counts of the benchmarks run at more than one size.
+sizes=(1000000 10000000)
 if [ "$quick" = 1 ]; then
   reps=1
   drive_seconds=30
+  sizes=(1000000)
 fi
 export RUNS=$reps  # the scripts that pair ours with a peer
 
@@ -186,8 +189,7 @@ for script in bench/*.sh; do
     report | drive_cpu) ;;
     ov2_vs_gpsbabel)
       # At a million POIs and at ten million, where a reader's own cost shows against cat's.
-      for size in 1000000 10000000; do
-        [ "$quick" = 1 ] && [ "$size" != 1000000 ] && continue
+      for size in "${sizes[@]}"; do
         POIS=$size run_script "$name" || continue
         ov2_rows "$work/$name.out"
       done
@@ -231,8 +233,7 @@ for script in bench/*.sh; do
         "$f ms" "$(ratio "$p" "$f")" "-"
       ;;
     startup_bench)
-      for size in 1000000 10000000; do
-        [ "$quick" = 1 ] && [ "$size" != 1000000 ] && continue
+      for size in "${sizes[@]}"; do
         run_script "$name" "$build" "$((reps + 2))" "$size" || continue
         out=$work/$name.out
         label="start-up to the main menu, $(echo "$size" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') POIs"

@@ -21,13 +21,7 @@ reg="$build/tools/reg/kerbsentry-reg"
 here=$(dirname "$0")
 
 source "$here/../scripts/lib/device.sh"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  ks_stop_pids
-  rm -rf "$work"
-}
-trap cleanup EXIT
+ks_scratch
 root="$work/device"
 mkdir -p "$root/Maps/Bench"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"

@@ -3,6 +3,7 @@ the sphere geometry the placement and the scoring share."""
 import datetime
 import math
 import re
+import statistics
 import xml.etree.ElementTree as ET
 
 EARTH_RADIUS_M = 6371008.8
@@ -152,14 +153,13 @@ class Trace:
             if i + 1 < len(self.fixes) and abs(self.times[i + 1] - t) < abs(self.times[i] - t):
                 i += 1
             near = [i]
-        lats = sorted(self.fixes[i].lat for i in near)
-        lons = sorted(self.fixes[i].lon for i in near)
-        return _median(lats), _median(lons)
+        return (statistics.median(self.fixes[i].lat for i in near),
+                statistics.median(self.fixes[i].lon for i in near))
 
     def local_speed(self, t, half_width=10.0):
         """The median of the speeds within half_width seconds of t (m/s)."""
         near = list(self.window(t - half_width, t + half_width)) or [self.index_at(t)]
-        return _median(sorted(self.speed(i) for i in near))
+        return statistics.median(self.speed(i) for i in near)
 
     def longest_gap(self, t0, t1):
         """The longest time without a fix between t0 and t1 (s), counting the edges."""
@@ -168,8 +168,3 @@ class Trace:
             return t1 - t0
         edges = [t0] + [self.times[i] for i in idx] + [t1]
         return max(b - a for a, b in zip(edges, edges[1:]))
-
-
-def _median(values):
-    n = len(values)
-    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2.0

@@ -21,9 +21,7 @@ ks_scratch() {
   trap ks_scratch_cleanup EXIT
 }
 ks_scratch_cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  ks_stop_pids
   rm -rf "$work"
 }
 

@@ -152,30 +152,30 @@ int RunClear(const Arguments&, std::string&) {
 
 // Every request once: its name, its arguments, what it prints, and what runs it.
 struct Request {
-    std::string_view name;
-    std::size_t argumentCount;
+    std::string_view name;  // the request's word, then a word for each of its arguments
     std::string_view help;  // the line of the help text after the name
     int (*run)(const Arguments&, std::string& problem);
 };
 constexpr Request kRequests[] = {
-    {"version", 0, "version=TEXT build=N", RunVersion},
-    {"dataset", 0, "name=MAP path=FOLDER", RunDataset},
-    {"position", 0,
+    {"version", "version=TEXT build=N", RunVersion},
+    {"dataset", "name=MAP path=FOLDER", RunDataset},
+    {"position",
      "x=MICRODEG y=MICRODEG heading=DEG speed=KMH status=N\n"
      "(x, y in 1/1000000 degree, heading in degrees from north)",
      RunPosition},
-    {"add-poi NAME X Y", 3, "add a POI to overlay NAME (X, Y in 1/100000 degree)", RunAddPoi},
-    {"delete-poi NAME X Y", 3, "delete the POI of overlay NAME closest to X, Y", RunDeletePoi},
-    {"foreground", 0, "bring the navigator to the front", RunForeground},
-    {"register", 0, "write the program's registration for the navigator", RunRegister},
-    {"clear", 0, "delete every file of the exchange folder", RunClear},
+    {"add-poi NAME X Y", "add a POI to overlay NAME (X, Y in 1/100000 degree)", RunAddPoi},
+    {"delete-poi NAME X Y", "delete the POI of overlay NAME closest to X, Y", RunDeletePoi},
+    {"foreground", "bring the navigator to the front", RunForeground},
+    {"register", "write the program's registration for the navigator", RunRegister},
+    {"clear", "delete every file of the exchange folder", RunClear},
 };
 
 // The request named with that many arguments, or nullptr.
 const Request* FindRequest(std::string_view name, std::size_t argumentCount) {
     for (const Request& request : kRequests) {
         std::string_view word = request.name.substr(0, request.name.find(' '));
-        if (word == name && request.argumentCount == argumentCount) {
+        if (word == name &&
+            static_cast<std::size_t>(std::ranges::count(request.name, ' ')) == argumentCount) {
             return &request;
         }
     }

@@ -82,6 +82,12 @@ for exe in "${programs[@]}"; do
   fi
 done
 
+# A request of kerbsentry-nav with a word too few or too many is refused as an unknown one.
+for words in "add-poi A 1" "delete-poi A 1 2 3" "position 1"; do
+  run "$build/tools/nav/kerbsentry-nav" --device-root "$work/device" $words
+  expect_usage_error kerbsentry-nav "unknown request or wrong arguments: ${words%% *}" $words
+done
+
 # Same result with --opt=value and --opt value. Each row: a legend, then the command with
 # OPT standing for the two forms of one option (before "|", the option; after it, its value).
 data=$source_dir/tests/data/ov2
